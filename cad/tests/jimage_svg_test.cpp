@@ -108,12 +108,23 @@ TEST(JImageSvg, DocumentPerEntityKind) {
       {"turned text with reserved characters and Chinese",
        [](Entities& e) { e.emplace_back(text(P(0, 0), 1, L"a<b>&\"c\" 标注", kPi / 2)); },
        {"transform=\"matrix(0,1,1,-0,0,0)\">a&lt;b&gt;&amp;&quot;c&quot; 标注</text>"}, {}, {}},
-      {"open polyline of three vertices: two bands",
+      {"open polyline of three vertices without width: one hairline",
        [](Entities& e) { e.emplace_back(pline({{0, 0}, {10, 0}, {10, 10}}, false)); },
-       {}, {}, {{"<path", 2}}},
-      {"closed polyline of three vertices: three bands",
+       {"<path d=\"M0 0 L10 0 L10 10\" " + stroke + "/>"}, {"fill: rgb"}, {{"<path", 1}}},
+      {"closed polyline without width: one hairline back to the start",
        [](Entities& e) { e.emplace_back(pline({{0, 0}, {10, 0}, {10, 10}}, true)); },
-       {"style=\"fill: rgb(0, 0, 0); stroke:none\" stroke-width=\"0.1\""}, {}, {{"<path", 3}}},
+       {"<path d=\"M0 0 L10 0 L10 10 L0 0\" " + stroke + "/>"}, {"fill: rgb"}, {{"<path", 1}}},
+      {"closed polyline of width 1: three bands",
+       [](Entities& e) { e.emplace_back(pline({{0, 0}, {10, 0}, {10, 10}}, true, 0, 1)); },
+       {"style=\"fill: rgb(0, 0, 0); stroke:none\" stroke-width=\"0.1\""}, {"fill: none"}, {{"<path", 3}}},
+      {"a band between hairlines: the hairlines part at the band",
+       [](Entities& e) {
+         AcDbPolyline* p = pline({{0, 0}, {10, 0}, {20, 0}, {30, 0}}, false);
+         p->setWidthsAt(1, 2, 2);
+         e.emplace_back(p);
+       },
+       {"d=\"M0 0 L10 0\" " + stroke, "d=\"M10 1 L20 1 L20 -1 L10 -1 L10 1 \"", "d=\"M20 0 L30 0\" " + stroke},
+       {}, {{"<path", 3}}},
       {"polyline of arcs only: nothing",
        [](Entities& e) { e.emplace_back(pline({{0, 0}, {10, 0}, {10, 10}}, true, 0.5)); }, {}, {"<path"}, {}},
       {"band of width 2 lies one unit on each side",
@@ -239,6 +250,8 @@ TEST(JImageSvg, RenderedByAnIndependentProgram) {
   ents.emplace_back(new AcDbArc(P(50, 50), 30, 0, kPi));
   ents.emplace_back(text(P(10, 85), 8, L"ZK"));
   ents.emplace_back(hatch(L"SOLID", {{60, 10}, {90, 10}, {90, 40}, {60, 40}}));
+  // a polyline without width, as most are drawn: a hairline
+  ents.emplace_back(pline({{10, 20}, {40, 20}, {40, 40}}, false));
   for (auto& e : ents)
     if (auto* l = AcDbLine::cast(e.get())) l->setColorIndex(7);
   ASSERT_FALSE(save(ents, t.file("d.svg")).empty());
@@ -261,6 +274,7 @@ TEST(JImageSvg, RenderedByAnIndependentProgram) {
       {80, 50, true},  {50, 80, true},  {20, 50, true},                  // the arc
       {75, 25, true},  {62, 12, true},                                   // inside the hatch
       {15, 89, true, 30}, {15, 80, false, 30},                           // the text stands upright
+      {25, 20, true},  {40, 30, true},                                   // the polyline
       {50, 50, false}, {30, 30, false}, {75, 60, false}, {50, 65, false},  // open space
   };
   for (const Probe& p : probes)

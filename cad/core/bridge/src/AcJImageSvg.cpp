@@ -232,18 +232,27 @@ private:
     close();
   }
 
-  // One filled band per straight segment, half the width on each side.
+  // One filled band per straight segment, half the width on each side; a
+  // run of segments without width is a band of no area, drawn as a hairline.
   void polyline(AcDbPolyline* p) {
     int n = p->numVerts();
+    std::string hair;
     for (int i = 0; i < n; ++i) {
       double bulge = 0;
       p->getBulgeAt(i, bulge);
-      if (std::fabs(bulge) > 0) continue;
-      if (i == n - 1 && !p->isClosed()) continue;
       AcGePoint3d P, Q;
-      if (p->getPointAt(i, P) != Acad::eOk || p->getPointAt((i + 1) % n, Q) != Acad::eOk) continue;
+      const bool straight = !(std::fabs(bulge) > 0) && (i < n - 1 || p->isClosed()) &&
+                            p->getPointAt(i, P) == Acad::eOk && p->getPointAt((i + 1) % n, Q) == Acad::eOk;
       double w0 = 0, w1 = 0;
-      p->getWidthsAt(i, w0, w1);
+      if (straight) p->getWidthsAt(i, w0, w1);
+      if (straight && w0 == 0 && w1 == 0) {
+        if (hair.empty()) hair = "M" + num(P.x) + " " + num(P.y);
+        hair += " L" + num(Q.x) + " " + num(Q.y);
+        continue;
+      }
+      if (!hair.empty()) path(hair, m_stroke);
+      hair.clear();
+      if (!straight) continue;
       w0 /= 2;
       w1 /= 2;
       double a = CAcGeo3D::GetAngle(P, Q, 1);
@@ -256,6 +265,7 @@ private:
       for (const AcGePoint3d* q : {&C, &D, &B, &A}) d += " L" + num(q->x) + " " + num(q->y);
       path(d + " ", m_fill);
     }
+    if (!hair.empty()) path(hair, m_stroke);
   }
 
   void hatch(AcDbHatch* p) {
