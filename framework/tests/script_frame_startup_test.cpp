@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <zktext.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "FrameGlobeInfo.h"
+#include "JPicture.h"
 #include "OfficeFunctions.h"
 #include "STDGlobeInfo.h"
 #include "script_frame_test_util.h"
@@ -89,6 +94,41 @@ TEST_F(StartupTest, InitSortsShapeAndBigFontsOnlyWhenTheListIsEmpty) {
   ASSERT_EQ(1, base->m_arsShxFont.GetSize());
   EXPECT_EQ(L"given.shx", base->m_arsShxFont[0]);
   EXPECT_EQ(0, base->m_arsBigFont.GetSize());
+}
+
+// A shape font of one shape, 'L': 8 units up with the pen up, down 8 and
+// right 6 drawn, advancing 8; capitals 8 units high.
+std::string OneShapeFont() {
+  std::string d = std::string("AutoCAD-86 shapes 1.0\r\n\x1a", 24);
+  const std::vector<std::pair<std::string, std::vector<unsigned char>>> shapes = {
+      {"T", {8, 2, 0, 0}}, {"L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}}};
+  auto u16 = [&](unsigned v) { d += (char)(v & 0xFF), d += (char)(v >> 8); };
+  u16(0), u16('L'), u16(2);
+  u16(0), u16((unsigned)(2 + 4)), u16('L'), u16((unsigned)(2 + 8));
+  for (const auto& s : shapes) {
+    d += s.first;
+    d += '\0';
+    d.append(s.second.begin(), s.second.end());
+  }
+  return d;
+}
+
+// Pictures of the suite (the previews of scripts and drawings) draw a text
+// style's SHX font named without its folder from the suite's font folder,
+// not with a TrueType face in its place.
+TEST_F(StartupTest, PicturesFindTheSuitesShxFontsByTheirBareNames) {
+  WriteFile("Support/ShxFonts/zkoneshape.shx", OneShapeFont());
+  const CString before = IShxDraw::GetFontPath();
+  FrameGlobeInfo()->Init();
+  EXPECT_DOUBLE_EQ(8.0, IShxDraw::GetShxTextWidth(L"L", 8, 1, L"zkoneshape.shx"));
+  JText t(JPoint3d(0, 0), L"LL", 0, 3, L"S", 8.0, 1.0);
+  t.m_font.m_sFontFile = L"zkoneshape.shx";
+  EXPECT_NEAR(16.0, t.GetRect().right, 1e-9);
+  // a second start adds the folder once
+  const CString path = IShxDraw::GetFontPath();
+  FrameGlobeInfo()->Init();
+  EXPECT_EQ(path, IShxDraw::GetFontPath());
+  IShxDraw::SetFontPath(before);
 }
 
 TEST_F(StartupTest, InitLoadsTheSystemDimensionStyleFromTheConfiguration) {

@@ -18,6 +18,7 @@
 #include "EditorResources.h"
 #include "JButtonParam.h"
 #include "JImage.h"
+#include "JPicture.h"
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
 #include "ViewDraw.h"
@@ -48,6 +49,9 @@ void ListShxFonts(CSTDGlobeInfo* base) {
   const CString folder = base->GetShxsPath();
   // the font dialogs offer the suite's SHX fonts beside the TrueType faces
   zktext::AddShxFolder(ZkNativePath(std::wstring(folder.GetString())));
+  // and pictures find a style's SHX font by its bare name ("txt.shx") there
+  const CString path = IShxDraw::GetFontPath();
+  if ((L";" + path + L";").Find(L";" + folder + L";") < 0) IShxDraw::SetFontPath(path.IsEmpty() ? folder : path + L";" + folder);
   if (base->m_arsShxFont.GetSize() > 0) return;
   CStringArray files;
   CStringOpr::getFilesInFolder(folder, files, 0, L"*.shx");
