@@ -12,7 +12,10 @@
 // pixels, --picture-dpi the resolution its lineweights are drawn at.
 //
 // --listen: other processes of the same user may drive the host through the
-// automation socket (acautomation.h). Text they send is queued and run at the
+// automation socket (acautomation.h). A host started so on the desktop (no
+// --script, no --save, standard input no pipe or file) with a drawing while
+// another host of the user listens hands the drawing over: it opens there, in
+// a tab of its own, that host comes to the front, and this one ends (0). Text they send is queued and run at the
 // host's idle point: before the next line of its own input is read, never
 // inside a running command. When its own input has ended the host keeps
 // serving until a client asks it to quit. "-Embedding" (or "/Automation"),
@@ -288,7 +291,8 @@ const char kUsage[] =
     "                  may be given several times, each file saved in its own form\n"
     "  --picture-size WxH  pictures of W by H pixels (default: 1024 on the longer side, plus a margin)\n"
     "  --picture-dpi N     draw the pictures' lineweights at N dots per inch (default 96)\n"
-    "  --listen        let other processes of the same user drive the host\n"
+    "  --listen        let other processes of the same user drive the host; on the desktop, a drawing\n"
+    "                  given while another host listens opens in that host instead\n"
     "  --script-timeout SECONDS  a script run taking longer is cancelled (\"Error: time limit of SECONDS s\")\n"
     "  /p PROFILE      make that profile of the registry store the current one\n"
     "  --headless      keep the windows in memory (as ZK_HEADLESS=1); on a display without\n"
@@ -459,6 +463,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A drawing opened from the desktop while a host of this user listens
+    // (the desktop entry starts every host listening) opens in that host, in
+    // a tab of its own, and that host comes to the front.
+    if (listen && script.empty() && saves.empty() && !inputIsPipeOrFile(0) && !drawing.empty() &&
+        access(drawingPath.c_str(), R_OK) == 0) {
+        AcAxApplication running;
+        if (running.attach()) {
+            if (running.documentsOpen(fromUtf8(drawingPath))) return 0;
+            fprintf(stderr, "cadhost: the running CAD host cannot open %s: %s\n", drawing.c_str(),
+                    toUtf8(running.lastError()).c_str());
+            return 2;
+        }
+    }
     acutSetPrintSink(printSink);
     // How the host was started, for tests of the programs that start it.
     std::wstring started = L"START";
@@ -558,7 +575,7 @@ int main(int argc, char** argv) {
             acutPrintf(L"\n");
             break;
         }
-        acutPrintf(L"%ls", line.c_str());
+        acedHostEcho(line.c_str());
         bool queued = g_fromQueue;
         // On screen each command is one step of U, as a person expects.
         std::wstring word = line.substr(0, line.find(L' '));

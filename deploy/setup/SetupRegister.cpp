@@ -215,6 +215,22 @@ ZkDesktopEntry WorkbenchEntry(bool withSwitch) {
 // it opens drawings, as AutoCAD owns their association on Windows.
 const char kCadEntry[] = "zarnek-cad";
 const char* const kDrawingTypes[] = {"image/vnd.dwg", "image/vnd.dxf"};
+// The profile the entry starts: the default start's own, else the release's
+// current one, else the first in which the suite loads; "" when there is none.
+CString EntryProfile(const AcadReleaseRecord& start) {
+  if (!start.profileToStart.IsEmpty()) return start.profileToStart;
+  const AcadReleaseSet& set = SetupGlobeInfo()->m_releases;
+  for (const AcadReleaseRecord& r : set.m_records) {
+    if (r.releaseKey != start.releaseKey || r.productKey != start.productKey) continue;
+    CString current;
+    if (RegReadString(HKEY_CURRENT_USER, r.GetProductPath() + L"\\Profiles", L"", current, r.view) == ERROR_SUCCESS &&
+        !current.IsEmpty())
+      return current;
+    for (const AcadProfileSwitch& p : r.profiles)
+      if (p.on) return p.name;
+  }
+  return CString();
+}
 bool CadEntry(ZkDesktopEntry* e) {
   const AcadReleaseRecord& r = SetupGlobeInfo()->m_releases.m_defaultStart;
   CString key, location, product;
@@ -226,7 +242,8 @@ bool CadEntry(ZkDesktopEntry* e) {
   e->id = kCadEntry;
   e->name = product.IsEmpty() ? L"AutoCAD" : product.GetString();
   e->program = ZkNativePath(std::wstring((location + L"\\acad.exe").GetString()));
-  e->arguments = {"/p", ZkToUtf8(std::wstring(r.profileToStart.GetString()))};
+  const CString profile = EntryProfile(r);
+  if (!profile.IsEmpty()) e->arguments = {"/p", ZkToUtf8(std::wstring(profile.GetString()))};
   e->iconFile = SupportIcon(L"zarnek-cad.png");
   e->iconName = "applications-engineering";
   e->categories = "Graphics;Engineering;";

@@ -336,6 +336,7 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
   chmod(install_.file("Sys/Ostrevin.exe").c_str(), 0755);
   install_.write("My Scripts/Gear.qnf", "x");
   install_.write("My Scripts/Tools.MNI", "x");
+  install_.write("Support/Icons/zarnek-cad.png", "\x89PNG");
   auto opened = [&](const std::string& name) {
     unlink(log.c_str());
     ZkRunCommand("gio open '" + install_.file(name) + "' 2>&1");
@@ -351,10 +352,12 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
   EXPECT_EQ(install_.file("My Scripts/Tools.MNI") + "\n", opened("My Scripts/Tools.MNI"));
   const std::string entry = desktop_.read("data/applications/zarnek-ostrevin.desktop");
   EXPECT_NE(std::string::npos, entry.find("Exec=" + install_.file("Sys/Ostrevin.exe") + " %f\n")) << entry;
-  // the CAD host with the default profile, as the set-up's start runs it; it opens drawings
+  // the CAD host with the default profile (the default start names none: the
+  // first profile the suite loads in) and its own icon; it opens drawings
   const std::string cad = desktop_.read("data/applications/zarnek-cad.desktop");
   const std::string acad = ZkNativePath(ZkFromUtf8(AcadFolder(L"R17.1", 1)) + L"\\acad.exe");
-  EXPECT_NE(std::string::npos, cad.find("Exec=" + acad + " /p \"\" %f\n")) << cad;
+  EXPECT_NE(std::string::npos, cad.find("Exec=" + acad + " /p Default %f\n")) << cad;
+  EXPECT_NE(std::string::npos, cad.find("Icon=zarnek-cad\n")) << cad;
   EXPECT_NE(std::string::npos, cad.find("MimeType=image/vnd.dwg;image/vnd.dxf;\n")) << cad;
   EXPECT_EQ("zarnek-cad.desktop\n", opener("image/vnd.dwg"));
   EXPECT_EQ("zarnek-cad.desktop\n", opener("image/vnd.dxf"));
@@ -362,7 +365,7 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
     std::ofstream(acad) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log + "'\n";
     chmod(acad.c_str(), 0755);
     install_.write("Drawings/Plan 1.dwg", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
-    EXPECT_EQ("/p\n\n" + install_.file("Drawings/Plan 1.dwg") + "\n", opened("Drawings/Plan 1.dwg"));
+    EXPECT_EQ("/p\nDefault\n" + install_.file("Drawings/Plan 1.dwg") + "\n", opened("Drawings/Plan 1.dwg"));
     unlink(acad.c_str());
   }
 

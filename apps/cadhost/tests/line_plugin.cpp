@@ -71,6 +71,10 @@ void changeFolder() {
     if (acedGetString(1, L"\nFolder: ", folder, 1024) != RTNORM) return;
     acutPrintf(SetCurrentDirectoryW(folder) ? L"\nNow in %ls." : L"\nCannot go to %ls.", folder);
 }
+#ifndef ZK_KEEP_LOCKED
+// Says something without a line break before it, as many plug-ins do.
+void say() { acutPrintf(L"Said."); }
+#endif
 void ask() {
     int id = MessageBoxW(nullptr, L"Keep going?", L"Line plug-in", MB_YESNO);
     acutPrintf(L"\nAnswer: %s", id == IDYES ? L"yes" : L"no");
@@ -104,6 +108,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKRECOLOR", L"ZKRECOLOR", ACRX_CMD_MODAL, recolor);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKPOST", L"ZKPOST", ACRX_CMD_MODAL, post);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKCHDIR", L"ZKCHDIR", ACRX_CMD_MODAL, changeFolder);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKSAY", L"ZKSAY", ACRX_CMD_MODAL, say);
     }
     return AcRx::kRetOK;
 }

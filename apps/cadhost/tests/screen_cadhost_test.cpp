@@ -14,10 +14,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../../../platform/mfc/tests/screen/screen_keys.h"
 #include "../../../platform/mfc/tests/screen/xserver.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -745,6 +748,298 @@ TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
   EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[saved as.dxf\\]$'").empty(); }))
       << "the title does not name the saved drawing";
   EXPECT_EQ("0 1\n", AuditAndLines(target));
+}
+
+// The view's client area on the screen, from the crosshair it draws across
+// itself at the cursor (a grey of 110): false when none shows at (x, y).
+bool ViewArea(cairo_surface_t* s, int x, int y, int& left, int& top, int& width, int& height) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s), w = cairo_image_surface_get_width(s),
+            h = cairo_image_surface_get_height(s);
+  auto grey = [&](int xx, int yy) {
+    return xx >= 0 && yy >= 0 && xx < w && yy < h &&
+           (*(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4) & 0xFFFFFF) == 0x6E6E6E;
+  };
+  int x0 = x, x1 = x, y0 = y, y1 = y;
+  while (grey(x0 - 1, y)) --x0;
+  while (grey(x1 + 1, y)) ++x1;
+  while (grey(x, y0 - 1)) --y0;
+  while (grey(x, y1 + 1)) ++y1;
+  left = x0, top = y0, width = x1 - x0 + 1, height = y1 - y0 + 1;
+  return width > 100 && height > 100;
+}
+
+// The LINE entities of a drawing as ezdxf reads them: "x0 y0 x1 y1" a line, at full precision.
+std::string LinesOf(const std::string& file) {
+  const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                            "[print(repr(l.dxf.start.x), repr(l.dxf.start.y), repr(l.dxf.end.x), repr(l.dxf.end.y)) "
+                            "for l in d.modelspace().query('LINE')]\" '" + file + "' 2>&1";
+  FILE* p = popen(check.c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// A site plan lies millions of units from the origin: a click there answers
+// the prompt with the point under the cursor to the last digit the view
+// gives, not rounded to six figures (3,526,147.3 became 3.52615e+06).
+TEST_F(HostOnScreen, AClickFarFromTheOriginAnswersThePromptAtFullPrecision) {
+  ASSERT_TRUE(StartWithLinePlugin("far.dxf"));
+  // The view fitted to 100 by 100 units round (3,526,147.3, 2,000,001.7).
+  const double ax = 3526097.3, ay = 1999951.7, bx = 3526197.3, by = 2000051.7;
+  size_t before = Log().size();
+  Xdo("type --delay 10 'ZOOM W 3526097.3,1999951.7 3526197.3,2000051.7'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("opposite corner", before)) != std::string::npos; }))
+      << Log().substr(before);
+  // Where the view lies, from its crosshair.
+  int left = 0, top = 0, w = 0, h = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    Xdo("mousemove 640 500");
+    cairo_surface_t* shot = x_.Screenshot();
+    const bool found = shot && ViewArea(shot, 640, 500, left, top, w, h);
+    if (shot) cairo_surface_destroy(shot);
+    return found;
+  })) << "no crosshair at the cursor";
+  const double cx = (ax + bx) / 2, cy = (ay + by) / 2, scale = std::min(w / (bx - ax), h / (by - ay));
+  auto world = [&](int px, int py) {
+    return std::make_pair(cx + (px - left - w / 2.0) / scale, cy - (py - top - h / 2.0) / scale);
+  };
+  // From the pixel nearest the target to one 37 pixels right and 23 up.
+  const int px = left + w / 2, py = top + h / 2;
+  const auto from = world(px, py), to = world(px + 37, py - 23);
+  ASSERT_NEAR(from.first, 3526147.3, 1 / scale);
+  ASSERT_NEAR(from.second, 2000001.7, 1 / scale);
+  ASSERT_TRUE(LineByClicks(px, py, px + 37, py - 23)) << Log();
+  before = Log().size();
+  Xdo("type --delay 10 QSAVE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("QSAVE", before)) != std::string::npos; }))
+      << Log().substr(before);
+  std::istringstream line(LinesOf(dir_ + "/far.dxf"));
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(line >> x0 >> y0 >> x1 >> y1) << LinesOf(dir_ + "/far.dxf");
+  EXPECT_NEAR(x0, from.first, 1e-6);
+  EXPECT_NEAR(y0, from.second, 1e-6);
+  EXPECT_NEAR(x1, to.first, 1e-6);
+  EXPECT_NEAR(y1, to.second, 1e-6);
+}
+
+// Press, drag and release selects as desktop programs do: left to right a
+// window (what lies inside), right to left a crossing (what it touches), at
+// a selection prompt and at the "Command:" prompt; the band runs from the
+// press to the cursor while the button is down and goes with the release.
+TEST_F(HostOnScreen, APressDragAndReleaseSelectsAWindowOrACrossingAndLeavesNoBand) {
+  ASSERT_TRUE(StartWithLinePlugin("drag.dxf"));
+  for (int x : {400, 700}) ASSERT_TRUE(LineByClicks(x, 300, x + 100, 300));
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1;
+    int found;
+    bool first, second;
+  } cases[] = {
+      {"a window around the first line", 380, 250, 520, 350, 1, true, false},
+      {"a window over half of each line", 450, 250, 750, 350, 0, false, false},
+      {"a crossing over half of each line", 750, 350, 450, 250, 2, true, true},
+  };
+  // A pixel of the band within two pixels of (x, y): black (a window) or the
+  // crossing's blue dots (not the highlight's lighter blue).
+  auto bandAt = [](cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int yy = y - 2; yy <= y + 2; ++yy)
+      for (int xx = x - 2; xx <= x + 2; ++xx) {
+        const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+        const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if ((r < 60 && g < 60 && b < 60) || (r < 40 && g > 60 && g < 110 && b > 160 && b < 215)) return true;
+      }
+    return false;
+  };
+  // The band's edges from the pressed corner, away from the lines and the crosshair.
+  auto edges = [&](cairo_surface_t* s, const Case& c) {
+    const int dy = c.y1 > c.y0 ? 1 : -1;
+    return bandAt(s, c.x0, c.y0 + 20 * dy) || bandAt(s, (c.x0 + c.x1) / 2, c.y0) || bandAt(s, c.x1, c.y0 + 20 * dy);
+  };
+  auto drag = [&](const Case& c) {
+    Xdo("mousemove " + std::to_string(c.x0) + " " + std::to_string(c.y0) + " mousedown 1");
+    Xdo("mousemove " + std::to_string((c.x0 + c.x1) / 2) + " " + std::to_string((c.y0 + c.y1) / 2));
+    Xdo("mousemove " + std::to_string(c.x1) + " " + std::to_string(c.y1));
+    // the band runs from the press to the cursor: its edges from the pressed
+    // corner end where the cursor is
+    const int dx = c.x1 > c.x0 ? 1 : -1, dy = c.y1 > c.y0 ? 1 : -1;
+    EXPECT_TRUE(WaitFor([&] {
+      cairo_surface_t* shot = x_.Screenshot();
+      const bool band = shot && bandAt(shot, c.x0, c.y0 + 20 * dy) && bandAt(shot, c.x1 - 4 * dx, c.y0) &&
+                        !bandAt(shot, c.x1 + 6 * dx, c.y0) && bandAt(shot, c.x0, c.y1 - 4 * dy) &&
+                        !bandAt(shot, c.x0, c.y1 + 6 * dy);
+      if (shot) cairo_surface_destroy(shot);
+      return band;
+    })) << "no band from the press to the cursor";
+    Xdo("mouseup 1");
+  };
+  auto noBand = [&](const Case& c) {
+    Xdo("mousemove 600 700");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) return false;
+    const bool band = edges(shot, c);
+    cairo_surface_destroy(shot);
+    return !band;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = Log().size();
+    Xdo("type --delay 10 ERASE");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; })) << Log();
+    drag(c);
+    ASSERT_TRUE(WaitFor([&] { return Log().find(" found", before) != std::string::npos; })) << Log().substr(before);
+    EXPECT_NE(Log().find(std::to_string(c.found) + " found", before), std::string::npos) << Log().substr(before);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", Log().find(" found", before)) != std::string::npos; }));
+    EXPECT_TRUE(noBand(c)) << "the band stays after the release";
+    cairo_surface_t* picked = x_.Screenshot();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(HighlightNear(picked, 430, 300), c.first) << "the first line";
+    EXPECT_EQ(HighlightNear(picked, 770, 300), c.second) << "the second line";
+    cairo_surface_destroy(picked);
+    Xdo("key Escape");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("*Cancel*", before) != std::string::npos; })) << Log().substr(before);
+    ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("*Cancel*", before); })) << Log().substr(before);
+  }
+  // At the "Command:" prompt the window selects with grips, and Delete erases what it took.
+  const Case around = cases[0];
+  drag(around);
+  EXPECT_TRUE(noBand(around)) << "the band stays after the release";
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(ZkGripBlueNear(shot, 400, 300) && ZkGripBlueNear(shot, 500, 300)) << "the first line's grips";
+  EXPECT_FALSE(ZkGripBlueNear(shot, 700, 300)) << "the second line was not in the window";
+  cairo_surface_destroy(shot);
+  const size_t before = Log().size();
+  Xdo("key Delete");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("1 found", before) != std::string::npos; })) << Log().substr(before);
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("1 found", before); })) << Log().substr(before);
+  Xdo("mousemove 600 700");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(DarkNear(shot, 450, 300, 1)) << "the first line is still there";
+  EXPECT_TRUE(DarkNear(shot, 750, 300, 1)) << "the second line went too";
+  cairo_surface_destroy(shot);
+}
+
+// A drawing of one line from (x0, y0) to (x1, y1), as another program writes it.
+std::string OneLineDxf(double x0, double y0, double x1, double y1) {
+  std::ostringstream s;
+  s << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n" << x0 << "\n20\n" << y0 << "\n30\n0.0\n11\n" << x1 << "\n21\n" << y1
+    << "\n31\n0.0\n0\nENDSEC\n0\nEOF\n";
+  return s.str();
+}
+
+// A second drawing opened from the desktop while the host runs (the command
+// its desktop entry runs: the program, the profile switch and the file)
+// opens in the running host, in a tab of its own, and that host comes in
+// front of the window that covered it; the second program ends at once.
+TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost) {
+  ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
+  std::ofstream(dir_ + "/first.dxf") << OneLineDxf(0, 0, 100, 0);
+  std::ofstream(dir_ + "/second.dxf") << OneLineDxf(0, 0, 0, 100);
+  StartHost("first.dxf", "--listen");
+  const std::string host = zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$");
+  ASSERT_FALSE(host.empty()) << Log();
+  ASSERT_TRUE(WaitLog("Command: ")) << Log();
+  // Another program's window over the whole screen, with the keyboard.
+  const pid_t parent = getpid();
+  pid_t cover = fork();
+  if (cover == 0) {
+    x_.BecomeClient(parent);
+    execlp("xlogo", "xlogo", "-geometry", "1280x1024+0+0", "-name", "cover", (char*)nullptr);
+    _exit(127);
+  }
+  struct EndCover {
+    pid_t& pid;
+    ~EndCover() { ZkStopChild(pid, 2000); }
+  } endCover{cover};
+  const std::string xlogo = zkscreen::AwaitXWindow("^cover$|^xlogo$");
+  ASSERT_FALSE(xlogo.empty()) << "no covering window (x11-apps)";
+  Xdo("windowraise " + xlogo + " windowfocus " + xlogo);
+
+  std::string said;
+  const std::string open = "cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" +
+                           dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" + ZK_CADHOST_EXE +
+                           "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1";
+  FILE* p = popen(open.c_str(), "r");
+  ASSERT_TRUE(p);
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
+  EXPECT_EQ(0, pclose(p)) << said;
+  EXPECT_EQ("", said);
+  // The running host shows the second drawing, in front and with the keyboard.
+  EXPECT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[second.dxf\\]$").empty()) << Log();
+  // above the cover: earlier among the root's children, which xwininfo lists top first
+  auto above = [&] {
+    const std::string order = x_.Run("xwininfo -root -children");
+    auto at = [&](const std::string& xid) {
+      if (xid.empty()) return std::string::npos;
+      char hex[32];
+      snprintf(hex, sizeof hex, "0x%lx ", std::stoul(xid));
+      return order.find(std::string("     ") + hex);
+    };
+    const size_t h = at(zkscreen::XWindowOf("^AutoCAD - \\[second.dxf\\]$")), c = at(xlogo);
+    return h != std::string::npos && c != std::string::npos && h < c;
+  };
+  EXPECT_TRUE(WaitFor(above)) << x_.Run("xwininfo -root -children");
+  // Both drawings are open in the one host.
+  const std::string client = "ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
+                             ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1";
+  std::string count;
+  p = popen(client.c_str(), "r");
+  ASSERT_TRUE(p);
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) count.append(buf, n);
+  pclose(p);
+  EXPECT_EQ(0u, count.find("count 2\n")) << count;
+  EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
+}
+
+// A frame whose desktop window another client destroys (as a window manager
+// that crashed may): the host forgets that desktop window without touching
+// it again and asks the frame to close, as its close button does. A modified
+// drawing asks first: Cancel keeps the frame, shown in a new desktop window
+// that takes commands; no GTK warning is printed.
+TEST_F(HostOnScreen, AFrameTheDesktopDestroysIsAskedToCloseWithoutAGtkWarning) {
+  ASSERT_TRUE(StartWithLinePlugin("gone.dxf"));
+  Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  const std::string frame = zkscreen::AwaitXWindow("^AutoCAD - \\[gone.dxf\\*\\]$");
+  ASSERT_FALSE(frame.empty()) << Log();
+  Display* d = XOpenDisplay(x_.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  XDestroyWindow(d, (Window)std::stoul(frame));
+  XCloseDisplay(d);
+  // the save question, the frame's own
+  std::string question;
+  ASSERT_TRUE(WaitFor([&] { return !(question = zkscreen::XWindowOf("^AutoCAD$")).empty(); }, 20000)) << Log();
+  EXPECT_TRUE(zkscreen::KeyUntilGone(question, "Escape")) << "Cancel left the question";
+  const std::string again = zkscreen::AwaitXWindow("^AutoCAD - \\[gone.dxf\\*\\]$");
+  ASSERT_FALSE(again.empty()) << "the kept frame does not show again\n" << Log();
+  EXPECT_NE(frame, again);
+  // it takes clicks and commands
+  const size_t before = Log().size();
+  Xdo("mousemove 600 500 click 1");
+  Xdo("type --delay 10 ZKLINE");
+  Xdo("key Return");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("key Escape");
+  for (const char* warning : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject", "invalid unclassed pointer"})
+    EXPECT_EQ(Log().find(warning), std::string::npos) << warning << "\n" << Log();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Automating a running CAD host (cadhost) from another process: the members of
 // "AutoCAD.Application" a starter calls (Visible, WindowState, Quit,
-// Documents.Count, Documents.Add, ActiveDocument, SendCommand, the document's
-// window handle), over a Unix socket that only the same user can reach.
+// Documents.Count, Documents.Add, Documents.Open, ActiveDocument, SendCommand,
+// the document's window handle), over a Unix socket that only the same user can reach.
 //
 // Where: "zarnek-cadhost.sock" in the user's runtime folder: $XDG_RUNTIME_DIR
 // when it is a folder of this user that nobody else may enter (mode 0700),
@@ -77,6 +77,8 @@ public:
     int getWindowState(int& state);
     int documentsCount(long& count);
     int documentsAdd(const std::wstring& templateName, std::wstring* documentName = nullptr);
+    // Documents.Open: the host opens the drawing (or makes it current) and comes to the front.
+    int documentsOpen(const std::wstring& file, std::wstring* documentName = nullptr);
     int activeDocument(std::wstring& documentName);
     int documentHwnd(long long& hwnd);
     int sendCommand(const std::wstring& text);
@@ -88,6 +90,8 @@ private:
     int call(IDispatch* object, DISPID id, WORD flags, VARIANT* args, unsigned argc, VARIANT* result);
     // The active document (a new reference), or null with lastError set.
     IDispatch* document();
+    // A method of Documents taking a text and answering a Document, whose name goes to documentName.
+    int documentsCall(DISPID member, const std::wstring& text, std::wstring* documentName);
     IDispatch* m_app;
     pid_t m_pid;
     void* m_process;  // the Win32 layer's handle of the started host

@@ -23,6 +23,9 @@
 //     Add(template)        method  Document; "" or a missing acad*.dwt: the host's
 //                                  default drawing; another file must exist
 //     Item(index)          method  Document (index from 0)
+//     Open(file)           method  Document: the drawing in file, opened (or,
+//                                  when open, made current) in a tab of its
+//                                  own; the frame comes to the front
 //   Document
 //     SendCommand(text)    method  types text into the command line (see acautomation.h)
 //     HWND                 get     long: the document's window (its parent's
@@ -89,6 +92,7 @@ enum AcAxDispId : DISPID {
     // Documents
     kAcAxDocsItem = 0x60020001,
     kAcAxDocsCount = 0x60020002,
+    kAcAxDocsOpen = 0x60020003,
     kAcAxDocsAdd = 0x60020004,
     // Document
     kAcAxDocSendCommand = 63,

@@ -301,6 +301,10 @@ ACAD_API HWND adsw_acadMainWnd();
 ACAD_API bool acedHostShowFrame();
 // Text for the command line pane (what the prompts print).
 ACAD_API void acedHostCommandLineOut(const ACHAR* text);
+// Prints the answer just read as its echo (acutPrintf): on the command line
+// pane the user's echo keeps its line, and the echo of a line the host typed
+// itself (a placed grip, a cancel, a selection window) is not shown.
+ACAD_API void acedHostEcho(const ACHAR* text);
 // The view paints the drawing again and the frame's title names the current drawing.
 ACAD_API void acedHostRedrawView();
 // Begins (true) and ends (false) the undo group of one command typed at the

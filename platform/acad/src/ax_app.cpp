@@ -524,7 +524,8 @@ private:
 class AxDocuments : public AxObject {
 protected:
     const Member* members() const override {
-        static const Member m[] = {{L"Count", kAcAxDocsCount}, {L"Add", kAcAxDocsAdd}, {L"Item", kAcAxDocsItem}, {nullptr, 0}};
+        static const Member m[] = {{L"Count", kAcAxDocsCount}, {L"Add", kAcAxDocsAdd}, {L"Item", kAcAxDocsItem},
+                                   {L"Open", kAcAxDocsOpen},   {nullptr, 0}};
         return m;
     }
     HRESULT call(DISPID id, WORD, const Args& a, VARIANT* r) override {
@@ -545,6 +546,14 @@ protected:
             std::wstring why;
             AcApDocument* d = acAxNewDocument(name, why);
             if (!d) fail(why);
+            setObject(r, newDocument(d));
+            return S_OK;
+        }
+        case kAcAxDocsOpen: {
+            std::wstring why;
+            AcApDocument* d = acAxOpenDocument(a.text(0, L"The file name"), why);
+            if (!d) fail(why);
+            acAxFrameToFront();
             setObject(r, newDocument(d));
             return S_OK;
         }

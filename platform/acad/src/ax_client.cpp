@@ -230,12 +230,18 @@ int AcAxApplication::documentsCount(long& count) {
     return 1;
 }
 int AcAxApplication::documentsAdd(const std::wstring& templateName, std::wstring* documentName) {
-    VARIANT docs, doc, name, arg = textArg(templateName);
+    return documentsCall(kAcAxDocsAdd, templateName, documentName);
+}
+int AcAxApplication::documentsOpen(const std::wstring& file, std::wstring* documentName) {
+    return documentsCall(kAcAxDocsOpen, file, documentName);
+}
+int AcAxApplication::documentsCall(DISPID member, const std::wstring& text, std::wstring* documentName) {
+    VARIANT docs, doc, name, arg = textArg(text);
     VariantInit(&docs);
     VariantInit(&doc);
     VariantInit(&name);
     int ok = call(nullptr, kAcAxAppDocuments, DISPATCH_PROPERTYGET, nullptr, 0, &docs) && docs.vt == VT_DISPATCH &&
-             call(docs.pdispVal, kAcAxDocsAdd, DISPATCH_METHOD, &arg, 1, &doc) && doc.vt == VT_DISPATCH;
+             call(docs.pdispVal, member, DISPATCH_METHOD, &arg, 1, &doc) && doc.vt == VT_DISPATCH;
     if (ok && documentName) {
         std::wstring n;
         ok = call(doc.pdispVal, kAcAxDocName, DISPATCH_PROPERTYGET, nullptr, 0, &name) && textOf(name, n);

@@ -2,6 +2,7 @@
 #include "rxmfcapi.h"
 #include "ax_host.h"
 #include <unistd.h>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <zkwin.h>
@@ -57,6 +58,51 @@ AcApDocument* acAxNewDocument(const std::wstring& name, std::wstring& why) {
         return nullptr;
     }
     return curDoc();
+}
+
+AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why) {
+    AcApDocument* cur = curDoc();
+    if (cur && cur->commandDepth() > 0) {
+        why = L"The host is busy: a command is running.";
+        return nullptr;
+    }
+    const std::string native = ZkNativePath(file);
+    char* real = native.empty() ? nullptr : realpath(native.c_str(), nullptr);
+    if (!real) {
+        why = L"Cannot find " + file + L".";
+        return nullptr;
+    }
+    const std::wstring path = ZkFromUtf8(real);
+    free(real);
+    // Already open: its tab is chosen.
+    AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+    AcApDocument* open = nullptr;
+    for (; it && !it->done() && !open; it->step()) {
+        char* same = realpath(ZkNativePath(it->document()->fileName()).c_str(), nullptr);
+        if (same && ZkFromUtf8(same) == path) open = it->document();
+        free(same);
+    }
+    delete it;
+    if (open) {
+        if (open != curDoc()) acDocManager->activateDocument(open);
+        return open;
+    }
+    if (acDocManager->appContextOpenDocument(path.c_str()) != Acad::eOk || !curDoc()) {
+        why = acDocManager->lastOpenError();
+        if (why.empty()) why = L"Cannot open " + file + L".";
+        return nullptr;
+    }
+    return curDoc();
+}
+
+void acAxFrameToFront() {
+    CMDIFrameWnd* f = acedGetAcadFrame();
+    if (!f) return;
+    if (f->IsIconic()) f->ShowWindow(SW_RESTORE);
+    else if (!f->IsWindowVisible()) f->ShowWindow(SW_SHOW);
+    f->SetForegroundWindow();
+    // the view and the title show the current drawing now, not after the next typed line
+    acedHostRedrawView();
 }
 
 HWND acAxDocumentWindow() {

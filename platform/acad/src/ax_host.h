@@ -12,6 +12,11 @@ void acAxPostTyped(const std::wstring& text);
 // A new document from a template ("" or a missing acad*.dwt: the default
 // drawing); null with why set when it cannot be made.
 AcApDocument* acAxNewDocument(const std::wstring& templateName, std::wstring& why);
+// The drawing in file made the current one, opened when it is not open yet
+// (a drawing opened from the desktop while the host runs); null with why set.
+AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why);
+// The main frame shown, restored when minimised, and made the active window.
+void acAxFrameToFront();
 // The window of the documents (the drawing view, inside the document's frame), or null.
 HWND acAxDocumentWindow();
 // How a window of the host travels to another process (zkwire.h,

@@ -327,7 +327,7 @@ int acedRunInput() {
             acutPrintf(L"\n");
             return 1;
         }
-        acutPrintf(L"%ls", line.c_str());
+        acedHostEcho(line.c_str());
         int rc = acedRunCommandLine(line);
         if (rc == RTERROR) return 0;
     }

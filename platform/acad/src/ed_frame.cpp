@@ -18,6 +18,8 @@ namespace {
 std::wstring g_typing;               // the command line's keyboard buffer
 std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
 std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
+std::deque<bool> g_queuedQuiet;      // lines the host typed itself (a placed grip, a cancel)
+bool g_postingQuiet = false;
 
 bool frameOnScreen();
 // On screen every open drawing has a window of its own, chosen by a tab.
@@ -364,12 +366,15 @@ void acedHostPostTyped(const std::wstring& text) {
     afterCR = c == 13;
     if (lfOfCRLF) continue;
     if (c == 27) {
+      // a cancel is no typed text: the command line shows its "*Cancel*" only
       g_typing.clear();
       g_queued.push_back(L"ESC");
       g_queuedFor.push_back(curDoc());
+      g_queuedQuiet.push_back(true);
     } else if (c == 13 || c == 10) {
       g_queued.push_back(g_typing);
       g_queuedFor.push_back(curDoc());
+      g_queuedQuiet.push_back(g_postingQuiet);
       g_typing.clear();
     } else if (c == 8) {
       if (!g_typing.empty()) g_typing.pop_back();
@@ -380,6 +385,11 @@ void acedHostPostTyped(const std::wstring& text) {
   // Whole lines (a click's point) leave the pane as it is until their prompt
   // prints: a repaint now would hold the desktop's next frame back.
   if (g_typing != typedBefore) zkEdCommandLineChanged();
+}
+void zkEdPostQuiet(const std::wstring& text) {
+  g_postingQuiet = true;
+  acedHostPostTyped(text);
+  g_postingQuiet = false;
 }
 int acedHostQueuedInput() {
   // Another drawing's lines wait while a command of this one reads its input.
@@ -427,6 +437,7 @@ int acedHostIdle() {
   while (!g_queuedFor.empty() && g_queuedFor.front() && !isOpenDocument(g_queuedFor.front())) {
     g_queued.pop_front();
     g_queuedFor.pop_front();
+    g_queuedQuiet.pop_front();
   }
   AcApDocument* owner = g_queuedFor.empty() ? nullptr : g_queuedFor.front();
   if (owner && owner != curDoc()) {
@@ -434,14 +445,17 @@ int acedHostIdle() {
     acDocManager->setCurDocument(owner, AcAp::kNone, true);
   }
   std::vector<std::wstring> lines;
+  std::vector<bool> quiet;
   int n = 0;
   while (!g_queued.empty() && (g_queuedFor.front() == owner || !g_queuedFor.front())) {
     lines.push_back(g_queued.front());
+    quiet.push_back(g_queuedQuiet.front());
     g_queued.pop_front();
     g_queuedFor.pop_front();
+    g_queuedQuiet.pop_front();
     ++n;
   }
-  for (size_t i = lines.size(); i-- > 0;) zkEdPushFront(lines[i]);
+  for (size_t i = lines.size(); i-- > 0;) zkEdPushFront(lines[i], quiet[i]);
   return n;
 }
 

@@ -17,9 +17,12 @@ std::function<bool(std::wstring&)> g_reader;
 struct PendingLine {
     std::wstring text;
     size_t from = 0;
+    bool quiet = false;   // typed by the host itself
 };
 std::deque<PendingLine> g_pending;
 bool g_ended = false;
+bool g_lastQuiet = false;   // the last answer came from a quiet line
+ZkEdEcho g_echo = ZkEdEcho::None;
 int g_initFlags = 0;
 std::vector<std::wstring> g_keywords;
 std::wstring g_lastInput;
@@ -46,6 +49,7 @@ PendingLine* frontLine() {
         // behind the one it gave.
         g_pending.push_front({trimRight(std::move(l)), 0});
     }
+    g_lastQuiet = g_pending.front().quiet;
     return &g_pending.front();
 }
 
@@ -67,7 +71,16 @@ void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
 }
 bool& zkEdInputEnded() { return g_ended; }
 double* zkEdLastPoint() { return g_lastPoint; }
-void zkEdPushFront(const std::wstring& text) { g_pending.push_front({text, 0}); }
+void zkEdPushFront(const std::wstring& text, bool quiet) { g_pending.push_front({text, 0, quiet}); }
+bool zkEdAnswerQuiet() { return g_lastQuiet; }
+bool zkEdQuietInputRuns() { return g_lastQuiet && !g_pending.empty() && g_pending.front().quiet; }
+ZkEdEcho zkEdEchoing() { return g_echo; }
+
+void acedHostEcho(const ACHAR* text) {
+    g_echo = g_lastQuiet ? ZkEdEcho::Quiet : ZkEdEcho::Typed;
+    acutPrintf(L"%ls", text ? text : L"");
+    g_echo = ZkEdEcho::None;
+}
 
 bool acedReadInputLine(std::wstring& line) {
     PendingLine* p = frontLine();
@@ -265,7 +278,7 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
             acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }
-        acutPrintf(L"%ls", answer.c_str());
+        acedHostEcho(answer.c_str());
         if (!wholeLine && !g_textPrompt && runTransparent(answer)) {
             if (g_ended) {
                 acutPrintf(L"\n*Cancel*");

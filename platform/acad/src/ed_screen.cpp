@@ -4,6 +4,7 @@
 // clicks; the command line pane shows what the prompts print and what is typed.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <set>
@@ -31,6 +32,7 @@ struct ViewState {
   int windowKind = 0;         // at the prompt of this kind (another prompt drops it)
   AcGePoint2d windowFrom;
   CPoint windowFromPx;
+  bool windowPressed = false;   // begun by the press of the button still down: its release may end it
 };
 ViewState g_view;
 
@@ -80,6 +82,7 @@ const UINT_PTR kSettleTimer = 0x5A01;
 const UINT_PTR kGripDragTimer = 0x5A02;
 const UINT_PTR kJigMoveTimer = 0x5A04;   // a jig's last move waits for the input before it
 const int kPickBox = 3;   // half the pick box, pixels
+const int kDragPx = 4;    // a press moved farther before its release is a drag
 const unsigned char kHighlight[3] = {0, 120, 255};   // what a selection prompt has picked
 
 AcDbDatabase* viewDb() { return curDoc() ? curDoc()->database() : nullptr; }
@@ -106,6 +109,7 @@ void setCamera(HWND view, double cx, double cy, double scale) {
 }
 std::wstring g_promptAhead;   // a jig's prompt until the next output
 std::deque<std::wstring> g_history;   // the command line pane's lines, the last one open
+bool g_echoEnds = false;   // the open line ends with the user's echo
 const size_t kHistoryLines = 500;
 
 
@@ -305,7 +309,17 @@ std::wstring number(double v) {
   swprintf(buf, 64, L"%.6g", std::fabs(v) < 1e-12 ? 0.0 : v);
   return buf;
 }
-std::wstring pointText(const AcGePoint2d& p) { return number(p.x) + L"," + number(p.y); }
+// A point as the typed answer of a click: each coordinate the shortest text
+// that reads back as the same double, whatever the desktop's locale (a site
+// plan lies millions of units from the origin).
+std::wstring pointText(const AcGePoint2d& p) {
+  auto exact = [](double v) {
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::wstring(buf, r.ptr);
+  };
+  return exact(p.x) + L"," + exact(p.y);
+}
 
 // While a line waits in the input (a clicked point), the pane's new text is
 // painted with the view the prompt that takes it paints: painted at once it
@@ -806,7 +820,7 @@ void placeGrip(HWND h, const AcGePoint2d& p) {
   const std::wstring handle = handleOf(g_sel.gripOf);
   if (handle.empty()) return;
   const AcGePoint2d offset(p.x - g_sel.gripAt.x, p.y - g_sel.gripAt.y);
-  acedHostPostTyped(L"ZKGRIPMOVE " + handle + L" " + std::to_wstring(g_sel.gripIndex) + L" " + pointText(offset) + L"\r");
+  zkEdPostQuiet(L"ZKGRIPMOVE " + handle + L" " + std::to_wstring(g_sel.gripIndex) + L" " + pointText(offset) + L"\r");
   ::InvalidateRect(h, nullptr, FALSE);
 }
 
@@ -825,7 +839,7 @@ void idleClick(HWND h, CPoint at, const AcGePoint2d& p) {
   AcDbObjectId hit = zkEdPickAt(u);
   if (twice && !hit.isNull()) {
     const std::wstring handle = handleOf(hit);
-    if (!handle.empty()) acedHostPostTyped(L"DBLCLICK " + handle + L" " + pointText(p) + L"\r");
+    if (!handle.empty()) zkEdPostQuiet(L"DBLCLICK " + handle + L" " + pointText(p) + L"\r");
     return;
   }
   AcDbObjectId gid;
@@ -876,7 +890,7 @@ void click(HWND h, CPoint at) {
     if (g_view.windowing) {
       g_view.windowing = false;
       const wchar_t* kind = at.x >= g_view.windowFromPx.x ? L"W" : L"C";
-      acedHostPostTyped(std::wstring(kind) + L"\r" + pointText(g_view.windowFrom) + L"\r" + pointText(p) + L"\r");
+      zkEdPostQuiet(std::wstring(kind) + L"\r" + pointText(g_view.windowFrom) + L"\r" + pointText(p) + L"\r");
       return;
     }
     double u[3] = {p.x, p.y, 0};
@@ -914,7 +928,7 @@ void paintUnlessInputWaits(HWND h) {
 void postJigMove(HWND h) {
   if (g_view.mouse.x < 0) return;
   if (acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
-    acedHostPostTyped(L"~" + pointText(toWorld(h, g_view.mouse)) + L"\r");
+    zkEdPostQuiet(L"~" + pointText(toWorld(h, g_view.mouse)) + L"\r");
   else
     ::SetTimer(h, kJigMoveTimer, 10, nullptr);
 }
@@ -1007,12 +1021,28 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     g_view.mouse = CPoint(-1, -1);
     ::InvalidateRect(h, nullptr, FALSE);
     return true;
-  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDOWN: {
     view->SetFocus();
+    const bool before = g_view.windowing;
     click(h, at);
+    // A window begun by this press ends at a second click, or at the
+    // release when the cursor was dragged (as desktop programs select).
+    g_view.windowPressed = g_view.windowing && !before;
+    if (g_view.windowPressed) ::SetCapture(h);
     paintUnlessInputWaits(h);
     return true;
+  }
   case WM_LBUTTONUP:
+    if (g_view.windowPressed) {
+      g_view.windowPressed = false;
+      if (::GetCapture() == h) ::ReleaseCapture();
+      const CPoint from = g_view.windowFromPx;
+      if (g_view.windowing && (std::abs(at.x - from.x) > kDragPx || std::abs(at.y - from.y) > kDragPx)) {
+        click(h, at);
+        ::InvalidateRect(h, nullptr, FALSE);
+      }
+      return true;
+    }
     // a grip dragged and let go is placed there
     if (g_sel.gripHot && (std::abs(at.x - g_sel.gripDownPx.x) > 4 || std::abs(at.y - g_sel.gripDownPx.y) > 4))
       placeGrip(h, toWorld(h, at));
@@ -1029,7 +1059,7 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       for (AcDbObjectId id : selected()) typed += handleOf(id) + L"\r";
       g_sel.ids.clear();
       dropGrip();
-      acedHostPostTyped(typed + L"\r");
+      zkEdPostQuiet(typed + L"\r");
       return true;
     }
     if (wp == VK_ESCAPE) {
@@ -1107,16 +1137,28 @@ void zkEdShowPromptAhead(const std::wstring& prompt) {
 
 void acedHostCommandLineOut(const ACHAR* text) {
   if (!text) return;
+  // What the host typed itself (a placed grip, a cancel, a selection
+  // window) and the prompts its answers go to are not the user's to read.
+  const ZkEdEcho echo = zkEdEchoing();
+  if (echo == ZkEdEcho::Quiet || (echo == ZkEdEcho::None && zkEdQuietInputRuns())) return;
   g_promptAhead.clear();
   if (g_history.empty()) g_history.emplace_back();
-  for (const ACHAR* p = text; *p; ++p) {
-    if (*p == L'\n') {
-      g_history.emplace_back();
-      if (g_history.size() > kHistoryLines) g_history.pop_front();
-    } else if (*p != L'\r') {
-      g_history.back() += *p;
-    }
+  auto newLine = [] {
+    g_history.emplace_back();
+    g_echoEnds = false;
+    if (g_history.size() > kHistoryLines) g_history.pop_front();
+  };
+  const ACHAR* p = text;
+  // A prompt asked again with nothing answered stays the one line (the
+  // answers between were the host's own).
+  if (*p == L'\n' && !g_history.back().empty() && g_history.back() == p + 1) return;
+  // The host's text after the user's echo starts a line of its own.
+  if (echo == ZkEdEcho::None && g_echoEnds && *p != L'\n') newLine();
+  for (; *p; ++p) {
+    if (*p == L'\n') newLine();
+    else if (*p != L'\r') g_history.back() += *p;
   }
+  if (echo == ZkEdEcho::Typed) g_echoEnds = true;
   zkEdCommandLineChanged();
 }
 

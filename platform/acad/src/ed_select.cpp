@@ -1035,7 +1035,7 @@ bool readSelectAnswer(std::wstring& a) {
         acutPrintf(L"\n*Cancel*");
         return false;
     }
-    acutPrintf(L"%ls", a.c_str());
+    acedHostEcho(a.c_str());
     if (upper(a) == L"ESC") {
         acutPrintf(L"\n*Cancel*");
         return false;

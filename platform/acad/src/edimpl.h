@@ -7,8 +7,21 @@
 // Next answer of the typed input: up to the first blank (the rest is kept for
 // the next answer) unless wholeLine. False: the input has ended.
 bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
-// Puts text back in front of the input.
-void zkEdPushFront(const std::wstring& text);
+// Puts text back in front of the input; a quiet line is one the host typed
+// itself, which the command line pane does not echo.
+void zkEdPushFront(const std::wstring& text, bool quiet = false);
+// Whether the answer taken last came from such a line.
+bool zkEdAnswerQuiet();
+// Types a line of the host's own (a placed grip, a double click, the Delete
+// key's erase): it runs as typed, the pane shows nothing of its run.
+void zkEdPostQuiet(const std::wstring& text);
+// What the command line pane is being given now: an echo of an answer (of a
+// typed line or a quiet one) or the host's own text.
+enum class ZkEdEcho { None, Typed, Quiet };
+ZkEdEcho zkEdEchoing();
+// Whether the host's own input is being answered: the last answer came
+// from a quiet line and more of it waits (the pane shows none of its prompts).
+bool zkEdQuietInputRuns();
 // The double-quoted answer starting at line[from] (a quote): its text, blanks
 // kept and "" read as one quote, into text; answers where it ends.
 size_t zkEdReadQuoted(const std::wstring& line, size_t from, std::wstring& text);

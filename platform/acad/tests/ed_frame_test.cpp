@@ -3,6 +3,9 @@
 #include "rxmfcapi.h"   // the window layer first
 #include "test_support.h"
 #include <afxext.h>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 namespace {
 std::vector<std::wstring> g_ran;
@@ -375,4 +378,50 @@ TEST(EdFrameTabs, TheTabStripSpansTheDrawingAreaAsTheFrameResizes) {
     EXPECT_LE(sideRect.right, area.left);
     EXPECT_EQ(strip.left, area.left);
     EXPECT_EQ(strip.right, area.right);
+}
+
+namespace {
+// The names in backquotes between "<!-- name -->" and the next "<!-- end -->" of the README.
+std::set<std::wstring> readmeList(const std::string& name) {
+    std::ifstream f(ZK_README);
+    std::stringstream s;
+    s << f.rdbuf();
+    const std::string text = s.str(), open = "<!-- " + name + " -->";
+    const size_t from = text.find(open), to = text.find("<!-- end -->", from);
+    std::set<std::wstring> names;
+    if (from == std::string::npos || to == std::string::npos) return names;
+    for (size_t at = text.find('`', from); at < to; at = text.find('`', at)) {
+        const size_t end = text.find('`', at + 1);
+        if (end == std::string::npos || end > to) break;
+        names.insert(ZkFromUtf8(text.substr(at + 1, end - at - 1)));
+        at = end + 1;
+    }
+    return names;
+}
+std::set<std::wstring> hostCommands() {
+    std::set<std::wstring> names;
+    AcEdCommandIterator* it = acedRegCmds->iterator();
+    for (; !it->done(); it->next())
+        if (std::wstring(it->commandGroup()) == L"ACAD_HOST") names.insert(it->command()->globalName());
+    delete it;
+    return names;
+}
+}  // namespace
+
+// What the README says the host has is the host's own command table: the
+// commands it always has, and those its window adds once it shows.
+TEST(EdHostCommands, TheReadmeListsTheCommandsTheHostHas) {
+    const std::set<std::wstring> always = readmeList("host commands"), window = readmeList("window commands");
+    ASSERT_FALSE(always.empty()) << ZK_README;
+    ASSERT_FALSE(window.empty()) << ZK_README;
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::set<std::wstring> before = hostCommands();
+    if (!before.count(L"ZOOM")) EXPECT_EQ(always, before);
+    if (!curDoc()) acDocManager->appContextNewDocument(nullptr);
+    ASSERT_TRUE(acedHostShowFrame());
+    std::set<std::wstring> all = always;
+    all.insert(window.begin(), window.end());
+    EXPECT_EQ(all, hostCommands());
+    EXPECT_FALSE(all.count(L"LINE"));
 }

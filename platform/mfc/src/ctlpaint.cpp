@@ -419,7 +419,11 @@ void PaintTabs(HWND h, HDC dc, const RECT& rc) {
     it.cchTextMax = 260;
     ZkSend(h, TCM_GETITEMW, (WPARAM)i, (LPARAM)&it);
     RECT e = r;
-    if (i == cur) InflateRect(&e, 2, 2);
+    if (i == cur) {
+      // the chosen tab stands out: raised above the others and light
+      InflateRect(&e, 2, 2);
+      FillRect(dc, &e, GetSysColorBrush(COLOR_WINDOW));
+    }
     DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
     DrawTextW(dc, buf, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   }
