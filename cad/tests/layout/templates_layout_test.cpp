@@ -21,8 +21,8 @@ TEST(TemplatesLayout, EveryTemplateShowsItsTextsWholeWithNothingOverOrOutside) {
   int count = 0;
   std::vector<std::wstring> faults = layout_check::CheckTemplates(
       {}, &count,
-      {{233, L"", "the class bar places its buttons in a row of its own"},
-       {278, L"", "the tab panel lays its boxes out right to left and shows pictures on its toggles"},
+      {{233, L"", "the class bar sizes and places its buttons itself, its own tests pin them"},
+       {278, L"", "the tab panel lays its boxes out right to left and shows pictures on its toggles, checked as it shows"},
        {203, L"", "the fill pop-up shows one of its alternate buttons and hides its place holders"}});
   std::printf("%d templates checked\n", count);
   EXPECT_GT(count, 35);

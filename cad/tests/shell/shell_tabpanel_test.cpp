@@ -18,6 +18,7 @@
 #include "dbents.h"
 #include "ZkDocData.h"
 #include "toolbar_support.h"
+#include "layout_check.h"
 
 namespace {
 
@@ -139,6 +140,17 @@ TEST_F(TabPanel, ATabPerDrawingInOrderAndTheOneBeforeTheClosedOneBecomesCurrent)
   Open(L"C:\\n\\Next.dwg");
   EXPECT_TRUE(panel->m_btnGroup.IsWindowEnabled());
   EXPECT_EQ((std::vector<std::wstring>{L"Next"}), Titles(panel));
+}
+
+// The panel as its code lays it out: each box and label whole, none over another.
+TEST_F(TabPanel, ItsLabelsAndBoxesShowWholeSideBySide) {
+  Start();
+  CDlgTabPanel* panel = OpenPanel();
+  ASSERT_NE(nullptr, panel);
+  Open(L"C:\\work\\Plan.dwg");
+  ZkPumpMessages();
+  std::vector<std::wstring> faults = layout_check::CheckWindow(panel->m_hWnd, L"tab panel");
+  EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
 }
 
 TEST_F(TabPanel, ClicksSwitchMinimiseRestoreAndCloseTheirDrawings) {

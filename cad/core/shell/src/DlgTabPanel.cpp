@@ -8,6 +8,7 @@
 #include <shlwapi.h>
 #include <wndzk.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "AcComOpr.h"
@@ -394,7 +395,8 @@ void CDlgTabPanel::Layout() {
   CRect tabs;
   m_tabDocs.GetWindowRect(&tabs);
   ScreenToClient(&tabs);
-  m_tabDocs.MoveWindow(w, tabs.top, x - w > 0 ? x - w : 0, tabs.Height());
+  // its own top and height, inside the panel: the template's strip is taller than the row
+  m_tabDocs.MoveWindow(w, tabs.top, x - w > 0 ? x - w : 0, std::max(0, std::min<int>(tabs.Height(), client.Height() - tabs.top)));
 
   CPravikGlobeInfo* info = PravikGlobeInfo();
   if (info->m_bLockPending) {
