@@ -40,6 +40,7 @@
 #include "ViewWatch.h"
 #include "scoped_env.h"
 #include "script_frame_test_util.h"
+#include "layout_check.h"
 
 namespace editor_framescript_runs_test {
 
@@ -124,6 +125,19 @@ class FrameScriptRuns : public frametest::PreludeTree {
   CString CrashFile() { return STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf"; }
   CFrameScript* frame = nullptr;
 };
+
+// --- layout -----------------------------------------------------------------------------------
+
+TEST_F(FrameScriptRuns, TheFramesPanesAndDialogsShowTheirTextsWholeAtEverySize) {
+  Open(WithCode({L"line(point(0, 0), point(100, 50));"}));
+  for (CSize size : {CSize(800, 600), CSize(1280, 800), CSize(1920, 1040)}) {
+    frame->MoveWindow(0, 0, size.cx, size.cy);
+    ZkPumpMessages();
+    std::vector<std::wstring> faults = layout_check::CheckWindow(
+        frame->m_hWnd, L"script editor at " + std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy));
+    EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+  }
+}
 
 // --- previews ---------------------------------------------------------------------------------
 
