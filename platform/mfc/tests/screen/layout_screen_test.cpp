@@ -16,23 +16,6 @@ namespace {
 
 using namespace zkscreen;
 
-class CAccelFrame : public CWnd {
- public:
-  std::atomic<int> m_chosen{-1};
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CONTEXTMENU) {
-      CMenu menu;
-      menu.CreatePopupMenu();
-      menu.AppendMenu(MF_STRING, 701, L"&Cut\tCtrl+X");
-      menu.AppendMenu(MF_STRING, 702, L"Paste the whole &table here\tCtrl+Shift+V");
-      menu.AppendMenu(MF_STRING, 703, L"&Delete\tDel");
-      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, GET_X_LPARAM(l), GET_Y_LPARAM(l), this);
-      return 0;
-    }
-    return CWnd::WindowProc(m, w, l);
-  }
-};
-
 // The X window other than the given ones that shows first, or "".
 std::string NewWindow(const std::vector<std::string>& known) {
   for (int i = 0; i < 400; ++i) {
@@ -77,7 +60,7 @@ std::vector<int> LineRightEdges(cairo_surface_t* s, const CRect& r) {
 }
 
 TEST_F(Desktop, AMenusAcceleratorsStandInItsAcceleratorColumn) {
-  CAccelFrame f;
+  CPopupMenuFrame f({{701, L"&Cut\tCtrl+X"}, {702, L"Paste the whole &table here\tCtrl+Shift+V"}, {703, L"&Delete\tDel"}});
   ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Accel frame",
                          WS_OVERLAPPEDWINDOW, CRect(100, 100, 700, 500), nullptr, 0));
   f.ShowWindow(SW_SHOW);

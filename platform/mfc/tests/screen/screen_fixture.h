@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "screen_keys.h"
 #include "xserver.h"
@@ -132,6 +134,30 @@ inline double SettledMismatch(HWND h, const RECT& inset) {
 }
 
 // Tests on the private X server; skipped with a message without Xvfb.
+// A frame whose right click opens a pop-up menu of the given items at the
+// pointer; the command chosen (0 for none) and where the click was.
+class CPopupMenuFrame : public CWnd {
+ public:
+  explicit CPopupMenuFrame(std::vector<std::pair<UINT, std::wstring>> items) : m_items(std::move(items)) {}
+  std::atomic<int> m_chosen{-1};
+  std::atomic<int> m_x{-1}, m_y{-1};
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CONTEXTMENU) {
+      CMenu menu;
+      menu.CreatePopupMenu();
+      for (const auto& item : m_items) menu.AppendMenu(MF_STRING, item.first, item.second.c_str());
+      m_x = GET_X_LPARAM(l);
+      m_y = GET_Y_LPARAM(l);
+      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, GET_X_LPARAM(l), GET_Y_LPARAM(l), this);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+
+ private:
+  std::vector<std::pair<UINT, std::wstring>> m_items;
+};
+
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {

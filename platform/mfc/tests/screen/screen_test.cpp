@@ -258,25 +258,6 @@ TEST_F(Desktop, TheCloseButtonAsksTheWindowWhichMayRefuse) {
 }
 
 // --- pop-up menus ------------------------------------------------------------------------------------------------------
-class CMenuFrame : public CWnd {
- public:
-  std::atomic<int> m_chosen{-1};
-  std::atomic<int> m_x{-1}, m_y{-1};
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_CONTEXTMENU) {
-      CMenu menu;
-      menu.CreatePopupMenu();
-      menu.AppendMenu(MF_STRING, 501, L"&First");
-      menu.AppendMenu(MF_STRING, 502, L"&Second");
-      m_x = GET_X_LPARAM(l);
-      m_y = GET_Y_LPARAM(l);
-      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, GET_X_LPARAM(l), GET_Y_LPARAM(l), this);
-      return 0;
-    }
-    return CWnd::WindowProc(m, w, l);
-  }
-};
-
 struct MenuCase {
   const char* keys;
   int chosen;
@@ -289,7 +270,7 @@ class DesktopMenu : public Desktop, public ::testing::WithParamInterface<MenuCas
 // A right click opens the menu as a pop-up window at the pointer; keys choose
 // from it or close it.
 TEST_P(DesktopMenu, ARightClickOpensAPopupAtThePointerThatKeysCloseOrChooseFrom) {
-  CMenuFrame f;
+  CPopupMenuFrame f({{501, L"&First"}, {502, L"&Second"}});
   ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Menu frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400),
                          nullptr, 0));
   f.ShowWindow(SW_SHOW);

@@ -5,6 +5,7 @@
 // another. Prints what it checked.
 #include <afxwin.h>
 #include <zklayout.h>
+#include <zkwin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,29 +13,6 @@
 #include <vector>
 
 namespace layout_check {
-
-inline std::string Utf8(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) {
-    unsigned u = (unsigned)c;
-    if (u < 0x80) {
-      s += (char)u;
-    } else if (u < 0x800) {
-      s += (char)(0xC0 | (u >> 6));
-      s += (char)(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      s += (char)(0xE0 | (u >> 12));
-      s += (char)(0x80 | ((u >> 6) & 0x3F));
-      s += (char)(0x80 | (u & 0x3F));
-    } else {
-      s += (char)(0xF0 | (u >> 18));
-      s += (char)(0x80 | ((u >> 12) & 0x3F));
-      s += (char)(0x80 | ((u >> 6) & 0x3F));
-      s += (char)(0x80 | (u & 0x3F));
-    }
-  }
-  return s;
-}
 
 inline std::wstring TemplateName(const ZkDlgTemplate& t) {
   std::wstring n = t.strName.IsEmpty() ? L"#" + std::to_wstring(t.nID) : std::wstring((LPCTSTR)t.strName);
@@ -46,8 +24,8 @@ inline std::wstring TemplateName(const ZkDlgTemplate& t) {
 inline std::vector<std::wstring> CheckWindow(HWND h, const std::wstring& title) {
   std::vector<std::wstring> faults, checked;
   ZkLayoutFaults(h, &faults, &checked);
-  std::printf("checked %s: %zu controls\n", Utf8(title).c_str(), checked.size());
-  for (const std::wstring& c : checked) std::printf("  %s\n", Utf8(c).c_str());
+  std::printf("checked %s: %zu controls\n", ZkToUtf8(title).c_str(), checked.size());
+  for (const std::wstring& c : checked) std::printf("  %s\n", ZkToUtf8(c).c_str());
   return faults;
 }
 
@@ -75,7 +53,7 @@ inline std::vector<std::wstring> CheckTemplates(const std::vector<HINSTANCE>& mo
     bool skip = false;
     for (const LaidOutByCode& b : byCode)
       if (b.id == t.nID && t.strCaption == b.caption) {
-        std::printf("template %s: laid out by its code (%s)\n", Utf8(TemplateName(t)).c_str(), b.why);
+        std::printf("template %s: laid out by its code (%s)\n", ZkToUtf8(TemplateName(t)).c_str(), b.why);
         skip = true;
       }
     if (skip) continue;
@@ -98,7 +76,7 @@ inline std::vector<std::wstring> CheckTemplates(const std::vector<HINSTANCE>& mo
 
 inline std::string Joined(const std::vector<std::wstring>& lines) {
   std::string s;
-  for (const std::wstring& l : lines) s += Utf8(l) + "\n";
+  for (const std::wstring& l : lines) s += ZkToUtf8(l) + "\n";
   return s;
 }
 
