@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -295,6 +296,16 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
   EXPECT_EQ("install made", run(1400, fresh));
   EXPECT_NE(first, fresh);
   EXPECT_TRUE(exists(fresh + "/Support/Sample/added.txt"));
+  // A third stage: the install of the stage used longest ago goes (beside
+  // the run, once no run holds it); the two used last stay.
+  writeText(build + "/stage/Support/Sample/added2.txt", "newer\n");
+  std::string third;
+  EXPECT_EQ("install made", run(1500, third));
+  auto entryOf = [](const std::string& install) { return install.substr(0, install.rfind('/', install.rfind('/') - 1)); };
+  for (int i = 0; i < 600 && exists(entryOf(first)); ++i) usleep(50000);
+  EXPECT_FALSE(exists(entryOf(first)));
+  EXPECT_TRUE(exists(fresh));
+  EXPECT_TRUE(exists(third));
 }
 
 // The suite installed as the command installs it: the loader registered by
