@@ -15,6 +15,7 @@
 
 #include "clip_text.h"
 #include "screen_fixture.h"
+#include "x_selection.h"
 
 namespace {
 
@@ -77,26 +78,14 @@ class ClipboardManager {
           XFree(data);
         }
         // the program's request is answered: its contents are kept
-        XEvent r{};
-        r.xselection.type = SelectionNotify;
-        r.xselection.requestor = pending.xselectionrequest.requestor;
-        r.xselection.selection = manager;
-        r.xselection.target = save;
-        r.xselection.property = pending.xselectionrequest.property;
-        r.xselection.time = pending.xselectionrequest.time;
+        XEvent r = ZkSelectionReply(pending.xselectionrequest, pending.xselectionrequest.property);
         XSendEvent(d, r.xselection.requestor, False, NoEventMask, &r);
         XSetSelectionOwner(d, clipboard, w, CurrentTime);
         serving = true;
         ++saves_;
       } else if (e.type == SelectionRequest && serving && e.xselectionrequest.selection == clipboard) {
         XSelectionRequestEvent& q = e.xselectionrequest;
-        XEvent r{};
-        r.xselection.type = SelectionNotify;
-        r.xselection.requestor = q.requestor;
-        r.xselection.selection = q.selection;
-        r.xselection.target = q.target;
-        r.xselection.time = q.time;
-        r.xselection.property = q.property;
+        XEvent r = ZkSelectionReply(q, q.property);
         if (q.target == targets) {
           Atom list[] = {targets, utf8};
           XChangeProperty(d, q.requestor, q.property, XA_ATOM, 32, PropModeReplace, (unsigned char*)list, 2);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "../screen/x_selection.h"
+
 int main(int argc, char** argv) {
   if (argc < 4 || argc % 2) return 2;
   Display* d = XOpenDisplay(nullptr);
@@ -42,13 +44,7 @@ int main(int argc, char** argv) {
     char* name = XGetAtomName(d, q.target);
     std::fprintf(log, "%s\n", name ? name : "?");
     if (name) XFree(name);
-    XEvent r{};
-    r.xselection.type = SelectionNotify;
-    r.xselection.requestor = q.requestor;
-    r.xselection.selection = q.selection;
-    r.xselection.target = q.target;
-    r.xselection.time = q.time;
-    r.xselection.property = None;
+    XEvent r = ZkSelectionReply(q, None);
     const Atom property = q.property != None ? q.property : q.target;
     if (q.target == targets) {
       std::vector<Atom> list{targets};
