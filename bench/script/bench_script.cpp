@@ -198,6 +198,12 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
       state.counters[k ? "kept_compiled" : "compiled"] = paths[k][1];
     }
     state.counters["headers_precompiled"] = paths[1][2] == 1;
+    // The goal of a first run with the code kept, and the machine's load
+    // while this ran (a loaded machine's figures are not a quiet one's).
+    state.counters["kept_goal_ms"] = 120;
+    state.counters["kept_met"] = figures[1][kStages - 1][figures[1][kStages - 1].size() / 2] <= 120;
+    double load[1] = {-1};
+    state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1;
   }
   system(("rm -rf '" + std::string(keep) + "'").c_str());
 }
