@@ -535,6 +535,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     if (e->mem != hMem) FreeData(c, e->format, e->mem);
     e->mem = hMem;
     e->synthesized = false;
+    e->desktop = false;
   } else {
     c.entries.push_back(Entry{uFormat, hMem, false});
   }
