@@ -934,6 +934,89 @@ TEST_F(HostOnScreen, APressDragAndReleaseSelectsAWindowOrACrossingAndLeavesNoBan
   cairo_surface_destroy(shot);
 }
 
+// The command line pane's text lines at the foot of the screen, bottom
+// last: for each, the right end of its ink (the open line's cursor included).
+std::vector<int> PaneLines(cairo_surface_t* s) {
+  std::vector<int> lines;
+  const int h = cairo_image_surface_get_height(s);
+  int lastInk = -100;   // rows of one line lie at most two blank rows apart (an i's dot, an underscore)
+  for (int y = h - 100; y < h; ++y) {
+    int right = -1;
+    for (int x = 0; x < 700; ++x)
+      if (ZkXServer::DarkNear(s, x, y, 0)) right = x;
+    if (right < 0) continue;
+    if (y - lastInk > 3) lines.push_back(right);
+    lines.back() = std::max(lines.back(), right);
+    lastInk = y;
+  }
+  return lines;
+}
+
+// The command line shows what the user typed and what the host says on
+// lines of their own, and nothing of the host's own input: clicked points,
+// a cancel, a selection window, a grip placed.
+TEST_F(HostOnScreen, TheCommandLineShowsTheUsersEchoAndTheHostsMessagesOnLinesOfTheirOwn) {
+  ASSERT_TRUE(StartWithLinePlugin("echo.dxf"));
+  auto pane = [&] {
+    Xdo("mousemove 600 600");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    cairo_surface_t* shot = x_.Screenshot();
+    std::vector<int> lines = shot ? PaneLines(shot) : std::vector<int>();
+    if (shot) cairo_surface_destroy(shot);
+    return lines;
+  };
+  auto untilCommand = [&](size_t before, const std::string& after) {
+    return WaitFor([&] {
+      const size_t at = Log().find(after, before);
+      return at != std::string::npos && Log().find("Command: ", at + after.size()) != std::string::npos;
+    });
+  };
+  // Clicked points: "From point: " and "To point: " without the points.
+  ASSERT_TRUE(LineByClicks(400, 300, 800, 300));
+  std::vector<int> shown = pane();
+  ASSERT_GE(shown.size(), 4u);
+  const int open = shown.back();   // "Command: _"
+  const int to = shown[shown.size() - 3], from = shown[shown.size() - 4];
+  EXPECT_LT(to, open + 15) << "the clicked point is shown after \"To point: \"";
+  EXPECT_LT(from, open + 30) << "the clicked point is shown after \"From point: \"";
+  // A message printed without a line break before it starts a line of its own.
+  size_t before = Log().size();
+  Xdo("type --delay 10 ZKSAY");
+  Xdo("key Return");
+  ASSERT_TRUE(untilCommand(before, "Said."));
+  shown = pane();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_GT(shown[shown.size() - 3], open) << "\"Command: ZKSAY\" is wider than \"Command: _\"";
+  EXPECT_LT(shown[shown.size() - 2], open) << "\"Said.\" runs on after the echo";
+  // Escape at the "Command:" prompt, a click selecting the line, its grip
+  // dragged: the host's own input, of which the pane shows nothing.
+  const std::vector<int> still = shown;
+  Xdo("key Escape");
+  EXPECT_EQ(still, pane()) << "the cancel is echoed";
+  Xdo("mousemove 600 300 click 1");
+  before = Log().size();
+  Xdo("mousemove 800 300 mousedown 1");
+  Xdo("mousemove 800 400");
+  Xdo("mousemove 800 500 mouseup 1");
+  ASSERT_TRUE(untilCommand(before, "ZKGRIPMOVE")) << Log().substr(before);
+  EXPECT_EQ(still, pane()) << "the grip's move is echoed";
+  // A selection window: the prompt, then what it found, nothing between.
+  before = Log().size();
+  Xdo("type --delay 10 ERASE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; }));
+  Xdo("mousemove 380 250 mousedown 1 mousemove 600 400 mousemove 820 550 mouseup 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", Log().find("1 found", before)) != std::string::npos; }))
+      << Log().substr(before);
+  shown = pane();
+  ASSERT_GE(shown.size(), 4u);
+  const int select = shown.back();   // "Select objects: _"
+  EXPECT_LT(shown[shown.size() - 2], select) << "\"1 found\"";
+  EXPECT_LT(shown[shown.size() - 3], select) << "the window's corners are shown after \"Select objects: \"";
+  EXPECT_GT(shown[shown.size() - 4], open) << "\"Command: ERASE\"";
+  Xdo("key Escape");
+}
+
 // A drawing of one line from (x0, y0) to (x1, y1), as another program writes it.
 std::string OneLineDxf(double x0, double y0, double x1, double y1) {
   std::ostringstream s;

@@ -209,7 +209,7 @@ int acedRunCommandLine(const std::wstring& typed) {
         // A quoted name: what follows the closing quote answers its prompts.
         std::wstring name;
         size_t end = zkEdReadQuoted(line, 0, name);
-        if (end < line.size()) zkEdPushFront(line.substr(line[end] == L' ' ? end + 1 : end));
+        if (end < line.size()) zkEdPushFront(line.substr(line[end] == L' ' ? end + 1 : end), zkEdAnswerQuiet());
         // A quoted blank (the workbench ends what it hands over with one) is
         // an Enter that repeats nothing: the command it follows has ended.
         const size_t first = name.find_first_not_of(L" \t");
@@ -226,7 +226,7 @@ int acedRunCommandLine(const std::wstring& typed) {
         return zkEdKey(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (sp != std::wstring::npos) {
         // A blank acts as Enter: the rest answers the command's prompts.
-        zkEdPushFront(line.substr(sp + 1));
+        zkEdPushFront(line.substr(sp + 1), zkEdAnswerQuiet());
         line.erase(sp);
     }
     if (upper(line.c_str()) == L"ESC") return RTCAN;

@@ -42,7 +42,7 @@ Next nextAnswer(std::wstring& move) {
         move = a.substr(1);
         return Next::Move;
     }
-    zkEdPushFront(a);
+    zkEdPushFront(a, zkEdAnswerQuiet());
     return Next::Pick;
 }
 
@@ -467,8 +467,9 @@ int acedCmd(const resbuf* rbp) {
     // carries a marker: a command that asks for more than it was given is
     // cancelled, and what it left unread is taken out again afterwards.
     std::wstring marker = L"\x01zkcmd" + std::to_wstring(++g_cmdSerial);
-    zkEdPushFront(L"ESC " + marker);
-    for (size_t i = answers.size(); i-- > 0;) zkEdPushFront(answers[i]);
+    // They are the program's, not typed: the command line does not show them.
+    zkEdPushFront(L"ESC " + marker, true);
+    for (size_t i = answers.size(); i-- > 0;) zkEdPushFront(answers[i], true);
     int rc = acedRunCommandLine(name);
     std::wstring line;
     for (size_t i = 0; i <= answers.size() + 1; ++i) {
@@ -477,7 +478,7 @@ int acedCmd(const resbuf* rbp) {
         bool mine = false;
         for (const auto& a : answers) mine = mine || a == line || (!line.empty() && a.size() > line.size() && a.compare(a.size() - line.size(), line.size(), line) == 0);
         if (!mine) {
-            zkEdPushFront(line);   // not ours: the marker was taken as an answer
+            zkEdPushFront(line, zkEdAnswerQuiet());   // not ours: the marker was taken as an answer
             break;
         }
     }

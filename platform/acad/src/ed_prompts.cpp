@@ -44,10 +44,11 @@ PendingLine* frontLine() {
     if (g_pending.empty()) {
         if (!g_reader) return nullptr;
         std::wstring l;
+        g_lastQuiet = false;   // the reader's own input is typed; a queued line says what it was
         if (!g_reader(l)) return nullptr;
         // In front: the reader may have put lines of its own (queued input)
         // behind the one it gave.
-        g_pending.push_front({trimRight(std::move(l)), 0});
+        g_pending.push_front({trimRight(std::move(l)), 0, g_lastQuiet});
     }
     g_lastQuiet = g_pending.front().quiet;
     return &g_pending.front();
@@ -73,7 +74,7 @@ bool& zkEdInputEnded() { return g_ended; }
 double* zkEdLastPoint() { return g_lastPoint; }
 void zkEdPushFront(const std::wstring& text, bool quiet) { g_pending.push_front({text, 0, quiet}); }
 bool zkEdAnswerQuiet() { return g_lastQuiet; }
-bool zkEdQuietInputRuns() { return g_lastQuiet && !g_pending.empty() && g_pending.front().quiet; }
+bool zkEdQuietInputWaits() { return !g_pending.empty() && g_pending.front().quiet; }
 ZkEdEcho zkEdEchoing() { return g_echo; }
 
 void acedHostEcho(const ACHAR* text) {

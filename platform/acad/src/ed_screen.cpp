@@ -895,7 +895,7 @@ void click(HWND h, CPoint at) {
     }
     double u[3] = {p.x, p.y, 0};
     if (!zkEdPickAt(u).isNull()) {
-      acedHostPostTyped(pointText(p) + L"\r");
+      zkEdPostQuiet(pointText(p) + L"\r");
       return;
     }
     // nothing under the pick box: the first corner of a window
@@ -910,7 +910,7 @@ void click(HWND h, CPoint at) {
     return;
   }
   // Text, number and keyword prompts take no click: only the keyboard gets the view.
-  if (st.kind == ZkEdPromptState::Point || st.kind == ZkEdPromptState::Jig) acedHostPostTyped(pointText(p) + L"\r");
+  if (st.kind == ZkEdPromptState::Point || st.kind == ZkEdPromptState::Jig) zkEdPostQuiet(pointText(p) + L"\r");
 }
 }  // namespace
 
@@ -1140,7 +1140,7 @@ void acedHostCommandLineOut(const ACHAR* text) {
   // What the host typed itself (a placed grip, a cancel, a selection
   // window) and the prompts its answers go to are not the user's to read.
   const ZkEdEcho echo = zkEdEchoing();
-  if (echo == ZkEdEcho::Quiet || (echo == ZkEdEcho::None && zkEdQuietInputRuns())) return;
+  if (echo == ZkEdEcho::Quiet || (echo == ZkEdEcho::None && zkEdQuietInputWaits())) return;
   g_promptAhead.clear();
   if (g_history.empty()) g_history.emplace_back();
   auto newLine = [] {

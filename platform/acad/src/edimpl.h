@@ -19,9 +19,9 @@ void zkEdPostQuiet(const std::wstring& text);
 // typed line or a quiet one) or the host's own text.
 enum class ZkEdEcho { None, Typed, Quiet };
 ZkEdEcho zkEdEchoing();
-// Whether the host's own input is being answered: the last answer came
-// from a quiet line and more of it waits (the pane shows none of its prompts).
-bool zkEdQuietInputRuns();
+// Whether the next answer comes from a quiet line: the prompt it answers is
+// the host's own business, and the pane does not show it.
+bool zkEdQuietInputWaits();
 // The double-quoted answer starting at line[from] (a quote): its text, blanks
 // kept and "" read as one quote, into text; answers where it ends.
 size_t zkEdReadQuoted(const std::wstring& line, size_t from, std::wstring& text);
