@@ -1,16 +1,22 @@
 // Menus and pop-ups as the desktop shows them: the accelerators of a menu's
-// items stand in the menu's accelerator column, and a pop-up dialog placed
-// at its owner's corner opens inside the screen.
+// items stand in the menu's accelerator column, a pop-up dialog placed at its
+// owner's corner opens inside the screen, and the layer's own dialogs show
+// their texts whole.
+#include <afxdlgs.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
+#include <zklayout.h>
+#include <zkwin.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "screen_fixture.h"
+#include "screen_user.h"
 
 namespace {
 
@@ -122,5 +128,66 @@ TEST_F(Desktop, APopupDialogAtItsOwnersCornerOpensInsideTheScreen) {
   EXPECT_GE(shown.top, 0);
   dlg.DestroyWindow();
 }
+
+// The layer's own dialogs a user answers on the desktop (printing, page
+// set-up, fonts, colours), checked as they show: every text whole, every
+// control inside its dialog, none over another.
+struct OwnDialog {
+  const char* name;
+  const wchar_t* caption;
+  std::function<INT_PTR()> run;
+};
+
+std::wstring g_ownCaption;
+std::vector<std::wstring> g_ownFaults, g_ownChecked;
+std::atomic<bool> g_ownSeen{false};
+
+// Run by the pump while the dialog is up: the check, once it shows.
+void CheckOwnDialog(const MSG*) {
+  if (g_ownSeen) return;
+  HWND h = ::FindWindowW(nullptr, g_ownCaption.c_str());
+  if (!h || !::IsWindowVisible(h)) return;
+  ZkLayoutFaults(h, &g_ownFaults, &g_ownChecked);
+  g_ownSeen = true;
+}
+
+class DesktopOwnDialog : public Desktop, public ::testing::WithParamInterface<OwnDialog> {};
+
+TEST_P(DesktopOwnDialog, ShowsItsTextsWholeWithNothingOverOrOutside) {
+  const OwnDialog& d = GetParam();
+  g_ownCaption = d.caption;
+  g_ownFaults.clear();
+  g_ownChecked.clear();
+  g_ownSeen = false;
+  ZkAddMessageWatcher(&CheckOwnDialog);
+  User user(ZkToUtf8(d.caption), [](const std::string&) {
+    for (int i = 0; i < 400 && !g_ownSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    Server()->Run("xdotool key Escape");
+  });
+  d.run();
+  user.Done();
+  ZkRemoveMessageWatcher(&CheckOwnDialog);
+  ASSERT_TRUE(g_ownSeen) << "the dialog never showed";
+  std::printf("checked %s: %zu controls\n", d.name, g_ownChecked.size());
+  for (const std::wstring& c : g_ownChecked) std::printf("  %s\n", ZkToUtf8(c).c_str());
+  EXPECT_GT(g_ownChecked.size(), 3u);
+  std::string faults;
+  for (const std::wstring& f : g_ownFaults) faults += ZkToUtf8(f) + "\n";
+  EXPECT_TRUE(g_ownFaults.empty()) << faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DesktopOwnDialog,
+    ::testing::Values(OwnDialog{"Print", L"Print",
+                                [] {
+                                  CPrintDialog dlg(FALSE, PD_ALLPAGES);
+                                  dlg.m_pd.nMinPage = 1;
+                                  dlg.m_pd.nMaxPage = 9;
+                                  return dlg.DoModal();
+                                }},
+                      OwnDialog{"PageSetup", L"Page Setup", [] { return CPageSetupDialog(0).DoModal(); }},
+                      OwnDialog{"Font", L"字体", [] { return CFontDialog().DoModal(); }},
+                      OwnDialog{"Colour", L"颜色", [] { return CColorDialog().DoModal(); }}),
+    [](const ::testing::TestParamInfo<OwnDialog>& i) { return std::string(i.param.name); });
 
 }  // namespace
