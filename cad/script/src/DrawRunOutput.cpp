@@ -1,6 +1,8 @@
 // Drawing a script's output into the drawing.
 #include <afxwin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "DrawRunOutput.h"
@@ -91,6 +93,35 @@ void BuildSet(const AcArray<AcDbObjectId>& ids, ads_name set) {
   }
 }
 
+// Brings the set into view. before: the set is about to follow the cursor,
+// so the view is zoomed out when the set is far larger than the view (else
+// the outline lies beyond the view wherever the cursor goes). After: the view is
+// zoomed to the placed set when the set is far larger than the view or lies
+// wholly outside it; a set partly in sight the user placed there.
+void ShowSet(const AcArray<AcDbObjectId>& ids, bool before) {
+  if (ids.length() == 0) return;
+  const AcDbExtents ext = CAcEntOpr::GetGeomExtents(ids);
+  const AcGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+  if (!(lo.x <= hi.x && lo.y <= hi.y)) return;  // nothing measured
+  AcGePoint3d viewLo, viewHi;
+  if (!CAcOpr::GetScreenView(viewLo, viewHi)) return;
+  const double w = hi.x - lo.x, h = hi.y - lo.y;
+  const double viewW = std::fabs(viewHi.x - viewLo.x), viewH = std::fabs(viewHi.y - viewLo.y);
+  const double size = std::max(w, h);
+  if (size <= 0) return;
+  // Measured extents run a little wide (a dimension's text box): only a set
+  // well beyond the view counts as not fitting.
+  const bool fits = w <= 2 * viewW && h <= 2 * viewH;
+  if (before) {
+    // the set at its place, with room around it to be moved into
+    if (!fits) CAcOpr::ZoomWindow(ext, size, nullptr);
+    return;
+  }
+  const double left = std::min(viewLo.x, viewHi.x), bottom = std::min(viewLo.y, viewHi.y);
+  const bool meets = hi.x >= left && lo.x <= left + viewW && hi.y >= bottom && lo.y <= bottom + viewH;
+  if (!fits || !meets) CAcOpr::ZoomWindow(ext, size / 10, nullptr);
+}
+
 // A keyword answer of one letter, in either case.
 bool IsKeyword(const ACHAR* word, wchar_t letter) { return static_cast<wchar_t>(towupper(word[0])) == letter && word[1] == 0; }
 
@@ -112,6 +143,7 @@ Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObje
     CAcEntOpr::RemoveErasedEntity(ids);
     tm->queueForGraphicsFlush();
     tm->flushGraphics();
+    ShowSet(ids, true);
     ads_name set;
     BuildSet(ids, set);
     acedInitGet(0, L"B C");
@@ -162,6 +194,9 @@ Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObje
     CAcEntOpr::MoveEntity(ids, reference, at);
     if (plain) WritePlacement(key, at);
     placed++;
+    tm->queueForGraphicsFlush();
+    tm->flushGraphics();
+    ShowSet(ids, false);
     if (!continuous) return Placement::kPlaced;
     // The next set: a copy with its reference point on the insertion point.
     ids = CAcEntOpr::CopyEntity(ids, at, insert);
@@ -249,10 +284,13 @@ int DrawRunOutput(CRunJScriptOut& output, int noJig) {
     key = TagDrawnEntities(output, ids, group);
   }
 
-  if (action.m_bDragEnd && ids.length() > 0 &&
-      PlaceLoop(output, ids, key, reference, plain, group) == Placement::kCancelled) {
-    tm->abortTransaction();
-    return 0;
+  if (action.m_bDragEnd && ids.length() > 0) {
+    if (PlaceLoop(output, ids, key, reference, plain, group) == Placement::kCancelled) {
+      tm->abortTransaction();
+      return 0;
+    }
+  } else {
+    ShowSet(ids, false);
   }
   tm->endTransaction();
   return 1;

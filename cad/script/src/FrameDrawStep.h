@@ -1,7 +1,8 @@
 #pragma once
 // The draw command shared by the module's two frames (QN_DRAW_DRAW,
 // QN_SCRIPT_DRAW): the frame's waiting run drawn into the drawing, in place
-// of the edited graphic while editing, the frame hidden meanwhile.
+// of the edited graphic while editing, the frame hidden meanwhile and
+// after a drawing.
 #include <afxwin.h>
 
 #include "AcEntOpr.h"
@@ -32,7 +33,8 @@ void QnDrawFrameRun(Frame*& held, int editing, Rerun rerun) {
       UpdateTaggedScript(frame->m_aEditIds, out);
   }
   out.m_ptInsert = frame->m_ptEditInsert;
-  if (!DrawRunOutput(out, editing)) {
+  const int drawn = DrawRunOutput(out, editing);
+  if (!drawn) {
     if (editing) CAcEntOpr::CancelClearEntity(frame->m_aEditIds);
   } else if (editing) {
     // The edit is finished: the frame goes and deletes itself.
@@ -41,7 +43,10 @@ void QnDrawFrameRun(Frame*& held, int editing, Rerun rerun) {
     return;
   }
   frame->m_bOutDrawn = 1;
-  frame->ShowWindow(SW_SHOW);
+  // What was drawn stays in sight: the frame stays hidden until its command
+  // shows it again (an icon would take the CAD window with it on desktops
+  // that minimise a window's group together); after a cancel it comes back.
+  if (!drawn) frame->ShowWindow(SW_SHOW);
 }
 
 class CViewDrawBase;

@@ -480,4 +480,113 @@ TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
   cairo_surface_destroy(s);
 }
 
+// The parameter frame's F8 with the keyboard in its grid, as a user runs a
+// script from it on a desktop with a window manager: one run reaches the
+// host, the 1500-wide rectangle follows the cursor in view while it is
+// placed, is drawn where it is clicked and stays in sight (the frame out of
+// its way), with no error line; the saved drawing holds it 1500 wide.
+TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  std::string source = readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt");
+  const std::string width = "var W double 1000";
+  ASSERT_NE(source.find(width), std::string::npos);
+  source.replace(source.find(width), width.size(), "var W double 1500");
+  writeText(dir_.file("rect.txt"), source);
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString(dir_.file("rect.txt").c_str()), CString(dir_.path.c_str()), error));
+  const std::string drawing = dir_.file("rect.dxf");
+  ASSERT_TRUE(StartCad(drawing, "rect.dxf"));
+
+  // QN_OPEN shows the script in the parameter frame
+  Xdo("mousemove 800 500 click 1");
+  Xdo("type --delay 10 QN_OPEN");
+  Xdo("key Return");
+  Xdo("type --delay 10 '\"" + dir_.file("rect.qnf") + "\"'");
+  Xdo("key Return");
+  std::string frame;
+  ASSERT_TRUE(WaitFor([&] {
+    frame = x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rect.qnf'");
+    return !frame.empty();
+  })) << HostLog();
+  frame = frame.substr(0, frame.find('\n'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // the grid's first name cell ("宽度"), at its place from the frame's right edge
+  const std::string info = x_.Run("xwininfo -id " + frame);
+  auto field = [&](const std::string& name) {
+    const size_t at = info.find(name);
+    return at == std::string::npos ? -1 : atoi(info.c_str() + at + name.size());
+  };
+  const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:"), wide = field("Width:");
+  ASSERT_GT(wide, 400) << info;
+  Xdo("mousemove " + std::to_string(left + wide - 152) + " " + std::to_string(top + 89) + " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key F8");
+  // the run queued to the host, which hides the frame while it is placed
+  ASSERT_TRUE(WaitFor([&] {
+    return Count("QN_DRAW_DRAW") > 0 && x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rect.qnf'").empty();
+  })) << HostLog();
+  // the screen at the prompt, the cursor off the drawing
+  Xdo("mousemove 1279 1023");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  cairo_surface_t* reference = x_.Screenshot();
+  ASSERT_NE(reference, nullptr);
+  // the rectangle's corner follows the cursor: its top side lies right of
+  // and above it, wherever it goes
+  struct At {
+    int x, y;
+  } at[] = {{450, 450}, {750, 650}};
+  auto above = [&](cairo_surface_t* shot, const At& a) { return InkIn(shot, reference, a.x + 5, a.y - 140, a.x + 250, a.y - 5); };
+  int ink[2][2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Xdo("mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) cairo_surface_destroy(reference);
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_write_to_png(shot, dir_.file("placing" + std::to_string(i) + ".png").c_str());
+    for (int k = 0; k < 2; ++k) ink[i][k] = above(shot, at[k]);
+    cairo_surface_destroy(shot);
+  }
+  EXPECT_GT(ink[0][0], 60) << "no outline at the cursor; screenshots in " << dir_.path;
+  EXPECT_LT(ink[0][1], 20) << "an outline where the cursor has not been";
+  EXPECT_GT(ink[1][1], 60) << "the outline does not follow the cursor";
+  EXPECT_LT(ink[1][0], 20) << "the outline stays where the cursor was";
+  // a click places it; it stays in sight, the frame gone out of its way
+  const size_t commands = Count("Command: ");
+  Xdo("click 1");
+  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commands; })) << HostLog();
+  Xdo("mousemove 300 200");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("placed.png").c_str());
+  EXPECT_GT(above(shot, at[1]), 60) << "the rectangle is not in sight where it was placed; screenshots in " << dir_.path;
+  // the drawing's white page around it: the CAD window is shown, not an empty desktop
+  EXPECT_FALSE(ZkXServer::DarkNear(shot, 1100, 300, 3) || ZkXServer::DarkNear(shot, 300, 600, 3)) << "no drawing view";
+  cairo_surface_destroy(shot);
+  cairo_surface_destroy(reference);
+  EXPECT_EQ("", x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rect.qnf'")) << "the frame covers the drawing";
+  const std::string log = HostLog();
+  EXPECT_EQ(std::string::npos, log.find("keyword required")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Error")) << log;
+  EXPECT_EQ(1u, Count("QN_DRAW_DRAW")) << log;
+
+  // the host's keyboard back by a click in its drawing view (and Escape for
+  // the selection window the click starts)
+  Xdo("mousemove 300 300 click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("key Escape");
+  Xdo("mousemove 800 500");
+  ASSERT_NO_FATAL_FAILURE(Type("QSAVE"));
+  const std::string said = ZkRunCommand(
+      "/usr/bin/python3 -c \"import ezdxf, sys\n"
+      "d = ezdxf.readfile(sys.argv[1])\n"
+      "xs = [x for e in d.modelspace().query('LINE') for x in (e.dxf.start.x, e.dxf.end.x)]\n"
+      "print('%g' % (max(xs) - min(xs)) if xs else 'no lines')\" '" + drawing + "' 2>&1");
+  EXPECT_EQ("1500\n", said);
+}
+
 }  // namespace

@@ -158,19 +158,22 @@ TEST_F(FramesInHost, F8DrawsAtTheIdlePointAndEnterDrawsAgainInBothFrames) {
     EXPECT_TRUE(frame->IsWindowVisible());
 
     // The idle point draws (Enter places it at its own point), then Enter at
-    // the command prompt repeats the command.
+    // the command prompt repeats the command; the frame keeps out of the
+    // drawing's way until its command shows it.
     {
       Prompts in({L"", L"", L""}, [&] { return frame->IsWindowVisible() ? 1 : 0; });
       acedRunInput();
       EXPECT_TRUE(in.q.empty()) << ZkToUtf8(Prompts::s_log);
-      // placement (hidden), command prompt (shown), placement (hidden)
-      EXPECT_EQ((std::vector<int>{0, 1, 0}), in.seen) << ZkToUtf8(Prompts::s_log);
+      // placement, command prompt, placement: hidden
+      EXPECT_EQ((std::vector<int>{0, 0, 0}), in.seen) << ZkToUtf8(Prompts::s_log);
     }
     drawnBefore += 4;
     EXPECT_EQ(drawnBefore, live().size());
     EXPECT_EQ(frame, c.frame());
-    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(1, c.drawn(frame));
+    type({c.open});
+    EXPECT_TRUE(frame->IsWindowVisible());
   }
 }
 
@@ -246,7 +249,7 @@ TEST_F(FramesInHost, TheScriptFrameQueuesItsCommandsAndDrawsItsRunAtTheIdlePoint
     EXPECT_EQ((std::vector<int>{0}), in.seen) << ZkToUtf8(Prompts::s_log);
   }
   EXPECT_EQ(2u, live().size());
-  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_FALSE(frame->IsWindowVisible()) << "the frame keeps out of the drawing's way";
   EXPECT_EQ(1, frame->m_bOutDrawn);
 }
 

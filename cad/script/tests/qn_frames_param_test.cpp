@@ -88,7 +88,7 @@ TEST_F(ParamFrame, OneFrameKeptInTheModulePointerAndForgottenWhenItsWindowGoes) 
   EXPECT_NE(nullptr, QnGlobeInfo()->m_pFrameParam);
 }
 
-TEST_F(ParamFrame, DrawingARunShowsTheFrameAgainAndAnEditReplacesTheGraphicAndClosesTheFrame) {
+TEST_F(ParamFrame, DrawingARunLeavesTheFrameHiddenUntilItsCommandAndAnEditReplacesTheGraphicAndClosesTheFrame) {
   ShowParamFrame(nullptr);
   CFrmParam2ACAD* frame = QnGlobeInfo()->m_pFrameParam;
   ASSERT_NE(nullptr, frame);
@@ -96,8 +96,11 @@ TEST_F(ParamFrame, DrawingARunShowsTheFrameAgainAndAnEditReplacesTheGraphicAndCl
   std::vector<AcDbObjectId> first = live();
   EXPECT_EQ(2u, first.size());
   EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
-  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_FALSE(frame->IsWindowVisible()) << "what was drawn stays in sight";
   EXPECT_EQ(1, frame->m_bOutDrawn);
+  ShowParamFrame(nullptr);
+  EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
+  EXPECT_TRUE(frame->IsWindowVisible());
 
   // Edit mode with the same action: the old graphic goes, the new one is
   // drawn in its place and the finished edit closes the frame.

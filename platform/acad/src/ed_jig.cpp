@@ -357,6 +357,33 @@ int acedRedraw(const ads_name ent, int mode) {
     return RTNORM;
 }
 
+namespace {
+// The set as the drag shows it: drawn under the callback's transform into the
+// jig's preview, which the drawing view paints over the drawing.
+void showDragged(const AcDbObjectIdArray& ids, const ads_matrix m) {
+    AcEdJigPreview& preview = acedHostJigPreview();
+    AcGeMatrix3d x;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) x.entry[r][c] = m[r][c];
+    AcGiRecordingDraw rd;
+    rd.setDragging(true);
+    rd.geometry().pushModelTransform(x);
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        try {
+            rd.drawEntity(e);
+        } catch (...) {
+            // an entity that fails to draw shows nothing
+        }
+        e->close();
+    }
+    rd.geometry().popModelTransform();
+    preview.primitives = rd.primitives();
+    ++preview.draws;
+}
+}  // namespace
+
 int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads_point pt, ads_matrix mt), ads_point p) {
     AcDbObjectIdArray ids;
     if (!ss || !p || !zkEdSetMembers(ss, ids)) return RTERROR;
@@ -365,6 +392,7 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
     const ACHAR* prompt = pmt ? pmt : L"";
     ZkEdPromptScope scope(ZkEdPromptState::Jig);
     zkEdShowPromptAhead(prompt);   // as a jig's: on screen while the drag runs
+    acedHostJigPreview().primitives.clear();   // an earlier drag's picture goes
     for (int guard = 0; guard < 1000000; ++guard) {
         std::wstring move;
         Next n = nextAnswer(move);
@@ -400,6 +428,7 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
             for (int c = 0; c < 4; ++c) s.matrix[r][c] = r == c ? 1 : 0;
         if (scnf && scnf(s.point, s.matrix) != RTNORM) continue;
         acedHostDragLog().push_back(s);
+        showDragged(ids, s.matrix);
     }
     return RTCAN;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A private X server for one group of screen tests: Xvfb on a display
 // number it picks itself (never a fixed one), its own runtime folder, and the
-// X tools (xdotool, xclip, import) run against it. Tests skip when Xvfb is
-// not installed.
+// X tools (xdotool, xclip, import) run against it, and a window manager
+// when a test asks for one. Tests skip when Xvfb is not installed.
 #include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -73,7 +73,40 @@ class ZkXServer {
   }
 
   void Stop() {
+    ZkStopChild(wm_, 2000);
     ZkStopServerProcess(pid_, dir_);
+  }
+
+  static bool WindowManagerInstalled() { return Which("openbox"); }
+  // A window manager on the server (openbox with its own settings folder),
+  // once it has taken the screen: windows get title bars and buttons, are
+  // placed and stacked as on a desktop. False when it is not installed or
+  // does not come up.
+  bool StartWindowManager() {
+    if (wm_ > 0) return true;
+    if (!WindowManagerInstalled()) return false;
+    const pid_t parent = getpid();
+    wm_ = fork();
+    if (wm_ == 0) {
+      ZkEndWithParent(parent);
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir_ + "/wm-config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (dir_ + "/wm-cache").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+      _exit(127);
+    }
+    if (wm_ < 0) return false;
+    for (int i = 0; i < 200; ++i) {
+      if (Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return true;
+      if (waitpid(wm_, nullptr, WNOHANG) == wm_) break;
+      usleep(50 * 1000);
+    }
+    ZkStopChild(wm_, 1000);
+    return false;
   }
 
   const std::string& Display() const { return display_; }
@@ -168,6 +201,7 @@ class ZkXServer {
     return std::system(c.c_str()) == 0;
   }
   pid_t pid_ = -1;
+  pid_t wm_ = -1;
   std::string display_;
   std::string dir_;
 };
