@@ -73,10 +73,11 @@ bool IsPrivateFolder(const std::string& dir) {
 
 std::string RuntimeDir() {
   const char* d = getenv("XDG_RUNTIME_DIR");
-  if (d && *d == '/') return d;
-  const std::string own = "/tmp/zk-" + std::to_string(getuid());
-  mkdir(own.c_str(), 0700);
-  return own;
+  // made when missing: a folder made later (by the office, say) would
+  // change the name under a process that already used one
+  const std::string dir = d && *d == '/' ? d : "/tmp/zk-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  return dir;
 }
 
 // The program folder of the LibreOffice that soffice belongs to.

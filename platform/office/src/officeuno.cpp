@@ -253,14 +253,19 @@ class Deadline {
       s.watching = true;
     }
     id_ = s.next++;
-    s.waiting[id_] = Clock::now() + std::chrono::milliseconds(connecting ? s.connectMs : s.answerMs);
-    s.changed.notify_all();
+    // The watchdog sleeps until the first deadline it knows: it is woken
+    // only when it knows none, or this one may come first. A deadline gone
+    // wakes nobody; the watchdog finds it gone when its time comes.
+    const Clock::time_point at = Clock::now() + std::chrono::milliseconds(connecting ? s.connectMs : s.answerMs);
+    bool wake = true;
+    for (const auto& w : s.waiting) wake = wake && !(w.second <= at);
+    s.waiting[id_] = at;
+    if (wake) s.changed.notify_all();
   }
   ~Deadline() {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.waiting.erase(id_);
-    s.changed.notify_all();
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
@@ -730,7 +735,7 @@ class Driver : public UnoDriver {
       return desktop.is();
     } catch (const uno::Exception& e) {
       Lost(generation);
-      if (why) *why = L"LibreOffice 没有应答 (" + W(e.Message) + L")";
+      if (why) *why = L"LibreOffice 没有应答 (" + W(U(description.c_str())) + L": " + W(e.Message) + L")";
       return false;
     }
   }

@@ -83,6 +83,17 @@ TEST(LivePipe, AKeptNameThatIsNoNameIsReplacedAndAnOpenFolderKeepsNone) {
     EXPECT_EQ(name.rfind("zk-office-", 0), 0u) << c.kept;
     EXPECT_EQ(ReadAll(f.runtime.File("zk-office-pipe")), name + "\n") << c.kept;
   }
+  {
+    // a runtime folder not made yet is made, private, and keeps the name
+    Folders f;
+    const std::string later = f.runtime.File("later");
+    ZkScopedEnv runtime("XDG_RUNTIME_DIR", later);
+    const std::string name = zklive::PipeName();
+    struct stat st;
+    ASSERT_EQ(0, stat(later.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadAll(later + "/zk-office-pipe"), name + "\n");
+  }
   // a runtime folder others may enter: the name stays in the process
   Folders f;
   chmod(f.runtime.path.c_str(), 0755);

@@ -241,7 +241,8 @@ class LiveOfficeSuite {
     Why().clear();
     // The pipe's name is kept in the runtime folder: never a shared one.
     const char* run = getenv("XDG_RUNTIME_DIR");
-    if ((!run || !*run) && !Folder().empty()) setenv("XDG_RUNTIME_DIR", Folder().c_str(), 1);
+    SetRuntime() = (!run || !*run) && !Folder().empty();
+    if (SetRuntime()) setenv("XDG_RUNTIME_DIR", Folder().c_str(), 1);
     Process() = new LiveOfficeProcess;
     if (!Available()) return;
     if (Folder().empty() || !Process()->Start(zklive::Program(), zklive::AcceptString(), Folder() + "/lo")) {
@@ -255,6 +256,7 @@ class LiveOfficeSuite {
     zklive::Detach();
     delete Process();
     Process() = nullptr;
+    if (SetRuntime()) unsetenv("XDG_RUNTIME_DIR");
     ZkRemoveTestFolder(Folder());
     Folder().clear();
   }
@@ -279,6 +281,11 @@ class LiveOfficeSuite {
   static LiveOfficeProcess*& Process() {
     static LiveOfficeProcess* process = nullptr;
     return process;
+  }
+  // Whether the runtime folder is the suite's own (set by SetUp).
+  static bool& SetRuntime() {
+    static bool set = false;
+    return set;
   }
 };
 
