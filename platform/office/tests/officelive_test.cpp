@@ -228,7 +228,7 @@ TEST_F(LiveOffice, AnOfficeThatStopsAnsweringIsLeftAtTheAnswerDeadline) {
   EXPECT_GE(took, 1.9);
   EXPECT_LT(took, 10.0);
   EXPECT_FALSE(attached);
-  EXPECT_FALSE(book.IsWorkbook());  // a handle of the ended connection fails cleanly
+  EXPECT_EQ(book.SheetCount(), 0);  // a handle of the ended connection fails cleanly
   ASSERT_TRUE(zklive::Attach(false));
   zklive::Doc again = zklive::NewWorkbook(true);
   ASSERT_TRUE(again);

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include <live_office_process.h>
 #include <scoped_env.h>
@@ -394,6 +396,100 @@ TEST(LiveOfficeStart, AStartThatFailsSaysWhatTheOfficePrinted) {
     EXPECT_NE(why.find(c.failure), std::string::npos) << why;
     EXPECT_NE(why.find(c.printed), std::string::npos) << why;
   }
+}
+
+}  // namespace
+}  // namespace officepipe_test
+
+namespace officepipe_test {
+namespace {
+
+// Ends the processes started with this home (the office the layer started
+// apart from itself), by their ids.
+void EndOfficesOf(const std::string& home) {
+  const std::string mark = "HOME=" + home;
+  for (int round = 0; round < 2; round++) {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string env = ReadAll("/proc/" + name + "/environ");
+      bool ours = false;
+      for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
+        if (env.compare(at, mark.size() + 1, mark + '\0') == 0 ||
+            (env.compare(at, mark.size(), mark) == 0 && at + mark.size() == env.size()))
+          ours = true;
+        if (env.find('\0', at) == std::string::npos) break;
+      }
+      if (ours && kill(std::stoi(name), round == 0 ? SIGTERM : SIGKILL) == 0) left++;
+    }
+    if (left == 0) break;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+}
+
+std::string CommandLines(const std::string& home) {
+  std::string all;
+  const std::string mark = "HOME=" + home + '\0';
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadAll("/proc/" + name + "/environ").find(mark) == std::string::npos) continue;
+    std::string cmd = ReadAll("/proc/" + name + "/cmdline");
+    for (char& c : cmd)
+      if (c == '\0') c = ' ';
+    all += cmd + "\n";
+  }
+  return all;
+}
+
+// The layer starts an office when it has something to show: on the
+// profile's pipe the office listens by its profile alone (an accept string
+// of the same name would find it taken and try again without end); else it
+// is given the runtime folder's pipe.
+TEST(LiveStart, AnOfficeStartedToShowSomethingListensOnTheUsersPipe) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  for (const bool profile : {true, false}) {
+    zklive::Detach();
+    Folders f;
+    ZkScopedEnv home("HOME", f.config.path), display("DISPLAY", ":9999");
+    ZkScopedEnv headless("ZK_HEADLESS", "0");
+    std::wstring why;
+    if (profile) ASSERT_TRUE(zklive::ConnectUsersOffice(&why));
+    const std::string pipe = zklive::PipeName();
+    testing::internal::CaptureStderr();
+    const bool attached = zklive::Attach(true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string commands = CommandLines(f.config.path);
+    const bool works = attached && zklive::NewWorkbook(true).Close();
+    zklive::Detach();
+    EndOfficesOf(f.config.path);
+    unlink(zklive::PipeSocket(pipe).c_str());
+    EXPECT_TRUE(attached) << profile << "\n" << said << "\n" << ReadAll(f.runtime.File("zk-office.log"));
+    EXPECT_TRUE(works) << profile;
+    if (profile)
+      EXPECT_EQ(commands.find("--accept"), std::string::npos) << commands;
+    else
+      EXPECT_NE(commands.find("--accept=pipe,name=" + pipe + ";urp;"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("soffice"), std::string::npos) << commands;
+  }
+}
+
+// An office that ends as soon as it starts: the layer gives up at once and
+// says what it printed.
+TEST(LiveStart, AnOfficeThatEndsAtOnceIsGivenUpWithWhatItPrinted) {
+  zklive::Detach();
+  Folders f;
+  TempDir bin;
+  WriteAll(bin.File("soffice"), "#!/bin/sh\necho 'no display: cannot open'\nexit 1\n");
+  chmod(bin.File("soffice").c_str(), 0700);
+  ZkScopedEnv path("PATH", bin.path), display("DISPLAY", ":9999"), headless("ZK_HEADLESS", "0");
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(zklive::Attach(true));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_LT(Seconds(t0), 10.0);
+  EXPECT_NE(said.find("no display: cannot open"), std::string::npos) << said;
 }
 
 }  // namespace
