@@ -23,6 +23,7 @@
 #include <cwctype>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include <zkwin.h>
@@ -232,27 +233,30 @@ struct ConnectionItem {
   std::string accept;
 };
 
-std::vector<ConnectionItem> ConnectionItems(const std::string& xcu) {
+std::vector<ConnectionItem> ConnectionItems(const std::string& text) {
+  // Item by item, each looked into within its own bounds: one pass over a
+  // file of any shape.
+  const std::string_view xcu(text);
   std::vector<ConnectionItem> items;
   size_t at = 0;
-  while ((at = xcu.find(kConnectionProp, at)) != std::string::npos) {
-    const size_t begin = xcu.rfind("<item ", at);
-    const size_t end = xcu.find("</item>", at);
-    const size_t prev = begin == std::string::npos ? begin : xcu.find("</item>", begin);
-    at += sizeof kConnectionProp - 1;
-    // the prop must lie within an item of the Setup/Office node
-    if (begin == std::string::npos || end == std::string::npos || prev < at) continue;
-    const size_t tagEnd = xcu.find('>', begin);
-    if (tagEnd == std::string::npos || xcu.substr(begin, tagEnd - begin).find(kConnectionPath) == std::string::npos)
+  for (size_t begin; (begin = xcu.find("<item ", at)) != std::string_view::npos;) {
+    const size_t end = xcu.find("</item>", begin);
+    if (end == std::string_view::npos) break;
+    at = end + 7;
+    const std::string_view item = xcu.substr(begin, end - begin);
+    const size_t tagEnd = item.find('>');
+    // a prop of the Setup/Office node
+    if (tagEnd == std::string_view::npos || item.substr(0, tagEnd).find(kConnectionPath) == std::string_view::npos)
       continue;
-    ConnectionItem item;
-    item.begin = begin;
-    item.end = end + 7;
-    const size_t v = xcu.find("<value>", at), ve = xcu.find("</value>", at);
-    if (v != std::string::npos && ve != std::string::npos && v < ve && ve < end)
-      item.accept = zkoffice::XmlUnescape(xcu.substr(v + 7, ve - v - 7));
-    items.push_back(item);
-    at = item.end;
+    const size_t prop = item.find(kConnectionProp, tagEnd);
+    if (prop == std::string_view::npos) continue;
+    ConnectionItem found;
+    found.begin = begin;
+    found.end = at;
+    const size_t v = item.find("<value>", prop), ve = item.find("</value>", prop);
+    if (v != std::string_view::npos && ve != std::string_view::npos && v < ve)
+      found.accept = zkoffice::XmlUnescape(std::string(item.substr(v + 7, ve - v - 7)));
+    items.push_back(found);
   }
   return items;
 }

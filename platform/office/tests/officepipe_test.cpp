@@ -208,6 +208,26 @@ TEST(UsersOffice, SettingsThatAreNotTheSuitesAreLeftAlone) {
   }
 }
 
+// A profile of any shape is read in one pass: heaps of the setting's name
+// outside items, items without ends, an item without its value.
+TEST(UsersOffice, AHostileProfileIsReadInOnePassAndNamesNoPipe) {
+  const std::string prop = "<prop oor:name=\"ooSetupConnectionURL\">";
+  std::string many;
+  for (int i = 0; i < 100000; i++) many += prop;
+  std::string open;
+  for (int i = 0; i < 100000; i++) open += "<item oor:path=\"/org.openoffice.Setup/Office\">" + prop;
+  const std::string valueless = std::string(kProfile).insert(
+      strlen(kProfile) - 13, "<item oor:path=\"/org.openoffice.Setup/Office\">" + prop + "</prop></item>\n");
+  for (const std::string& text : {many + kProfile, std::string(kProfile) + open, valueless}) {
+    Folders f;
+    WriteProfile(f, text);
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string name = zklive::PipeName();
+    EXPECT_LT(Seconds(t0), 5.0);  // a pass per setting found would take hours
+    EXPECT_EQ(ReadAll(f.runtime.File("zk-office-pipe")), name + "\n");  // the runtime folder's own
+  }
+}
+
 // A listener at a pipe's socket: bound by one user, listening as another
 // (tests run as root: the child becomes nobody), taking connections and
 // telling through a pipe how many bytes each brought.
