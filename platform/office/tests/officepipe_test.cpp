@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <live_office_process.h>
 #include <scoped_env.h>
@@ -424,38 +425,34 @@ TEST(LiveOfficeStart, AStartThatFailsSaysWhatTheOfficePrinted) {
 namespace officepipe_test {
 namespace {
 
-// Ends the processes started with this home (the office the layer started
-// apart from itself), by their ids.
+// The processes started with this home (the office the layer started apart
+// from itself): their environment names it.
+std::vector<std::string> ProcessesOf(const std::string& home) {
+  std::vector<std::string> out;
+  const std::string mark = "HOME=" + home + '\0';
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string env = ReadAll("/proc/" + pid + "/environ");
+    if (env.compare(0, mark.size(), mark) == 0 || env.find('\0' + mark) != std::string::npos) out.push_back(pid);
+  }
+  return out;
+}
+
+// Ends them, by their ids.
 void EndOfficesOf(const std::string& home) {
-  const std::string mark = "HOME=" + home;
   for (int round = 0; round < 2; round++) {
-    int left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string env = ReadAll("/proc/" + name + "/environ");
-      bool ours = false;
-      for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
-        if (env.compare(at, mark.size() + 1, mark + '\0') == 0 ||
-            (env.compare(at, mark.size(), mark) == 0 && at + mark.size() == env.size()))
-          ours = true;
-        if (env.find('\0', at) == std::string::npos) break;
-      }
-      if (ours && kill(std::stoi(name), round == 0 ? SIGTERM : SIGKILL) == 0) left++;
-    }
-    if (left == 0) break;
+    const std::vector<std::string> left = ProcessesOf(home);
+    if (left.empty()) break;
+    for (const std::string& pid : left) kill(std::stoi(pid), round == 0 ? SIGTERM : SIGKILL);
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
 }
 
 std::string CommandLines(const std::string& home) {
   std::string all;
-  const std::string mark = "HOME=" + home + '\0';
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (ReadAll("/proc/" + name + "/environ").find(mark) == std::string::npos) continue;
-    std::string cmd = ReadAll("/proc/" + name + "/cmdline");
+  for (const std::string& pid : ProcessesOf(home)) {
+    std::string cmd = ReadAll("/proc/" + pid + "/cmdline");
     for (char& c : cmd)
       if (c == '\0') c = ' ';
     all += cmd + "\n";
