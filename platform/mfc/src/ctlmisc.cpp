@@ -931,9 +931,26 @@ void ZkShowTip(HWND hTip, const std::wstring& text) {
   ::SetWindowTextW(hTip, text.c_str());
   POINT pt;
   ::GetCursorPos(&pt);
-  // below the pointer, a cell per character
-  ::SetWindowPos(hTip, HWND_TOP, pt.x, pt.y + 20, (int)text.size() * 8 + 8, 20,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // as large as its text at its font (lines as given, none wider than the
+  // widest tip asked for), below the pointer and inside the work area
+  TtData* d = ZkData<TtData>(hTip);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = (HFONT)ZkSend(hTip, WM_GETFONT, 0, 0);
+  HGDIOBJ old = SelectObject(dc, f ? (HGDIOBJ)f : GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, d && d->maxWidth > 0 ? d->maxWidth : 0, 0};
+  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_NOPREFIX | DT_CALCRECT | (r.right ? DT_WORDBREAK : 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int cx = (r.right - r.left) + 2 * ZkToolTipMargin, cy = (r.bottom - r.top) + 2 * ZkToolTipMargin;
+  RECT work{0, 0, 0, 0};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int x = pt.x, y = pt.y + 20;
+  if (work.right > work.left) {
+    if (y + cy > work.bottom) y = pt.y - cy - 4;
+    x = std::max<int>((int)work.left, std::min<int>(x, (int)work.right - cx));
+    y = std::max<int>((int)work.top, y);
+  }
+  ::SetWindowPos(hTip, HWND_TOP, x, y, cx, cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 LRESULT ZkToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

@@ -96,6 +96,19 @@ void PaintStatic(HWND h, HDC dc, const RECT& rc) {
   DrawTextW(dc, t.c_str(), (int)t.size(), &r, fmt);
 }
 
+// A tip: its text on the desktop's tip colours inside a thin frame.
+void PaintToolTip(HWND h, HDC dc, const RECT& rc) {
+  Prepare(h, dc, 0, COLOR_INFOBK);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_INFOBK));
+  FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  std::wstring t = Text(h);
+  RECT r = rc;
+  InflateRect(&r, -ZkToolTipMargin, -ZkToolTipMargin);
+  DrawTextW(dc, t.c_str(), (int)t.size(), &r, DT_NOPREFIX | DT_WORDBREAK);
+}
+
 void PaintButton(HWND h, HDC dc, const RECT& rc) {
   DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
   UINT type = style & BS_TYPEMASK;
@@ -636,6 +649,7 @@ bool ZkPaintControl(HWND h, HDC dc) {
   else if (Is(h, TRACKBAR_CLASSW)) PaintTrackBar(h, dc, rc);
   else if (Is(h, L"ScrollBar")) PaintScrollBar(h, dc, rc);
   else if (Is(h, UPDOWN_CLASSW)) PaintUpDown(h, dc, rc);
+  else if (Is(h, TOOLTIPS_CLASSW)) PaintToolTip(h, dc, rc);
   else if (Is(h, L"RichEdit20W") || Is(h, L"RichEdit20A") || Is(h, L"RICHEDIT50W") || Is(h, L"RICHEDIT"))
     return ZkRichPaint(h, dc);
   else return false;

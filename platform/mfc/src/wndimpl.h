@@ -238,3 +238,5 @@ bool ZkRunLoopActive();
 
 // Shows a tool tip window with text below the pointer (hides it for no text).
 void ZkShowTip(HWND hTip, const std::wstring& text);
+// The room between a tip's frame and its text, in pixels.
+const int ZkToolTipMargin = 3;

@@ -2,8 +2,10 @@
 // widens the control into the free room beside it, or the whole layout when
 // there is none; and the layout check that names labels cut, children cut
 // by their window and controls over one another.
+#include <afxcmn.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
+#include <wnddc.h>
 #include <zklayout.h>
 
 #include <string>
@@ -175,6 +177,60 @@ TEST(ComboPlace, TheListOpensInsideTheWorkAreaAndTheFieldHasNoScrollBar) {
     combo.ShowDropDown(FALSE);
     host.DestroyWindow();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tip is as large as its text at its font, paints that text, and opens
+// below the pointer inside the work area (above it at the screen's foot,
+// left of the right edge).
+TEST(TipPlace, ATipHoldsItsTextAndOpensInsideTheWorkArea) {
+  struct SmallScreen {
+    SmallScreen() { ZkSetScreenSize(800, 600); }
+    ~SmallScreen() { ZkSetScreenSize(1920, 1080); }
+  } screen;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&host));
+  const wchar_t kTip[] = L"把当前图纸的全部图层设为院标图层";
+  tips.AddTool(&host, kTip, CRect(0, 0, 800, 600), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE text{};
+  GetTextExtentPoint32W(dc, kTip, (int)wcslen(kTip), &text);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  struct Case {
+    int x, y;
+  } cases[] = {{100, 100}, {790, 100}, {100, 590}, {790, 590}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    ZkMouseMoveTo(host.m_hWnd, c.x, c.y);
+    MSG m = {host.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y)};
+    tips.RelayEvent(&m);
+    ASSERT_TRUE(tips.IsWindowVisible());
+    CRect r;
+    tips.GetWindowRect(&r);
+    EXPECT_GE(r.Width(), text.cx);
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, 800);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, 600);
+    EXPECT_FALSE(r.PtInRect(CPoint(c.x, c.y))) << "the tip leaves the pointer's place free";
+  }
+  // it paints its text
+  HDC rec = CreateCompatibleDC(nullptr);
+  ZkDcSetRecording(rec, TRUE);
+  HBITMAP shot = ZkRenderWindow(tips.m_hWnd, rec);
+  bool painted = false;
+  for (const ZkDcRecord& r : ZkDcRecords(rec)) painted = painted || r.text == kTip;
+  DeleteDC(rec);
+  if (shot) DeleteObject(shot);
+  EXPECT_TRUE(painted);
+  host.DestroyWindow();
 }
 
 }  // namespace
