@@ -92,6 +92,13 @@ void CPPToolTip::ShowHelpTooltip(LPPOINT pt, LPCTSTR lpszHtml, HICON hIcon) {
     case PPTOOLTIP_LEFT_BOTTOM: at.Offset(-size.cx, 0); break;
     default: break;
   }
+  // inside the work area whatever the direction
+  CRect work(0, 0, 0, 0);
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (!work.IsRectEmpty()) {
+    at.x = std::max<LONG>(work.left, std::min<LONG>(at.x, work.right - size.cx));
+    at.y = std::max<LONG>(work.top, std::min<LONG>(at.y, work.bottom - size.cy));
+  }
   SetWindowPos(&wndTopMost, at.x, at.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   Invalidate();
 }

@@ -179,6 +179,16 @@ TEST(HtmlKits, TipShowsItsTextInsideTheMeasuredBox) {
   tip.ShowHelpTooltip(CPoint(30, 40), L"x");
   tip.GetWindowRect(&wr);
   EXPECT_EQ(wr.BottomRight(), CPoint(130, 140));
+  // at the screen's corner the tip stays inside the work area
+  tip.ShowHelpTooltip(CPoint(-120, -120), html);
+  tip.GetWindowRect(&wr);
+  EXPECT_EQ(wr.TopLeft(), CPoint(0, 0));
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  tip.SetDirection(2);
+  tip.ShowHelpTooltip(CPoint(work.right, work.bottom), html);
+  tip.GetWindowRect(&wr);
+  EXPECT_EQ(wr.BottomRight(), CPoint(work.right, work.bottom));
   tip.HideTooltip();
   EXPECT_FALSE(tip.IsTooltipVisible());
   view.DestroyWindow();
