@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,10 +131,6 @@ RECT CaptionRect(ZkWindow* g) {
 
 }  // namespace
 
-SIZE ZkControlTextNeed(HDC dc, const wchar_t* cls, DWORD style, const std::wstring& text, SIZE have) {
-  return Need(dc, cls, style, text, have);
-}
-
 const double kMostWidening = 1.5;
 
 // Widens the controls whose text does not fit into the free room beside
@@ -204,12 +198,8 @@ void ZkFitTemplateItems(HFONT font, const ZkDlgTemplate& t, std::vector<RECT>& r
       } else {
         // widening the layout widens the control and its room alike
         short_ = std::max(short_, (double)want / (have + roomL + roomR));
-        if (std::getenv("ZK_FIT_DEBUG"))
-          std::fprintf(stderr, "  item %d wants %d has %d room %d/%d\n", t.items[i].nID, want, have, roomL, roomR);
       }
     }
-    if (std::getenv("ZK_FIT_DEBUG"))
-      std::fprintf(stderr, "fit #%u round %d factor %.3f short %.3f\n", t.nID, round, factor, short_);
     if (short_ <= 1.0) break;
     // a layout short by more than half is no drawing to widen: its code
     // lays it out or gives its controls other texts and pictures

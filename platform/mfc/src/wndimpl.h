@@ -164,9 +164,6 @@ BOOL ZkIsDialogMessage(HWND hDlg, MSG* m);
 bool ZkIsDialog(HWND h);
 void ZkDlgEndModal(HWND h, INT_PTR result);
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
-// The size a Button or Static control needs for its own text at the font
-// selected into dc, given the size it has; {0, 0} when it draws none.
-SIZE ZkControlTextNeed(HDC dc, const wchar_t* cls, DWORD style, const std::wstring& text, SIZE have);
 // Widens a template's control rectangles (pixels, client coordinates) where
 // their texts do not fit at the font, and the client width with them.
 void ZkFitTemplateItems(HFONT font, const ZkDlgTemplate& t, std::vector<RECT>& rects, int* clientCx);
