@@ -24,6 +24,65 @@
 
 namespace {
 
+// Whether a pixel within r of (x, y) has a colour that pleases `is` (red, green, blue).
+template <class Colour>
+bool PixelNear(cairo_surface_t* s, int x, int y, int r, Colour is) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int yy = y - r; yy <= y + r; ++yy)
+    for (int xx = x - r; xx <= x + r; ++xx) {
+      const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+      if (is((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) return true;
+    }
+  return false;
+}
+
+// Whether a pixel of the selection prompt's highlight (a light blue) lies near (x, y).
+bool HighlightNear(cairo_surface_t* s, int x, int y, int r = 3) {
+  return PixelNear(s, x, y, r, [](unsigned red, unsigned green, unsigned blue) {
+    return blue > 200 && red < 40 && green > 90 && green < 150;
+  });
+}
+
+// A pixel of a selection's band within two pixels of (x, y): black (a
+// window) or the crossing's blue dots (not the highlight's lighter blue).
+bool BandNear(cairo_surface_t* s, int x, int y) {
+  return PixelNear(s, x, y, 2, [](unsigned r, unsigned g, unsigned b) {
+    return (r < 60 && g < 60 && b < 60) || (r < 40 && g > 60 && g < 110 && b > 160 && b < 215);
+  });
+}
+
+// A selection window or crossing from (x0, y0) to (x1, y1).
+struct Corners {
+  int x0, y0, x1, y1;
+};
+// Whether the band's edges from the pressed corner show, away from the
+// lines and the crosshair.
+bool BandShows(cairo_surface_t* s, const Corners& c) {
+  const int dy = c.y1 > c.y0 ? 1 : -1;
+  return BandNear(s, c.x0, c.y0 + 20 * dy) || BandNear(s, (c.x0 + c.x1) / 2, c.y0) || BandNear(s, c.x1, c.y0 + 20 * dy);
+}
+
+// What a shell command prints (standard output), its exit status in *status.
+std::string Output(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = pclose(p);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+// Lines by the ezdxf check: audit errors, then the number of LINE entities.
+std::string AuditAndLines(const std::string& file) {
+  return Output("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+                "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1");
+}
+
 class HostOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,10 +180,42 @@ class HostOnScreen : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
   static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) { return ZkXServer::DarkNear(s, x, y, r); }
+  // Press at one corner, drag to the other and release; while the button is
+  // down the band runs from the press to the cursor: its edges from the
+  // pressed corner end where the cursor is.
+  ::testing::AssertionResult DragSelection(const Corners& c);
+  // No band left on the screen, the cursor aside.
+  bool BandGone(const Corners& c) {
+    Xdo("mousemove 600 700");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) return false;
+    const bool band = BandShows(shot, c);
+    cairo_surface_destroy(shot);
+    return !band;
+  }
   ZkXServer x_;
   std::string dir_;
   pid_t pid_ = -1;
 };
+
+::testing::AssertionResult HostOnScreen::DragSelection(const Corners& c) {
+  Xdo("mousemove " + std::to_string(c.x0) + " " + std::to_string(c.y0) + " mousedown 1");
+  Xdo("mousemove " + std::to_string((c.x0 + c.x1) / 2) + " " + std::to_string((c.y0 + c.y1) / 2));
+  Xdo("mousemove " + std::to_string(c.x1) + " " + std::to_string(c.y1));
+  const int dx = c.x1 > c.x0 ? 1 : -1, dy = c.y1 > c.y0 ? 1 : -1;
+  const bool followed = WaitFor([&] {
+    cairo_surface_t* shot = x_.Screenshot();
+    const bool band = shot && BandNear(shot, c.x0, c.y0 + 20 * dy) && BandNear(shot, c.x1 - 4 * dx, c.y0) &&
+                      !BandNear(shot, c.x1 + 6 * dx, c.y0) && BandNear(shot, c.x0, c.y1 - 4 * dy) &&
+                      !BandNear(shot, c.x0, c.y1 + 6 * dy);
+    if (shot) cairo_surface_destroy(shot);
+    return band;
+  });
+  Xdo("mouseup 1");
+  if (!followed) return ::testing::AssertionFailure() << "no band from the press to the cursor";
+  return ::testing::AssertionSuccess();
+}
 
 TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCursor) {
   ASSERT_TRUE(StartWithLinePlugin("a.dxf"));
@@ -210,16 +301,7 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
     pid_ = -1;
     const std::string file = dir_ + "/" + name;
     EXPECT_EQ(access(file.c_str(), F_OK) == 0, c.saved);
-    if (c.saved) {
-      const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-                                "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1";
-      FILE* p = popen(check.c_str(), "r");
-      ASSERT_NE(p, nullptr);
-      char buf[256] = {};
-      size_t n = fread(buf, 1, sizeof buf - 1, p);
-      pclose(p);
-      EXPECT_EQ(std::string(buf, n), "0 1\n");
-    }
+    if (c.saved) EXPECT_EQ(AuditAndLines(file), "0 1\n");
   }
 }
 
@@ -336,22 +418,10 @@ TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
   cairo_surface_destroy(shot);
 }
 
-// Whether a pixel of the selection prompt's highlight (a light blue) lies near (x, y).
-bool HighlightNear(cairo_surface_t* s, int x, int y, int r = 3) {
-  cairo_surface_flush(s);
-  const unsigned char* d = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int yy = y - r; yy <= y + r; ++yy)
-    for (int xx = x - r; xx <= x + r; ++xx) {
-      const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
-      const unsigned red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-      if (blue > 200 && red < 40 && green > 90 && green < 150) return true;
-    }
-  return false;
-}
-
-// Window (left to right) and crossing (right to left) selections, clicks on
-// an entity and on nothing, at ERASE's prompt, what they picked highlighted
+// Window (left to right) and crossing (right to left) selections, by two
+// clicks or by press, drag and release (the band follows the cursor and goes
+// with the release), clicks on an entity and on nothing, at ERASE's prompt,
+// what they picked highlighted
 // while the prompt runs; Escape cancels each.
 TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   ASSERT_TRUE(StartWithLinePlugin("s.dxf"));
@@ -361,17 +431,21 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   }
   struct Case {
     const char* what;
-    int x0, y0, x1, y1;   // x1 < 0: one click at (x0, y0)
+    Corners at;   // x1 < 0: one click at (x0, y0)
+    bool dragged;
     int found;
     bool first, second;   // which lines show highlighted
   } cases[] = {
-      {"a window around the first line", 380, 250, 520, 350, 1, true, false},
-      {"a window over half of each line", 450, 250, 750, 350, 0, false, false},
-      {"a window around both", 380, 250, 820, 350, 2, true, true},
-      {"a crossing over half of the first line", 520, 350, 450, 250, 1, true, false},
-      {"a crossing over half of each line", 750, 350, 450, 250, 2, true, true},
-      {"a crossing touching nothing", 650, 350, 550, 250, 0, false, false},
-      {"a click on the second line", 750, 300, -1, -1, 1, false, true},
+      {"a window around the first line", {380, 250, 520, 350}, false, 1, true, false},
+      {"a window over half of each line", {450, 250, 750, 350}, false, 0, false, false},
+      {"a window around both", {380, 250, 820, 350}, false, 2, true, true},
+      {"a crossing over half of the first line", {520, 350, 450, 250}, false, 1, true, false},
+      {"a crossing over half of each line", {750, 350, 450, 250}, false, 2, true, true},
+      {"a crossing touching nothing", {650, 350, 550, 250}, false, 0, false, false},
+      {"a click on the second line", {750, 300, -1, -1}, false, 1, false, true},
+      {"a dragged window around the first line", {380, 250, 520, 350}, true, 1, true, false},
+      {"a dragged window over half of each line", {450, 250, 750, 350}, true, 0, false, false},
+      {"a dragged crossing over half of each line", {750, 350, 450, 250}, true, 2, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,14 +453,19 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
     Xdo("type --delay 10 ERASE");
     Xdo("key Return");
     ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; })) << Log();
-    Xdo("mousemove " + std::to_string(c.x0) + " " + std::to_string(c.y0) + " click 1");
-    if (c.x1 >= 0) Xdo("mousemove " + std::to_string(c.x1) + " " + std::to_string(c.y1) + " click 1");
+    if (c.dragged) {
+      EXPECT_TRUE(DragSelection(c.at));
+    } else {
+      Xdo("mousemove " + std::to_string(c.at.x0) + " " + std::to_string(c.at.y0) + " click 1");
+      if (c.at.x1 >= 0) Xdo("mousemove " + std::to_string(c.at.x1) + " " + std::to_string(c.at.y1) + " click 1");
+    }
     const std::string want = std::to_string(c.found) + " found";
     ASSERT_TRUE(WaitFor([&] { return Log().find(" found", before) != std::string::npos; })) << Log().substr(before);
     EXPECT_NE(Log().find(want, before), std::string::npos) << Log().substr(before);
     // the prompt asks again with the picked lines highlighted
     ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", Log().find(" found", before)) != std::string::npos; }))
         << Log().substr(before);
+    if (c.at.x1 >= 0) EXPECT_TRUE(BandGone(c.at)) << "the band stays";
     Xdo("mousemove 600 700");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     cairo_surface_t* picked = x_.Screenshot();
@@ -500,17 +579,6 @@ TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
   cairo_surface_destroy(shot);
 }
 
-// Lines by the ezdxf check: audit errors, then the number of LINE entities.
-std::string AuditAndLines(const std::string& file) {
-  const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-                            "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1";
-  FILE* p = popen(check.c_str(), "r");
-  if (!p) return "";
-  char buf[512] = {};
-  size_t n = fread(buf, 1, sizeof buf - 1, p);
-  pclose(p);
-  return std::string(buf, n);
-}
 
 // One drawing window per open drawing, chosen by its tab: New adds a tab
 // showing the new drawing, a click on the first tab shows the first drawing
@@ -772,17 +840,9 @@ bool ViewArea(cairo_surface_t* s, int x, int y, int& left, int& top, int& width,
 
 // The LINE entities of a drawing as ezdxf reads them: "x0 y0 x1 y1" a line, at full precision.
 std::string LinesOf(const std::string& file) {
-  const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-                            "[print(repr(l.dxf.start.x), repr(l.dxf.start.y), repr(l.dxf.end.x), repr(l.dxf.end.y)) "
-                            "for l in d.modelspace().query('LINE')]\" '" + file + "' 2>&1";
-  FILE* p = popen(check.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return Output("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                "[print(repr(l.dxf.start.x), repr(l.dxf.start.y), repr(l.dxf.end.x), repr(l.dxf.end.y)) "
+                "for l in d.modelspace().query('LINE')]\" '" + file + "' 2>&1");
 }
 
 // A site plan lies millions of units from the origin: a click there answers
@@ -830,92 +890,15 @@ TEST_F(HostOnScreen, AClickFarFromTheOriginAnswersThePromptAtFullPrecision) {
   EXPECT_NEAR(y1, to.second, 1e-6);
 }
 
-// Press, drag and release selects as desktop programs do: left to right a
-// window (what lies inside), right to left a crossing (what it touches), at
-// a selection prompt and at the "Command:" prompt; the band runs from the
-// press to the cursor while the button is down and goes with the release.
-TEST_F(HostOnScreen, APressDragAndReleaseSelectsAWindowOrACrossingAndLeavesNoBand) {
+// At the "Command:" prompt press, drag and release selects by window (the
+// band follows the cursor and goes with the release): the entities inside
+// show their grips, and Delete erases them.
+TEST_F(HostOnScreen, APressDragAndReleaseAtTheCommandPromptSelectsWhatTheWindowHolds) {
   ASSERT_TRUE(StartWithLinePlugin("drag.dxf"));
   for (int x : {400, 700}) ASSERT_TRUE(LineByClicks(x, 300, x + 100, 300));
-  struct Case {
-    const char* what;
-    int x0, y0, x1, y1;
-    int found;
-    bool first, second;
-  } cases[] = {
-      {"a window around the first line", 380, 250, 520, 350, 1, true, false},
-      {"a window over half of each line", 450, 250, 750, 350, 0, false, false},
-      {"a crossing over half of each line", 750, 350, 450, 250, 2, true, true},
-  };
-  // A pixel of the band within two pixels of (x, y): black (a window) or the
-  // crossing's blue dots (not the highlight's lighter blue).
-  auto bandAt = [](cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int yy = y - 2; yy <= y + 2; ++yy)
-      for (int xx = x - 2; xx <= x + 2; ++xx) {
-        const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
-        const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if ((r < 60 && g < 60 && b < 60) || (r < 40 && g > 60 && g < 110 && b > 160 && b < 215)) return true;
-      }
-    return false;
-  };
-  // The band's edges from the pressed corner, away from the lines and the crosshair.
-  auto edges = [&](cairo_surface_t* s, const Case& c) {
-    const int dy = c.y1 > c.y0 ? 1 : -1;
-    return bandAt(s, c.x0, c.y0 + 20 * dy) || bandAt(s, (c.x0 + c.x1) / 2, c.y0) || bandAt(s, c.x1, c.y0 + 20 * dy);
-  };
-  auto drag = [&](const Case& c) {
-    Xdo("mousemove " + std::to_string(c.x0) + " " + std::to_string(c.y0) + " mousedown 1");
-    Xdo("mousemove " + std::to_string((c.x0 + c.x1) / 2) + " " + std::to_string((c.y0 + c.y1) / 2));
-    Xdo("mousemove " + std::to_string(c.x1) + " " + std::to_string(c.y1));
-    // the band runs from the press to the cursor: its edges from the pressed
-    // corner end where the cursor is
-    const int dx = c.x1 > c.x0 ? 1 : -1, dy = c.y1 > c.y0 ? 1 : -1;
-    EXPECT_TRUE(WaitFor([&] {
-      cairo_surface_t* shot = x_.Screenshot();
-      const bool band = shot && bandAt(shot, c.x0, c.y0 + 20 * dy) && bandAt(shot, c.x1 - 4 * dx, c.y0) &&
-                        !bandAt(shot, c.x1 + 6 * dx, c.y0) && bandAt(shot, c.x0, c.y1 - 4 * dy) &&
-                        !bandAt(shot, c.x0, c.y1 + 6 * dy);
-      if (shot) cairo_surface_destroy(shot);
-      return band;
-    })) << "no band from the press to the cursor";
-    Xdo("mouseup 1");
-  };
-  auto noBand = [&](const Case& c) {
-    Xdo("mousemove 600 700");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    cairo_surface_t* shot = x_.Screenshot();
-    if (!shot) return false;
-    const bool band = edges(shot, c);
-    cairo_surface_destroy(shot);
-    return !band;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    size_t before = Log().size();
-    Xdo("type --delay 10 ERASE");
-    Xdo("key Return");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; })) << Log();
-    drag(c);
-    ASSERT_TRUE(WaitFor([&] { return Log().find(" found", before) != std::string::npos; })) << Log().substr(before);
-    EXPECT_NE(Log().find(std::to_string(c.found) + " found", before), std::string::npos) << Log().substr(before);
-    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", Log().find(" found", before)) != std::string::npos; }));
-    EXPECT_TRUE(noBand(c)) << "the band stays after the release";
-    cairo_surface_t* picked = x_.Screenshot();
-    ASSERT_NE(picked, nullptr);
-    EXPECT_EQ(HighlightNear(picked, 430, 300), c.first) << "the first line";
-    EXPECT_EQ(HighlightNear(picked, 770, 300), c.second) << "the second line";
-    cairo_surface_destroy(picked);
-    Xdo("key Escape");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("*Cancel*", before) != std::string::npos; })) << Log().substr(before);
-    ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("*Cancel*", before); })) << Log().substr(before);
-  }
-  // At the "Command:" prompt the window selects with grips, and Delete erases what it took.
-  const Case around = cases[0];
-  drag(around);
-  EXPECT_TRUE(noBand(around)) << "the band stays after the release";
+  const Corners around{380, 250, 520, 350};
+  EXPECT_TRUE(DragSelection(around));
+  EXPECT_TRUE(BandGone(around)) << "the band stays after the release";
   cairo_surface_t* shot = x_.Screenshot();
   ASSERT_NE(shot, nullptr);
   EXPECT_TRUE(ZkGripBlueNear(shot, 400, 300) && ZkGripBlueNear(shot, 500, 300)) << "the first line's grips";
@@ -1053,16 +1036,12 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
   ASSERT_FALSE(xlogo.empty()) << "no covering window (x11-apps)";
   Xdo("windowraise " + xlogo + " windowfocus " + xlogo);
 
-  std::string said;
-  const std::string open = "cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" +
-                           dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" + ZK_CADHOST_EXE +
-                           "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1";
-  FILE* p = popen(open.c_str(), "r");
-  ASSERT_TRUE(p);
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
-  EXPECT_EQ(0, pclose(p)) << said;
+  int status = -1;
+  const std::string said = Output("cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ +
+                                  "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" +
+                                  ZK_CADHOST_EXE + "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1",
+                                  &status);
+  EXPECT_EQ(0, status) << said;
   EXPECT_EQ("", said);
   // The running host shows the second drawing, in front and with the keyboard.
   EXPECT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[second.dxf\\]$").empty()) << Log();
@@ -1080,13 +1059,8 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
   };
   EXPECT_TRUE(WaitFor(above)) << x_.Run("xwininfo -root -children");
   // Both drawings are open in the one host.
-  const std::string client = "ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
-                             ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1";
-  std::string count;
-  p = popen(client.c_str(), "r");
-  ASSERT_TRUE(p);
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) count.append(buf, n);
-  pclose(p);
+  const std::string count = Output("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
+                                   ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1");
   EXPECT_EQ(0u, count.find("count 2\n")) << count;
   EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
 }
@@ -1137,13 +1111,9 @@ TEST_F(HostOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
   ASSERT_TRUE(WaitLog("Command: ")) << Log();
   const std::string client = "ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
                              ZK_AXCLIENT_EXE + "' active AutoCAD.Application 'ARXLOAD " + ZK_LINE_PLUGIN + "\n' 2>&1";
-  std::string said;
-  FILE* p = popen(client.c_str(), "r");
-  ASSERT_TRUE(p);
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
-  EXPECT_EQ(0, pclose(p)) << said;
+  int status = -1;
+  const std::string said = Output(client, &status);
+  EXPECT_EQ(0, status) << said;
   EXPECT_EQ("count 1\nsent\n", said);
   EXPECT_TRUE(WaitLog("loaded.")) << Log();
   // the window still takes the user's commands
