@@ -492,6 +492,31 @@ TEST(LiveStart, AnOfficeStartedToShowSomethingListensOnTheUsersPipe) {
   }
 }
 
+// A name another user took before the office started: the office starts on
+// a new one (it would otherwise try to take the old one without end).
+TEST(LiveStart, ANameAnotherUserTookIsRenewedAndTheOfficeStartsOnTheNewOne) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  zklive::Detach();
+  Folders f;
+  ZkScopedEnv home("HOME", f.config.path), display("DISPLAY", ":9999"), headless("ZK_HEADLESS", "0");
+  const std::string taken = zklive::PipeName();
+  Listener squatter(zklive::PipeSocket(taken), kNobody, kNobody);
+  ASSERT_TRUE(squatter.Ok());
+  testing::internal::CaptureStderr();
+  const bool attached = zklive::Attach(true);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string renewed = zklive::PipeName(), commands = CommandLines(f.config.path);
+  zklive::Detach();
+  EndOfficesOf(f.config.path);
+  unlink(zklive::PipeSocket(renewed).c_str());
+  EXPECT_TRUE(attached) << said;
+  EXPECT_NE(renewed, taken);
+  EXPECT_NE(commands.find("--accept=pipe,name=" + renewed + ";"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find(taken), std::string::npos) << commands;
+  EXPECT_EQ(squatter.FirstConnection(1), -1);  // nothing reached it
+}
+
 // An office that ends as soon as it starts: the layer gives up at once and
 // says what it printed.
 TEST(LiveStart, AnOfficeThatEndsAtOnceIsGivenUpWithWhatItPrinted) {
