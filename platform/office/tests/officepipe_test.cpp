@@ -383,6 +383,40 @@ TEST(LivePipe, AListenerThatNeverAnswersIsLeftAtTheConnectDeadline) {
   EXPECT_FALSE(zklive::Attached());
 }
 
+// A listener that takes no connection (its queue full): connecting gives up
+// at the connect deadline instead of waiting on the queue.
+TEST(LivePipe, AListenerThatTakesNoConnectionIsLeftAtTheConnectDeadline) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  zklive::Detach();
+  Folders f;
+  const std::string path = zklive::PipeSocket(zklive::PipeName());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  ASSERT_EQ(0, listen(listener, 0));
+  std::vector<int> queued;
+  for (int i = 0; i < 64; i++) {
+    const int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(c);
+    if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;  // the queue is full
+  }
+  zklive::SetDeadlines(1500, 5000);
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(zklive::Attach(false));
+  const double took = Seconds(t0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  zklive::SetDeadlines(20000, 60000);
+  for (int c : queued) close(c);
+  close(listener);
+  unlink(path.c_str());
+  EXPECT_GE(took, 1.4);
+  EXPECT_LT(took, 8.0);
+  EXPECT_NE(said.find(path + " 无应答"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace officepipe_test
 
