@@ -818,3 +818,29 @@ TEST_F(ControlPaint, TreeLabelsHoldTheirWholeTextInTheTreeFont) {
   dc.SelectObject(old);
   DeleteObject(bmp);
 }
+
+// The chosen tab of a tab control stands out from the others: it is raised
+// and painted in the window colour, the others in the face colour; choosing
+// another moves it.
+TEST_F(ControlPaint, TheChosenTabStandsOutFromTheOthers) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"Tabs", WS_POPUP, CRect(0, 0, 400, 120), nullptr, 0));
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 120), &parent, 1));
+  for (const wchar_t* name : {L"a.dxf", L"b.dxf", L"c.dxf"}) tabs.InsertItem(tabs.GetItemCount(), name);
+  ASSERT_NE(GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_BTNFACE));
+  for (int chosen : {1, 0, 2}) {
+    SCOPED_TRACE(chosen);
+    tabs.SetCurSel(chosen);
+    HBITMAP bmp = ZkRenderWindow(tabs.m_hWnd);
+    ASSERT_TRUE(bmp);
+    for (int i = 0; i < 3; ++i) {
+      CRect r;
+      ASSERT_TRUE(tabs.GetItemRect(i, &r));
+      // a corner inside the tab's edge, away from its text
+      EXPECT_EQ(At(bmp, r.left + 3, r.top + 3), GetSysColor(i == chosen ? COLOR_WINDOW : COLOR_BTNFACE)) << i;
+    }
+    DeleteObject(bmp);
+  }
+  parent.DestroyWindow();
+}
