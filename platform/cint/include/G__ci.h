@@ -202,7 +202,8 @@ enum {
   G__CINT_KEPT_MADE = 3,        // start-up code compiled and kept for later ones
   G__CINT_KEPT_NOWHERE = 4,     // start-up code compiled with no folder to keep it
   G__CINT_HEADERS_PRECOMPILED = 5,  // last start: 1 precompiled headers read, 2 parsed
-  G__CINT_TEXT_REUSED = 6  // a run's text run again from the code compiled for an earlier run
+  G__CINT_TEXT_REUSED = 6,  // a run's text run again from the code compiled for an earlier run
+  G__CINT_FIRST_PREPARED = 7  // the first interpreter taken ready from G__cint_preparefirst
 };
 CINT_API long G__cint_pathcount(int which);
 // Number of interpreters created in this process so far (one being
@@ -227,3 +228,10 @@ CINT_API void G__cint_settle();
 // run's first file (which may rebuild the interpreter or replace the
 // prelude); ask again after those. The lookup is cheap.
 CINT_API void* G__cint_preludeglobal(const char* name, int type);
+// Starts making the process's first interpreter on a thread of its own,
+// with the file its first run will load first (the prelude) parsed and run,
+// while the program goes on starting; the first call that needs an
+// interpreter waits for it and takes it. A file that no longer reads the
+// same then, or that failed to load, is loaded there as without this. Does
+// nothing once an interpreter was asked for.
+CINT_API void G__cint_preparefirst(const char* filename);

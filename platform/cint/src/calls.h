@@ -43,7 +43,8 @@
   QUERY(int, G__cint_interpreterserial, (), (), 0)                                              \
   CALL(void, G__cint_holdpreparation, (int hold), (hold))                                       \
   QUERY(void, G__cint_settle, (), (), )                                                         \
-  QUERY(void*, G__cint_preludeglobal, (const char* name, int type), (name, type), nullptr)
+  QUERY(void*, G__cint_preludeglobal, (const char* name, int type), (name, type), nullptr)        \
+  CALL(void, G__cint_preparefirst, (const char* filename), (filename))
 
 struct CintCalls {
 #define CINT_SLOT(ret, name, params, args, ...) ret(*name) params = nullptr;

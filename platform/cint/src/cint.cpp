@@ -190,7 +190,7 @@ constexpr size_t kCompileStack = 256u << 20;
 thread_local bool t_onBigStack = false;
 
 // Which ways the work went (G__cint_pathcount).
-std::atomic<long> g_paths[7];
+std::atomic<long> g_paths[8];
 void countPath(int which) { g_paths[which].fetch_add(1, std::memory_order_relaxed); }
 
 class BigStack {
@@ -3657,12 +3657,12 @@ class Engine {
     Trace t("exits", std::to_string(atExits.size()));
     // The ways the process's work went (G__cint_pathcount), for a run traced.
     if (std::getenv("ZK_CINT_TRACE"))
-      std::fprintf(stderr, "[cint] paths: compiled here %ld, handed over %ld, kept code found %ld, compiled %ld, headers %s, texts run again %ld\n",
+      std::fprintf(stderr, "[cint] paths: compiled here %ld, handed over %ld, kept code found %ld, compiled %ld, headers %s, texts run again %ld, first prepared %ld\n",
                    g_paths[G__CINT_COMPILED_HERE].load(), g_paths[G__CINT_HANDED_OVER].load(),
                    g_paths[G__CINT_KEPT_FOUND].load(),
                    g_paths[G__CINT_KEPT_MADE].load() + g_paths[G__CINT_KEPT_NOWHERE].load(),
                    g_paths[G__CINT_HEADERS_PRECOMPILED] == 1 ? "precompiled" : "parsed",
-                   g_paths[G__CINT_TEXT_REUSED].load());
+                   g_paths[G__CINT_TEXT_REUSED].load(), g_paths[G__CINT_FIRST_PREPARED].load());
     Engine* const wasEngine = t_engine;
     t_engine = this;
     exiting = true;
@@ -3806,9 +3806,11 @@ class Engine {
 // code of it may still be referenced then. On the worker thread, the one
 // being prepared there (t_engine).
 Engine* g_serving = nullptr;
+Engine* takeFirst();
 
 Engine& engine() {
   if (t_engine) return *t_engine;
+  if (!g_serving) g_serving = takeFirst();
   if (!g_serving) g_serving = new Engine;
   return *g_serving;
 }
@@ -3998,6 +4000,60 @@ bool takeNext(bool wait) {
     next->markBase();
   });
   return true;
+}
+
+// The first interpreter, made beside the program's start (G__cint_preparefirst)
+// on a thread of ordinary priority: the program waits for it at its first run.
+// Asked for from another thread than the one it serves: its future is
+// handed over under a lock.
+std::future<Engine*> g_first;
+std::mutex g_firstLock;
+bool g_firstClosed = false;  // asked once, or an interpreter was wanted first
+
+void endInterpretersAtExit();
+
+Worker& starter() {
+  static Worker* w = [] {
+    std::atexit(G__cint_settle);  // as worker(): exit waits for the job in hand
+    return new Worker(0);  // never destroyed: its thread runs to the end
+  }();
+  return *w;
+}
+
+void prepareFirst(const char* filename) {
+  if (!filename) return;
+  std::lock_guard<std::mutex> lock(g_firstLock);
+  if (g_firstClosed) return;
+  g_firstClosed = true;
+  const std::string path = Engine::absolute(filename);
+  std::string text;
+  if (!Engine::readFile(path, text)) return;
+  ++Engine::interpreters;
+  const int serial = ++Engine::serials;
+  g_first = starter().post([path, text, serial] { return prepareEngine(path, text, serial); });
+}
+
+Engine* takeFirst() {
+  std::future<Engine*> first;
+  {
+    std::lock_guard<std::mutex> lock(g_firstLock);
+    g_firstClosed = true;
+    first = std::move(g_first);
+  }
+  if (!first.valid()) return nullptr;
+  Engine* e = first.get();
+  if (!e) {
+    // Failed: the first run loads the file itself (and says why); the
+    // interpreter it makes is counted as one more.
+    Trace t("preparation failed", std::string());
+    return nullptr;
+  }
+  countPath(G__CINT_FIRST_PREPARED);
+  e->initialised = true;
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(endInterpretersAtExit); });
+  e->markBase();
+  return e;
 }
 
 // The serving interpreter, replaced first when it may not run anything more.
@@ -4240,9 +4296,20 @@ void G__cint_holdpreparation(int hold) { holdPreparation(hold != 0); }
 
 void G__cint_settle() {
   holdPreparation(false);  // a held one would never be ready
+  {
+    std::unique_lock<std::mutex> lock(g_firstLock);
+    if (g_first.valid()) {
+      // Not taken: the process ends before its first run.
+      std::future<Engine*> first = std::move(g_first);
+      lock.unlock();
+      first.wait();
+    }
+  }
   if (g_next.valid()) g_next.wait();
   if (g_released.valid()) g_released.wait();
 }
+
+void G__cint_preparefirst(const char* filename) { prepareFirst(filename); }
 
 void* G__cint_preludeglobal(const char* name, int type) {
   if (!name) return nullptr;

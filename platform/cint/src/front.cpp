@@ -6,11 +6,15 @@
 #include "calls.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -52,6 +56,26 @@ const Engine* load() {
 }
 
 G__ErrMsgCallback g_callback = nullptr;  // kept for telling a failed load
+
+// A program told which file its first run loads first gets its first
+// interpreter made beside its start: ZK_CINT_PREPARE="<pid>:<file>", for
+// that process alone (its children inherit the variable, not the request).
+// The engine is loaded on a thread of its own too.
+__attribute__((constructor)) void prepareWhenAsked() {
+  const char* v = std::getenv("ZK_CINT_PREPARE");
+  if (!v) return;
+  char* end = nullptr;
+  const long pid = std::strtol(v, &end, 10);
+  if (end == v || *end != ':' || !end[1] || pid != (long)getpid()) return;
+  const std::string file = end + 1;
+  try {
+    std::thread([file] {
+      if (const Engine* e = load()) e->G__cint_preparefirst(file.c_str());
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the first run makes its interpreter as usual.
+  }
+}
 
 const Engine* engine() {
   if (const Engine* e = g_engine.load(std::memory_order_acquire)) return e;

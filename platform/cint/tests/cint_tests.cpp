@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -2213,5 +2214,63 @@ TEST_F(CintStop, HeldValuesAreWhatTheirLiteralsGive) {
     SCOPED_TRACE(c.text);
     NewRun();
     EXPECT_EQ(c.value, Int(c.text));
+  }
+}
+
+// The first interpreter made beside the program's start with the file its
+// first run loads first: taken ready when that file still reads the same,
+// else (changed, broken, or asked for too late) the file is loaded as
+// without it, its errors said as usual. One process per test: each starts
+// with no interpreter.
+TEST(CintFirst, TheFirstRunTakesThePreparedInterpreterOrLoadsItsFileItself) {
+  struct Case {
+    const char* name;
+    const char* prepared;  // the file when the preparation is asked for
+    const char* loaded;    // the file when the first run loads it
+    bool askedLate;        // an interpreter was wanted before the preparation
+    long taken;            // first interpreters taken prepared
+    int loads;             // G__loadfile's answer
+    long value;            // of Next(Start) after the load
+    int interpreters;      // made in the process (a failed preparation counts)
+  } cases[] = {
+      {"unchanged", "int Start = 41;\nint Next(int v) { return v + 1; }\n", nullptr, false, 1, 0, 42, 1},
+      {"changed", "int Start = 41;\nint Next(int v) { return v + 1; }\n", "int Start = 9;\nint Next(int v) { return v * 2; }\n",
+       false, 1, 0, 18, 2},
+      {"broken", "int Start = 41;\nint Next(int v) { return v + }\n", nullptr, false, 0, -1, 0, 2},
+      {"asked late", "int Start = 41;\nint Next(int v) { return v + 1; }\n", nullptr, true, 0, 0, 42, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      // Checked here, told by the exit status: 0 all as expected.
+      char tmpl[] = "/tmp/cint_firstXXXXXX";
+      if (!mkdtemp(tmpl)) _exit(10);
+      const std::string path = std::string(tmpl) + "/script.cxx";
+      std::ofstream(path, std::ios::binary) << c.prepared;
+      if (c.askedLate && G__init_cint("cint") != G__INIT_CINT_SUCCESS) _exit(11);
+      G__cint_preparefirst(path.c_str());
+      if (c.loaded) std::ofstream(path, std::ios::binary) << c.loaded;
+      G__set_errmsgcallback(OnMessage);
+      if (G__init_cint("cint") != G__INIT_CINT_SUCCESS) _exit(12);
+      G__scratch_all();
+      const int loads = G__loadfile(path.c_str());
+      int status = 0;
+      if (loads != c.loads) status = 13;
+      else if (G__cint_pathcount(G__CINT_FIRST_PREPARED) != c.taken) status = 14;
+      else if (loads == 0 && G__int(G__exec_text("Next(Start)")) != c.value) status = 15;
+      else if (loads != 0 && Messages().find("LINE:2") == std::string::npos) status = 16;
+      else if (loads == 0 && AnyError()) status = 17;
+      else if (G__cint_interpretercount() != c.interpreters) status = 18;
+      G__cint_settle();
+      std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+      if (status) std::fprintf(stderr, "%s\n", Messages().c_str());
+      _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
   }
 }
