@@ -135,18 +135,17 @@ TEST(LayoutCheck, ALabelSetWiderThanItsControlIsCut) {
   EXPECT_TRUE(Has(o.Faults(), L"Static 50")) << Lines(o.Faults());
 }
 
-}  // namespace
-
-namespace {
+// An 800 x 600 screen while it lives, for pop-ups near its edges.
+struct SmallScreen {
+  SmallScreen() { ZkSetScreenSize(800, 600); }
+  ~SmallScreen() { ZkSetScreenSize(1920, 1080); }
+};
 
 // A combo box's list opens inside the work area: below the box when there
 // is room, above it near the screen's foot, never past the right edge; the
 // scroll bar its style asks for is its list's, not its field's.
 TEST(ComboPlace, TheListOpensInsideTheWorkAreaAndTheFieldHasNoScrollBar) {
-  struct SmallScreen {
-    SmallScreen() { ZkSetScreenSize(800, 600); }
-    ~SmallScreen() { ZkSetScreenSize(1920, 1080); }
-  } screen;
+  SmallScreen screen;
   struct Case {
     int x, y;
     bool above;
@@ -179,18 +178,11 @@ TEST(ComboPlace, TheListOpensInsideTheWorkAreaAndTheFieldHasNoScrollBar) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A tip is as large as its text at its font, paints that text, and opens
 // below the pointer inside the work area (above it at the screen's foot,
 // left of the right edge).
 TEST(TipPlace, ATipHoldsItsTextAndOpensInsideTheWorkArea) {
-  struct SmallScreen {
-    SmallScreen() { ZkSetScreenSize(800, 600); }
-    ~SmallScreen() { ZkSetScreenSize(1920, 1080); }
-  } screen;
+  SmallScreen screen;
   CWnd host;
   ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
   CToolTipCtrl tips;
