@@ -76,6 +76,36 @@ TEST_F(VariableTest, LayoutAndThePlaceholder) {
   EXPECT_EQ(view->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0), 1);
 }
 
+// An editor opened on the placeholder by a click has it all selected: what
+// is typed is the name; left as it is, the placeholder stays.
+TEST_F(VariableTest, AnEditorOpenedOnThePlaceholderHasItSelected) {
+  Show({Var(L"a", 0)});
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 1, 1));
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 2, 0));  // chosen
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 2, 0));  // its editor opened
+  CEdit* edit = dynamic_cast<CEdit*>(CWnd::GetFocus());
+  ASSERT_NE(nullptr, edit) << "no editor has the keyboard";
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(0, from);
+  EXPECT_EQ(4, to);
+  ZkTypeText(L"R");
+  ZkPressKey(VK_RETURN);
+  ZkPumpMessages();
+  EXPECT_EQ(CString(L"R"), Text(2, 0));
+  ASSERT_EQ(4, Grid()->GetRowCount());
+  EXPECT_EQ(CString(L"<新增>"), Text(3, 0));
+  // opened and left empty: still the placeholder, no new row
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 1, 1));
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 3, 0));
+  ASSERT_TRUE(views_grid_util::ClickCell(Grid(), 3, 0));
+  ZkPressKey(VK_RETURN);
+  ZkPumpMessages();
+  EXPECT_EQ(CString(L"<新增>"), Text(3, 0));
+  EXPECT_EQ(4, Grid()->GetRowCount());
+  EXPECT_EQ((std::vector<CString>{L"a", L"R"}), Names());
+}
+
 TEST_F(VariableTest, ColumnSevenByTypeAndDisplayKind) {
   struct Case {
     JVariable var;

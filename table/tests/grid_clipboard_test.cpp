@@ -56,14 +56,18 @@ TEST(GridClipboard, CopiedBytesInTheCodePage) {
   g.Fill({{L"a", L"中", L"c"}, {L"d", L"e", L"f"}});
   g.grid->SetSelectedRange(0, 0, 1, 2);
   g.grid->OnEditCopy();
-  EXPECT_EQ("a\t\xd6\xd0\tc\t\nd\te\tf\t", ClipAnsi());
+  // tabs between fields only: a last tab would be one more, empty, column to other programs
+  EXPECT_EQ("a\t\xd6\xd0\tc\nd\te\tf", ClipAnsi());
+  g.grid->SetSelectedRange(1, 1, 1, 1);
+  g.grid->OnEditCopy();
+  EXPECT_EQ("e", ClipAnsi());
 
   // A two-line cell goes in the markers; an unselected cell gives an empty field.
   g.grid->SetItemText(0, 0, L"x\ny");
   g.grid->SetSelectedRange(0, 0, 0, 2);
   g.grid->SetItemState(0, 1, g.grid->GetItemState(0, 1) & ~GVIS_SELECTED);
   g.grid->OnEditCopy();
-  EXPECT_EQ("//<<MuliStart\nx\ny\n//>>MuliEnd\t\tc\t", ClipAnsi());
+  EXPECT_EQ("//<<MuliStart\nx\ny\n//>>MuliEnd\t\tc", ClipAnsi());
 
   // Hidden rows and columns are left out; a last row with nothing visible is " ".
   g.grid->SetColumnWidth(1, 0);
@@ -346,7 +350,7 @@ TEST(GridClipboard, CutSkipsReadOnlyCellsAndEmptiesTheRest) {
   g.grid->SetItemState(0, 1, GVIS_READONLY);
   g.grid->SetSelectedRange(0, 0, 1, 2);
   g.grid->OnEditCut();
-  EXPECT_EQ("a\tb\tc\t\nd\te\tf\t", ClipAnsi());
+  EXPECT_EQ("a\tb\tc\nd\te\tf", ClipAnsi());
   EXPECT_STREQ(L"b", (LPCTSTR)g.Text(0, 1));
   for (auto rc : {std::make_pair(0, 0), {0, 2}, {1, 0}, {1, 1}, {1, 2}})
     EXPECT_TRUE(g.Text(rc.first, rc.second).IsEmpty()) << rc.first << "," << rc.second;

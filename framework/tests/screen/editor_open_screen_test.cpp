@@ -9,7 +9,10 @@
 #include "CCrystalTextBuffer.h"
 #include "FrameScript.h"
 #include "JScript.h"
+#include "GridCtrl.h"
+#include "TabView.h"
 #include "ViewScript.h"
+#include "ViewVariable.h"
 #include "screen_fixture.h"
 #include "screen_user.h"
 #include "script_frame_test_util.h"
@@ -73,6 +76,70 @@ TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) 
   CString title;
   frame->GetWindowText(title);
   EXPECT_NE(std::wstring((LPCTSTR)title).find(L"门 door"), std::wstring::npos) << ZkToUtf8((LPCTSTR)title);
+}
+
+// The editor's parameter grid as a user meets it on the desktop: a name
+// typed into the new row's placeholder (its editor opened by a click) is the
+// name; rows chosen and copied with Ctrl+C are what another program pastes,
+// without trailing separators; the keyboard then still runs the editor's keys.
+TEST_F(EditorOpenScreen, TheParameterGridTakesANameAndCopiesRowsToTheDesktop) {
+  JScript script;
+  JAction act;
+  act.m_sName = L"绘制";
+  act.m_nKind = 0;
+  script.m_aAction.Add(act);
+  script.m_nCurAct = 0;
+  JVariable w;
+  w.m_sName = L"W";
+  w.m_sCaption = L"宽度";
+  script.m_aVariable.Add(w);
+  CFrameScript::CreateFrame(frame, NULL);
+  ASSERT_NE(frame, nullptr);
+  frame->SetEditScript(script, CString());
+  frame->ShowWindow(SW_SHOW);
+  ASSERT_NE(frame->m_pViewVariable, nullptr);
+  if (!frame->m_barQuick.IsVisible()) frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_VIEWVAR);
+  frame->m_pTabQuick->SetCurView(0);
+  CGridCtrl* grid = frame->m_pViewVariable->GetGrid();
+  ASSERT_NE(grid, nullptr);
+  PumpFor(300);
+  ASSERT_TRUE(grid->IsWindowVisible());
+  auto click = [&](int row, int col, const char* keys = "") {
+    CRect cell;
+    grid->GetCellRect(row, col, &cell);
+    grid->ClientToScreen(&cell);
+    RunPumping(std::string("xdotool mousemove ") + std::to_string(cell.CenterPoint().x) + " " +
+               std::to_string(cell.CenterPoint().y) + (*keys ? std::string(" keydown ") + keys : "") + " click 1" +
+               (*keys ? std::string(" keyup ") + keys : ""));
+    PumpFor(150);
+  };
+  ASSERT_EQ(grid->GetItemText(2, 0), CString(L"<新增>"));
+  click(1, 1);
+  click(2, 0);
+  click(2, 0);  // the placeholder's editor
+  RunPumping("xdotool type --delay 30 'H'");
+  RunPumping("xdotool key Tab");
+  RunPumping("xdotool type --delay 30 'Hi'");
+  RunPumping("xdotool key Return");
+  EXPECT_TRUE(PumpUntil([&] { return grid->GetItemText(2, 0) == L"H"; })) << CStringA(grid->GetItemText(2, 0)).GetString();
+  // two rows' names and captions chosen and copied
+  click(1, 0);
+  click(2, 1, "shift");
+  RunPumping("xdotool key ctrl+c");
+  std::string pasted;
+  EXPECT_TRUE(PumpUntil([&] {
+    pasted = RunPumping("xclip -o -selection clipboard");
+    return pasted == "W\t\xE5\xAE\xBD\xE5\xBA\xA6\nH\tHi";  // "W\t宽度\nH\tHi"
+  })) << pasted;
+  // the editor's own keys still come: Ctrl+S asks where to save the new script
+  std::string asked;
+  User user("另存为", [&](const std::string& xid) {
+    asked = xid;
+    Server()->Run("xdotool key --window " + xid + " Escape");
+  });
+  RunPumping("xdotool key ctrl+s");
+  user.Done();
+  EXPECT_FALSE(asked.empty()) << "Ctrl+S asked nothing after the grid's clicks";
 }
 
 }  // namespace

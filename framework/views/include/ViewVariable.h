@@ -18,6 +18,8 @@ class CORVASET_API CViewVariable : public CView {
  public:
   enum { IDC_GRID = 50895, IDR_VAR_OPER = 14608, IDD_SCRIPT_ARVAR = 247 };
   enum { ID_VAR_INSERT = 32987, ID_VAR_MOVEUP = 32988, ID_VAR_MOVEDOWN = 32989, ID_VAR_DEL = 32990 };
+  // Posted by a begin-edit on the placeholder: its editor exists by then.
+  enum { kSelectPlaceholder = WM_APP + 0x2A1 };
 
   // Opens the array-variable dialog (resource 247) over pParent for a custom
   // group's members; IDOK when they were changed. The script editor frame
@@ -70,6 +72,8 @@ class CORVASET_API CViewVariable : public CView {
   afx_msg void OnScriptVarDel();
   afx_msg void OnGridEndSelChange(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnGridBeginEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg LRESULT OnSelectPlaceholder(WPARAM, LPARAM);
   afx_msg void OnGridClick(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 

@@ -116,6 +116,8 @@ BEGIN_MESSAGE_MAP(CViewVariable, CView)
   ON_COMMAND(CViewVariable::ID_VAR_MOVEDOWN, &CViewVariable::OnScriptVarMovedown)
   ON_COMMAND(CViewVariable::ID_VAR_DEL, &CViewVariable::OnScriptVarDel)
   ON_NOTIFY(GVN_SELCHANGED, CViewVariable::IDC_GRID, &CViewVariable::OnGridEndSelChange)
+  ON_NOTIFY(GVN_BEGINLABELEDIT, CViewVariable::IDC_GRID, &CViewVariable::OnGridBeginEdit)
+  ON_MESSAGE(CViewVariable::kSelectPlaceholder, &CViewVariable::OnSelectPlaceholder)
   ON_NOTIFY(GVN_ENDLABELEDIT, CViewVariable::IDC_GRID, &CViewVariable::OnGridEndEdit)
   ON_NOTIFY(NM_CLICK, CViewVariable::IDC_GRID, &CViewVariable::OnGridClick)
 END_MESSAGE_MAP()
@@ -452,6 +454,26 @@ void CViewVariable::OnGridEndSelChange(NMHDR* pNMHDR, LRESULT* pResult) {
     UpdateDataFromView(copy, r, 1);
     UpdateViewFromData(copy, r, 0);
   }
+}
+
+// The placeholder is no name: an editor opened on it (a click puts the caret
+// at the end) has it all selected once it is made, so what is typed replaces it.
+void CViewVariable::OnGridBeginEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
+  if (pItem->iColumn == 0 && pItem->iRow >= 1 && m_pGrid->GetItemText(pItem->iRow, 0) == kNew)
+    PostMessage(kSelectPlaceholder);
+}
+
+LRESULT CViewVariable::OnSelectPlaceholder(WPARAM, LPARAM) {
+  CWnd* focus = GetFocus();
+  CEdit* edit = dynamic_cast<CEdit*>(focus);
+  CString text;
+  if (edit && m_pGrid && m_pGrid->IsChild(edit)) {
+    edit->GetWindowText(text);
+    if (text == kNew) edit->SetSel(0, -1);
+  }
+  return 0;
 }
 
 void CViewVariable::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -124,8 +124,13 @@ CString CGridCtrl::SelectionText(const CCellRange& range) {
   for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
     if (GetRowHeight(r, 1) == 0) continue;
     CString line;
+    bool first = true;
     for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
       if (GetColumnWidth(c, 1) == 0) continue;
+      // tabs between the fields only: another program pasting the text
+      // would take a tab after the last field for one more, empty, column
+      if (!first) line += L"\t";
+      first = false;
       CGridCellBase* pCell = GetCell(r, c);
       if (pCell && (pCell->GetState() & GVIS_SELECTED)) {
         LPCTSTR sz = pCell->GetText();
@@ -139,7 +144,6 @@ CString CGridCtrl::SelectionText(const CCellRange& range) {
           line += sz;
         }
       }
-      line += L"\t";
     }
     if (r == range.GetMaxRow()) {
       text += line.IsEmpty() ? CString(L" ") : line;

@@ -278,3 +278,58 @@ TEST_F(Desktop, AValueCommittedWithReturnIsDrawnCentredAtOnce) {
                                         << cell.top << ".." << cell.bottom;
   frame.DestroyWindow();
 }
+
+namespace {
+// A click on the middle of a grid cell with the X server's pointer.
+void ClickCell(CGridCtrl& grid, int row, int col, int clicks = 1) {
+  CRect cell;
+  grid.GetCellRect(row, col, &cell);
+  grid.ClientToScreen(&cell);
+  RunPumping("xdotool mousemove " + std::to_string(cell.CenterPoint().x) + " " + std::to_string(cell.CenterPoint().y) +
+             " click --repeat " + std::to_string(clicks) + " --delay 80 1");
+  PumpFor(150);
+}
+}  // namespace
+
+// A name typed into a chosen cell replaces what it held; Ctrl+A in a cell's
+// editor selects the editor's text, which what is typed then replaces.
+TEST_F(Desktop, TypingIntoAChosenCellReplacesItAndCtrlAStaysInTheEditor) {
+  CWnd frame;
+  CGridCtrl grid;
+  ASSERT_TRUE(FrameWithGrid(frame, grid, L"Names grid", 4, 3));
+  grid.SetFixedColumnCount(0);
+  grid.SetEditable(TRUE);
+  grid.SetColumnWidth(0, 120);
+  grid.SetColumnWidth(1, 120);
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Names grid").empty());
+  PumpFor(100);
+  struct Case {
+    const wchar_t* before;
+    int clicks;  // 1: the cell chosen
+    const char* typed;
+    const wchar_t* after;
+  } cases[] = {{L"<新增>", 1, "Rw", L"Rw"}, {L"宽度", 1, "W", L"W"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(CStringA(c.before)) + " clicks " + std::to_string(c.clicks));
+    grid.SetItemText(1, 0, c.before);
+    grid.SetItemText(2, 0, L"other");
+    grid.Invalidate();
+    ClickCell(grid, 2, 0);  // away first: the cell is not the focus cell yet
+    ClickCell(grid, 1, 0);
+    if (c.clicks == 2) ClickCell(grid, 1, 0);
+    RunPumping(std::string("xdotool type --delay 30 '") + c.typed + "'");
+    RunPumping("xdotool key Return");
+    EXPECT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 0) == c.after; })) << CStringA(grid.GetItemText(1, 0)).GetString();
+  }
+  // Ctrl+A inside an editor selects the editor's text: what is typed then replaces it
+  grid.SetItemText(1, 1, L"12");
+  ClickCell(grid, 2, 1);
+  ClickCell(grid, 1, 1);
+  RunPumping("xdotool type --delay 30 '345'");
+  RunPumping("xdotool key ctrl+a");
+  RunPumping("xdotool type --delay 30 '9'");
+  RunPumping("xdotool key Return");
+  EXPECT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 1) == L"9"; })) << CStringA(grid.GetItemText(1, 1)).GetString();
+  frame.DestroyWindow();
+}
