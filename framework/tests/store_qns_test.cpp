@@ -261,7 +261,8 @@ TEST_F(StoreQnsTest, OpenInstallsRecordsBacksUpAndOpensTheMenu) {
   Serve("7|Stairs|2014-5-20 9:30|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(v1)}});
   CString url = L"left";
   ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L""));
-  EXPECT_TRUE(url.IsEmpty());
+  // the page is asked again: it names the package installed at once
+  EXPECT_EQ(url, QnsArray::GetStorePage(QnsArray::GetStoreBase()));
   EXPECT_EQ(Read(Download() / "Stairs/sub/a.qnf"), "one");
   EXPECT_FALSE(std::filesystem::exists(Download() / "brenlow.EXE"));
   EXPECT_EQ(Read(Store() / "DownLoad/Stairs.zip"), v1);

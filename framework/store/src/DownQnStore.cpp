@@ -424,10 +424,9 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   SetLocalQnsList(localList);
   local = remote;
 
-  if (mode == L"update") {
-    url = GetStorePage(base);
-    return true;
-  }
+  // The page is asked again with the new lists, so it names the package
+  // installed at once.
+  url = GetStorePage(base);
   if (mode == L"open") OpenInstalled(local);
   return true;
 }

@@ -127,6 +127,9 @@ TEST_F(StoreScreen, TheSampleStoreShowsItsPageAndItsLinksInstallAndUpdate) {
     PumpUntil([&] { return !opened().empty(); }, 2000);
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_NE(opened()[0].find(L"Stairs/stair.qnf"), std::wstring::npos);
+    // the page is asked again at once: it names the package installed
+    EXPECT_TRUE(PumpUntil([&] { return dlg->m_browser.GetLocationURL() == page + L"?viewmode=1&myqns=1&needupdate="; }, 10000))
+        << (LPCWSTR)dlg->m_browser.GetLocationURL();
 
     // a newer version comes: the page, asked again, shows the update link's work
     std::ofstream(site / "qnstore/list.txt", std::ios::binary | std::ios::trunc)

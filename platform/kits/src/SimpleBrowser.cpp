@@ -147,7 +147,8 @@ void SimpleBrowser::ShowText(LPCTSTR text) {
   m_strText = text ? text : L"";
   if (m_pWeb) {
     std::wstring html = L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-                        L"<body style=\"font-family:sans-serif;font-size:14px;margin:16px;white-space:pre-wrap\">";
+                        L"<body style=\"font-family:sans-serif;font-size:14px;margin:16px;white-space:pre-wrap;"
+                        L"overflow-wrap:anywhere\">";
     for (wchar_t c : std::wstring(m_strText.GetString())) {
       if (c == L'<') html += L"&lt;";
       else if (c == L'>') html += L"&gt;";
