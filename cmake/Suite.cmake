@@ -61,6 +61,14 @@ function(zk_library target)
   endif()
 endfunction()
 
+# A program that may show windows: the window layer's desktop module, which
+# the layer opens at run time (nothing links it), is built with it.
+function(_zk_with_desktop target)
+  if(TARGET mfc_desktop)
+    add_dependencies(${target} mfc_desktop)
+  endif()
+endfunction()
+
 # What every test program is compiled with.
 function(_zk_test_options name)
   # Test bodies only drive the libraries, which keep their own optimisation;
@@ -148,6 +156,7 @@ function(zk_tests name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  _zk_with_desktop(${name})
   _zk_test_options(${name})
   # GoogleTest's headers are most of a test file's parse time; compiled once
   # they cost one file's worth instead of every file's. GCC takes one
@@ -230,6 +239,7 @@ function(zk_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  _zk_with_desktop(${name})
   # the tests' helpers for the servers and folders a benchmark starts too
   if(TARGET zk_test_support)
     target_link_libraries(${name} PRIVATE zk_test_support)

@@ -169,3 +169,98 @@ TEST(Staging, TheHostUnloadsAModuleUnderAnyOfItsNames) {
     ZkRunCommand("rm -rf '" + std::string(dir) + "'");
   }
 }
+
+// The desktop (GTK, GDK, X11), the web engine and LibreOffice's UNO are
+// linked by the modules made for them alone, which the libraries open at
+// run time: no other staged library or program needs them to start.
+TEST(Staging, OnlyTheirModulesNeedTheDesktopWebEngineAndOfficeLibraries) {
+  const char* const forbidden[] = {"libgtk-", "libgdk-", "libgdk_pixbuf", "libpango", "libX11", "libxcb",
+                                   "libwebkit2gtk", "libjavascriptcore", "libuno_"};
+  struct Module {
+    std::string file;
+    const char* needs;  // one library it is there to hold
+  } modules[] = {
+      {kHostDir + "/libmfc_desktop.so", "libgtk-3.so"},
+      {kModuleDir + "/libkits_webview.so", "libwebkit2gtk-"},
+      {kModuleDir + "/liboffice_uno.so", "libuno_cppu.so"},
+  };
+  auto isModule = [&](const std::string& f) {
+    for (const Module& m : modules)
+      if (m.file == f) return true;
+    return false;
+  };
+  int checked = 0;
+  for (const std::string& dir : {kHostDir, kModuleDir}) {
+    int status = -1;
+    std::string files = ZkRunCommand("find '" + dir + "' -maxdepth 1 -type f \\( -name '*.so' -o -name '*.arx' -o "
+                                     "-perm -u+x \\) | sort",
+                                     &status);
+    ASSERT_EQ(0, status);
+    size_t at = 0;
+    for (size_t end; (end = files.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string file = files.substr(at, end - at);
+      const std::string d = ZkRunCommand("readelf -d '" + file + "' 2>/dev/null");
+      if (d.find("(NEEDED)") == std::string::npos || isModule(file)) continue;  // a script, or a module
+      ++checked;
+      for (const char* name : forbidden)
+        EXPECT_EQ(std::string::npos, d.find(std::string("Shared library: [") + name)) << file << " needs " << name;
+    }
+  }
+  EXPECT_NE(0, checked);
+  for (const Module& m : {modules[0], modules[2]})
+    EXPECT_NE(std::string::npos, dynamicSection(m.file).find(std::string("Shared library: [") + m.needs)) << m.file;
+  if (kindOf(modules[1].file) == kFile)  // made where the engine's headers are installed
+    EXPECT_NE(std::string::npos, dynamicSection(modules[1].file).find(modules[1].needs));
+}
+
+// A run where GTK, GDK, the web engine and UNO cannot be loaded (a file by
+// each of their names that is no library comes first on the search path)
+// draws and saves as anywhere; asked for a screen it has none, goes on with
+// the windows in memory and says so once. A headless run loads none of them.
+TEST(Staging, TheHostRunsWithoutTheDesktopAndOfficeLibraries) {
+  struct Case {
+    const char* name;
+    bool hidden;         // the libraries made unloadable
+    const char* env;     // the display asked for
+    int notAvailable;    // lines saying the desktop is not available
+  } cases[] = {
+      {"headless, libraries hidden", true, "ZK_HEADLESS=1 DISPLAY=:0", 0},
+      {"a display asked for, libraries hidden", true, "ZK_HEADLESS= DISPLAY=:0", 1},
+      {"headless, libraries there", false, "ZK_HEADLESS=1 DISPLAY=:0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char dir[] = "/tmp/zk-staging-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string d = dir;
+    ZkRunCommand("mkdir '" + d + "/hidden'");
+    if (c.hidden)
+      for (const char* lib : {"libgtk-3.so.0", "libgdk-3.so.0", "libwebkit2gtk-4.1.so.0", "libuno_cppu.so.3",
+                              "libuno_sal.so.3", "libuno_cppuhelpergcc3.so.3"})
+        ZkRunCommand("echo 'no library' > '" + d + "/hidden/" + lib + "'");
+    FILE* f = fopen((d + "/run.scr").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fprintf(f, "ARXLOAD %s\nzkline\n0,0\n@10,5\n", ZK_LINE_PLUGIN);
+    fclose(f);
+    int status = -1;
+    // LD_DEBUG names each file the loader opens, on the standard error
+    const std::string out = ZkRunCommand(
+        "cd '" + d + "' && env " + c.env + " LD_LIBRARY_PATH='" + d + "/hidden' LD_DEBUG=files ZK_REGISTRY_DIR='" + d +
+            "/registry' XDG_RUNTIME_DIR='" + d + "' TMPDIR='" + d + "' '" + ZK_CADHOST_EXE +
+            "' --script run.scr --save out.dxf 2>'" + d + "/err' >'" + d + "/out'; echo $?; cat '" + d +
+            "/out'; grep -v '^ *[0-9]*:' '" + d + "/err'; grep -c 'file=.*lib\\(gtk\\|gdk\\|webkit\\|uno_\\)' '" + d +
+            "/err'",
+        &status);
+    EXPECT_EQ(0, out.compare(0, 2, "0\n")) << out;
+    EXPECT_EQ(kFile, kindOf(d + "/out.dxf")) << out;
+    size_t says = 0;
+    for (size_t at = 0; (at = out.find("The desktop's display driver is not available", at)) != std::string::npos; ++at)
+      ++says;
+    EXPECT_EQ(c.notAvailable, (int)says) << out;
+    if (c.notAvailable) EXPECT_NE(std::string::npos, out.find("libgtk-3.so.0")) << out;  // why
+    // the libraries are not even looked for by a headless run
+    const std::string loaded = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    if (!c.notAvailable) EXPECT_EQ("0\n", loaded) << out;
+    ZkRunCommand("rm -rf '" + d + "'");
+  }
+}

@@ -131,11 +131,11 @@ template <class T> struct ZkUncleared : std::allocator<T> {
 };
 typedef std::vector<DWORD, ZkUncleared<DWORD>> ZkPixels;
 // bitmaps: the pixel vector, selected DC
-ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
+MFC_API ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
 // The stock fonts follow the screen's resolution (ZkSetScreenDpi).
 void ZkRescaleStockFonts();
 // A 32-bit bitmap of one colour, made in one pass (pictures the renderer fills anyway).
-HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c);
+MFC_API HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c);
 // Runs of pixels: the renderer's hot loops (fills and plain copies, which
 // keep the unused top byte clear).
 inline void ZkFillPixels(DWORD* p, size_t n, DWORD v) {
@@ -162,10 +162,10 @@ HBITMAP ZkTakePreviewPage(HDC h);
 bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
 // PNG bytes of a surface or a bitmap (one writer for saves and the clipboard).
 bool ZkPngBytes(cairo_surface_t* s, std::vector<unsigned char>* png);
-bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png);
+MFC_API bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png);
 // A metafile's picture over its bounds, as other programs take pictures: an
 // SVG document, or a PNG image on white (scaled down past ZkMaxPicturePixels).
-bool ZkMetaFileSvg(HENHMETAFILE h, std::vector<unsigned char>* svg);
-bool ZkMetaFilePng(HENHMETAFILE h, std::vector<unsigned char>* png);
+MFC_API bool ZkMetaFileSvg(HENHMETAFILE h, std::vector<unsigned char>* svg);
+MFC_API bool ZkMetaFilePng(HENHMETAFILE h, std::vector<unsigned char>* png);
 // The most pixels a picture crossing the clipboard may have (100 megapixels).
 const long long ZkMaxPicturePixels = 100LL * 1000 * 1000;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "wndimpl.h"
+#include "zkoptional.h"
 
 namespace {
 
@@ -30,6 +32,23 @@ std::atomic<ZkDisplay*> g_driver{nullptr};
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+// The desktop's driver from its module, opened once; without the module (or
+// GTK, which it links) the windows stay in memory, and the user is told once.
+ZkDisplay* OpenDesktop(const char* display, bool* opened = nullptr) {
+  using Entry = ZkDisplay* (*)(const char*);
+  static Entry entry = nullptr;
+  static std::once_flag once;
+  static const ZkOptionalLibrary kModule{ZK_DESKTOP_MODULE, "The desktop's display driver",
+                                         "windows are kept in memory", reinterpret_cast<const void*>(&ZkOnScreen)};
+  std::call_once(once, [] {
+    std::string why;
+    const ZkOptionalName names[] = {{"ZkOpenDesktopDisplay", ZkSlot(entry)}};
+    if (!ZkOpenOptional(kModule, names, &why)) ZkSayUnavailable(kModule, why);
+  });
+  if (opened) *opened = entry != nullptr;
+  return entry ? entry(display) : nullptr;
 }
 
 }  // namespace
@@ -55,9 +74,10 @@ ZkDisplay& ZkDisplayDriver() {
   const char* asked = std::getenv("ZK_HEADLESS");
   bool headless = (asked && *asked && std::strcmp(asked, "0") != 0) || ZkHeadlessSwitch();
   if (!headless && (Set("WAYLAND_DISPLAY") || Set("DISPLAY"))) {
-    if (ZkDisplay* d = ZkOpenDesktopDisplay(nullptr)) {
+    bool opened = false;
+    if (ZkDisplay* d = OpenDesktop(nullptr, &opened)) {
       g_driver = d;
-    } else {
+    } else if (opened) {
       std::fprintf(stderr, "The display could not be opened: windows are kept in memory.\n");
     }
   }
@@ -68,7 +88,7 @@ BOOL ZkOnScreen() { return ZkDisplayDriver().OnScreen() ? TRUE : FALSE; }
 
 BOOL ZkStartScreen(LPCSTR lpszDisplay) {
   if (g_driver.load() && g_driver.load()->OnScreen()) return TRUE;
-  ZkDisplay* d = ZkOpenDesktopDisplay(lpszDisplay);
+  ZkDisplay* d = OpenDesktop(lpszDisplay);
   if (!d) return FALSE;
   g_driver = d;
   d->Sync();

@@ -4,6 +4,7 @@
 // window a desktop window). Chosen once, at the first need: a display
 // (WAYLAND_DISPLAY or DISPLAY) and neither ZK_HEADLESS nor the program's
 // --headless switch put the windows on screen. Not installed.
+#include <mfc_export.h>
 #include <windows.h>
 #include <zkwin.h>
 
@@ -47,7 +48,7 @@ struct ZkDisplay {
 // offered CF_HDROP, or a window accepting files), Leave ends the drag, Drop
 // drops there and answers the effect done.
 enum class ZkOuterDrag { Over, Leave, Drop };
-DWORD ZkDragFromOutside(ZkOuterDrag what, const std::vector<std::wstring>& files, POINT screen, DWORD keys,
+MFC_API DWORD ZkDragFromOutside(ZkOuterDrag what, const std::vector<std::wstring>& files, POINT screen, DWORD keys,
                         DWORD allowed);
 
 ZkDisplay& ZkDisplayDriver();
@@ -55,5 +56,8 @@ ZkDisplay& ZkDisplayDriver();
 // ones to open the display.
 ZkDisplay* ZkChosenDisplay();
 // The desktop's driver on a display (NULL for the default one); NULL when no
-// display opens. In the driver's own source.
-ZkDisplay* ZkOpenDesktopDisplay(const char* display);
+// display opens. The entry of the desktop's module (libmfc_desktop.so beside
+// this library, which alone links GTK and X11), opened on the first need of
+// a screen.
+#define ZK_DESKTOP_MODULE "libmfc_desktop.so"
+extern "C" __attribute__((visibility("default"))) ZkDisplay* ZkOpenDesktopDisplay(const char* display);

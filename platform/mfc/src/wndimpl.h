@@ -1,6 +1,7 @@
 #pragma once
 // Internal state of the headless window model (shared by the wnd*, ctl*,
-// dlg* and res* sources; not installed).
+// dlg* and res* sources; not installed). What is marked MFC_API here and in
+// dcimpl.h is called by the desktop's module (display_gtk.cpp) too.
 #include <afxwin.h>
 #include <afxcmn.h>
 #include <ctllayout.h>
@@ -94,16 +95,16 @@ struct ZkWndFriend {
 bool ZkOnWindow(const ZkWindow* w, POINT pt);
 
 // window table
-ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
-HWND ZkDesktop();
+MFC_API ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
+MFC_API HWND ZkDesktop();
 bool ZkIsTopLevel(const ZkWindow* w);
 RECT ZkNcInsets(const ZkWindow* w);  // non-client widths (scroll bars excluded)
 RECT ZkClientRect(const ZkWindow* w);  // in client coordinates (0, 0, cx, cy)
-POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
-RECT ZkWindowRectScreen(HWND h);
+MFC_API POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
+MFC_API RECT ZkWindowRectScreen(HWND h);
 bool ZkVisibleTree(HWND h);  // the window and all its ancestors are visible
 bool ZkEnabledTree(HWND h);
-HWND ZkRoot(HWND h);  // the top-level ancestor
+MFC_API HWND ZkRoot(HWND h);  // the top-level ancestor
 const ZkClass* ZkFindClass(const wchar_t* name);
 void ZkRegisterSystemClass(const wchar_t* name, WNDPROC proc, UINT style, CWnd* (*makeTemp)());
 void ZkEnsureSystemClasses();
@@ -120,9 +121,9 @@ void ZkInputWindowGone(HWND h);
 // WM_ACTIVATEAPP TRUE first. The other program's thread (0: the desktop does
 // not tell) is WM_ACTIVATEAPP's lParam both ways; while away, the desktop
 // says which program has the activation now.
-void ZkActivationToOtherProgram(DWORD otherThread);
-bool ZkActivationAway();
-void ZkActivationWithOtherProgram(DWORD otherThread);
+MFC_API void ZkActivationToOtherProgram(DWORD otherThread);
+MFC_API bool ZkActivationAway();
+MFC_API void ZkActivationWithOtherProgram(DWORD otherThread);
 void ZkSetPaintPending();
 
 // drawing layer: update regions, default erase and WM_PRINT
@@ -136,13 +137,13 @@ HDC ZkPrintingDc(HWND h);
 bool ZkPaintControl(HWND h, HDC hdc);
 bool ZkRichPaint(HWND h, HDC hdc);
 // The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
-bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
+MFC_API bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
 // On screen the caret blinks: while blinked off it is not drawn.
-void ZkSetCaretBlinkedOff(bool off);
-bool ZkCaretBlinkedOff();
+MFC_API void ZkSetCaretBlinkedOff(bool off);
+MFC_API bool ZkCaretBlinkedOff();
 
 // messages
-LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
+MFC_API LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
 void ZkNotifyParent(HWND hCtl, UINT code);  // WM_COMMAND(id, code) to the parent
 LRESULT ZkNotify(HWND hCtl, NMHDR* hdr);  // WM_NOTIFY to the parent
 LRESULT ZkNotify(HWND hCtl, UINT code, NMHDR* hdr);  // the same, with hdr->code set
@@ -161,7 +162,7 @@ void ZkPopMsg();
 // dialogs
 LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 BOOL ZkIsDialogMessage(HWND hDlg, MSG* m);
-bool ZkIsDialog(HWND h);
+MFC_API bool ZkIsDialog(HWND h);
 void ZkDlgEndModal(HWND h, INT_PTR result);
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
 // Widens a template's control rectangles (pixels, client coordinates) where
@@ -206,7 +207,7 @@ template <class T> T* ZkData(HWND h) {
 }
 
 // text helpers
-int ZkCompareNoCaseW(const std::wstring& a, const std::wstring& b);
+MFC_API int ZkCompareNoCaseW(const std::wstring& a, const std::wstring& b);
 bool ZkStartsNoCase(const std::wstring& s, const std::wstring& prefix);
 LRESULT ZkCopyText(const std::wstring& s, WPARAM cch, LPARAM buf);  // WM_GETTEXT semantics
 int ZkFontHeight(HFONT f);  // pixel height of a font's line (16 for the default)
@@ -221,14 +222,14 @@ void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);
 // a post from another thread and answers true; headless: false at once.
 bool ZkWaitOnScreen(HWND filter = nullptr, UINT lo = 0, UINT hi = 0);
 // Synthetic and desktop input alike, in screen coordinates (wndinput.cpp).
-void ZkQueueMouseMove(POINT scr);
-void ZkQueueMouseButton(POINT scr, int button, bool down);
-void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal);
-void ZkQueueMouseLeave();
+MFC_API void ZkQueueMouseMove(POINT scr);
+MFC_API void ZkQueueMouseButton(POINT scr, int button, bool down);
+MFC_API void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal);
+MFC_API void ZkQueueMouseLeave();
 // A key from the desktop: its scan code, and whether its characters come from
 // the input method (TranslateMessage then makes none).
-void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
-void ZkQueueChar(wchar_t c, bool fromInputMethod);
+MFC_API void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
+MFC_API void ZkQueueChar(wchar_t c, bool fromInputMethod);
 
 // Whether a thread's Run loop is pumping now (a main window that goes then ends it).
 bool ZkRunLoopActive();
