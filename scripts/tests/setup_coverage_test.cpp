@@ -62,7 +62,8 @@ const std::map<std::string, std::string>& KnownPrograms() {
       {"xmllint", "libxml2-utils"}, {"readelf", "binutils"},        {"wl-copy", "wl-clipboard"},
       {"wl-paste", "wl-clipboard"}, {"ibus-daemon", "ibus"},        {"librecad", "librecad"},
       {"pgrep", "procps"},          {"pkill", "procps"},           {"ps", "procps"},
-      {"xkill", "x11-utils"},       {"ccache", "ccache"},
+      {"xkill", "x11-utils"},       {"ccache", "ccache"},         {"openbox", "openbox"},
+      {"xlogo", "x11-apps"},
       {"ninja", "ninja-build"},     {"cmake", "cmake"},            {"ctest", "cmake"},
       {"python3", "python3"},
   };

@@ -1011,58 +1011,81 @@ std::string OneLineDxf(double x0, double y0, double x1, double y1) {
 // A second drawing opened from the desktop while the host runs (the command
 // its desktop entry runs: the program, the profile switch and the file)
 // opens in the running host, in a tab of its own, and that host comes in
-// front of the window that covered it; the second program ends at once.
+// front of the window that covered it, on a bare X server and under a window
+// manager (which gives it the keyboard too); the second program ends at once.
 TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost) {
   ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
   std::ofstream(dir_ + "/first.dxf") << OneLineDxf(0, 0, 100, 0);
   std::ofstream(dir_ + "/second.dxf") << OneLineDxf(0, 0, 0, 100);
-  StartHost("first.dxf", "--listen");
-  const std::string host = zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$");
-  ASSERT_FALSE(host.empty()) << Log();
-  ASSERT_TRUE(WaitLog("Command: ")) << Log();
-  // Another program's window over the whole screen, with the keyboard.
   const pid_t parent = getpid();
-  pid_t cover = fork();
-  if (cover == 0) {
-    x_.BecomeClient(parent);
-    execlp("xlogo", "xlogo", "-geometry", "1280x1024+0+0", "-name", "cover", (char*)nullptr);
-    _exit(127);
-  }
-  struct EndCover {
-    pid_t& pid;
-    ~EndCover() { ZkStopChild(pid, 2000); }
-  } endCover{cover};
-  const std::string xlogo = zkscreen::AwaitXWindow("^cover$|^xlogo$");
-  ASSERT_FALSE(xlogo.empty()) << "no covering window (x11-apps)";
-  Xdo("windowraise " + xlogo + " windowfocus " + xlogo);
-
-  int status = -1;
-  const std::string said = Output("cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ +
-                                  "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" +
-                                  ZK_CADHOST_EXE + "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1",
-                                  &status);
-  EXPECT_EQ(0, status) << said;
-  EXPECT_EQ("", said);
-  // The running host shows the second drawing, in front and with the keyboard.
-  EXPECT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[second.dxf\\]$").empty()) << Log();
-  // above the cover: earlier among the root's children, which xwininfo lists top first
-  auto above = [&] {
-    const std::string order = x_.Run("xwininfo -root -children");
-    auto at = [&](const std::string& xid) {
-      if (xid.empty()) return std::string::npos;
-      char hex[32];
-      snprintf(hex, sizeof hex, "0x%lx ", std::stoul(xid));
-      return order.find(std::string("     ") + hex);
-    };
-    const size_t h = at(zkscreen::XWindowOf("^AutoCAD - \\[second.dxf\\]$")), c = at(xlogo);
-    return h != std::string::npos && c != std::string::npos && h < c;
+  // Starts a program on the server, ended with the case.
+  auto client = [&](std::vector<const char*> argv) {
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      x_.BecomeClient(parent);
+      execvp(argv[0], (char* const*)argv.data());
+      _exit(127);
+    }
+    return pid;
   };
-  EXPECT_TRUE(WaitFor(above)) << x_.Run("xwininfo -root -children");
-  // Both drawings are open in the one host.
-  const std::string count = Output("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
-                                   ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1");
-  EXPECT_EQ(0u, count.find("count 2\n")) << count;
-  EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under a window manager" : "on a bare X server");
+    pid_t wm = -1, cover = -1;
+    struct End {
+      pid_t &wm, &cover;
+      ~End() {
+        ZkStopChild(cover, 2000);
+        ZkStopChild(wm, 2000);
+      }
+    } end{wm, cover};
+    if (managed) {
+      wm = client({"openbox", "--sm-disable"});
+      ASSERT_TRUE(WaitFor([&] { return x_.Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }))
+          << "no window manager (openbox)";
+    }
+    StartHost("first.dxf", "--listen");
+    ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
+    ASSERT_TRUE(WaitLog("Command: ")) << Log();
+    // Another program's window over the whole screen, with the keyboard.
+    cover = client({"xlogo", "-geometry", "1280x1024+0+0", "-name", "cover"});
+    const std::string xlogo = zkscreen::AwaitXWindow("^cover$|^xlogo$");
+    ASSERT_FALSE(xlogo.empty()) << "no covering window (x11-apps)";
+    Xdo(managed ? "windowactivate --sync " + xlogo : "windowraise " + xlogo + " windowfocus " + xlogo);
+
+    int status = -1;
+    const std::string said = Output("cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ +
+                                    "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" +
+                                    ZK_CADHOST_EXE + "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1",
+                                    &status);
+    EXPECT_EQ(0, status) << said;
+    EXPECT_EQ("", said);
+    // The running host shows the second drawing, above the cover.
+    const std::string host = zkscreen::AwaitXWindow("^AutoCAD - \\[second.dxf\\]$");
+    ASSERT_FALSE(host.empty()) << Log();
+    auto hex = [](const std::string& xid) {
+      char text[32];
+      snprintf(text, sizeof text, "0x%lx", std::stoul(xid));
+      return std::string(text);
+    };
+    // the window manager's list of its windows goes bottom first, the
+    // server's list of the root's children (xwininfo) top first
+    auto above = [&] {
+      std::string order = managed ? x_.Run("xprop -root _NET_CLIENT_LIST_STACKING") : x_.Run("xwininfo -root -children");
+      if (managed) order.replace(order.find_last_not_of("\n") + 1, std::string::npos, ",");
+      const std::string tail = managed ? "," : " ";
+      const size_t h = order.find(" " + hex(host) + tail), c = order.find(" " + hex(xlogo) + tail);
+      return h != std::string::npos && c != std::string::npos && (managed ? h > c : h < c);
+    };
+    EXPECT_TRUE(WaitFor(above)) << x_.Run(managed ? "xprop -root _NET_CLIENT_LIST_STACKING" : "xwininfo -root -children");
+    if (managed) EXPECT_TRUE(WaitFor([&] { return x_.Run("xdotool getactivewindow") == host + "\n"; })) << "the cover keeps the keyboard";
+    // Both drawings are open in the one host.
+    const std::string count = Output("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
+                                     ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1");
+    EXPECT_EQ(0u, count.find("count 2\n")) << count;
+    EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
+    StopHost();
+  }
 }
 
 // A frame whose desktop window another client destroys (as a window manager
