@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -61,6 +62,10 @@ G__ErrMsgCallback g_callback = nullptr;  // kept for telling a failed load
 // interpreter made beside its start: ZK_CINT_PREPARE="<pid>:<file>", for
 // that process alone (its children inherit the variable, not the request).
 // The engine is loaded on a thread of its own too.
+// A program that ends meanwhile waits for the engine to be loaded and the
+// preparation handed over (which the engine then waits for in turn).
+std::future<void> g_asking;
+
 __attribute__((constructor)) void prepareWhenAsked() {
   const char* v = std::getenv("ZK_CINT_PREPARE");
   if (!v) return;
@@ -69,9 +74,12 @@ __attribute__((constructor)) void prepareWhenAsked() {
   if (end == v || *end != ':' || !end[1] || pid != (long)getpid()) return;
   const std::string file = end + 1;
   try {
-    std::thread([file] {
+    std::packaged_task<void()> ask([file] {
       if (const Engine* e = load()) e->G__cint_preparefirst(file.c_str());
-    }).detach();
+    });
+    g_asking = ask.get_future();
+    std::thread(std::move(ask)).detach();
+    std::atexit([] { g_asking.wait(); });
   } catch (const std::system_error&) {
     // No thread to be had: the first run makes its interpreter as usual.
   }
