@@ -6,7 +6,7 @@
 // the shape's B-rep text as upper-case hex lines of at most 240 characters.
 // Modeller data without the marker (another program's) is kept with its group
 // codes and written back unchanged; so is ours when it cannot be read.
-#include <dlfcn.h>
+#include <zkoptional.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,22 +74,15 @@ void destroyShape(ZkSolidShape* sh) {
 
 const ZkModeller& zkModeller() {
     std::call_once(g_modellerOnce, [] {
-        std::string path = "libacad_modeller.so";
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&zkModellerLoaded), &info) && info.dli_fname) {
-            std::string self = info.dli_fname;
-            size_t slash = self.rfind('/');
-            if (slash != std::string::npos) path = self.substr(0, slash + 1) + path;
-        }
         // Kept for the process: its shapes and its libraries' state live in it.
-        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        using Table = const ZkModeller* (*)();
-        auto table = h ? reinterpret_cast<Table>(dlsym(h, "zkModellerTable")) : nullptr;
-        if (table) g_modeller = table();
-        if (!g_modeller) {
-            const char* why = dlerror();
-            std::fprintf(stderr, "cannot load the solid modeller: %s\n", why ? why : path.c_str());
-        }
+        static const ZkOptionalLibrary kModule{"libacad_modeller.so", "The solid modeller",
+                                               "no solid is made and solids read keep their data",
+                                               reinterpret_cast<const void*>(&zkModellerLoaded)};
+        const ZkModeller* (*table)() = nullptr;
+        const ZkOptionalName names[] = {{"zkModellerTable", ZkSlot(table)}};
+        std::string why;
+        if (ZkOpenOptional(kModule, names, &why)) g_modeller = table();
+        if (!g_modeller) ZkSayUnavailable(kModule, why.empty() ? "zkModellerTable gave no table" : why);
     });
     return g_modeller ? *g_modeller : noModeller();
 }

@@ -3,7 +3,6 @@
 // Every call goes over a connection of our own with deadlines (connecting,
 // and each wait for the server), and a failure says which server did what.
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +14,8 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+
+#include <zkoptional.h>
 
 #include "dcimpl.h"
 #include "wndprinter.h"
@@ -55,40 +56,38 @@ const Cups& Library() {
   static Cups cups;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    bool all = true;
-    auto get = [lib, &all](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name));
-      all = all && fn;
+    static const ZkOptionalLibrary kCups{"libcups.so.2", "CUPS", "printing goes to files only"};
+    const ZkOptionalName names[] = {
+        {"cupsGetDests2", ZkSlot(cups.getDests)},
+        {"cupsFreeDests", ZkSlot(cups.freeDests)},
+        {"cupsGetOption", ZkSlot(cups.getOption)},
+        {"cupsDoFileRequest", ZkSlot(cups.doFileRequest)},
+        {"cupsUser", ZkSlot(cups.user)},
+        {"ippNewRequest", ZkSlot(cups.newRequest)},
+        {"ippAddString", ZkSlot(cups.addString)},
+        {"ippAddInteger", ZkSlot(cups.addInteger)},
+        {"ippFindAttribute", ZkSlot(cups.findAttribute)},
+        {"ippGetInteger", ZkSlot(cups.getInteger)},
+        {"ippDelete", ZkSlot(cups.deleteIpp)},
+        {"httpAssembleURIf", ZkSlot(cups.assembleUri)},
+        {"cupsLastError", ZkSlot(cups.lastError)},
+        {"cupsLastErrorString", ZkSlot(cups.lastErrorString)},
+        {"cupsSetServer", ZkSlot(cups.setServer)},
+        {"cupsServer", ZkSlot(cups.server)},
+        {"cupsEncryption", ZkSlot(cups.encryption)},
+        {"ippPort", ZkSlot(cups.port)},
+        {"httpConnect2", ZkSlot(cups.connect)},
+        {"httpReconnect2", ZkSlot(cups.reconnect)},
+        {"httpError", ZkSlot(cups.error)},
+        {"httpSetTimeout", ZkSlot(cups.setTimeout)},
+        {"httpGetStatus", ZkSlot(cups.status)},
+        {"httpGetField", ZkSlot(cups.field)},
+        {"httpStatus", ZkSlot(cups.statusText)},
+        {"httpClose", ZkSlot(cups.close)},
     };
-    get(cups.getDests, "cupsGetDests2");
-    get(cups.freeDests, "cupsFreeDests");
-    get(cups.getOption, "cupsGetOption");
-    get(cups.doFileRequest, "cupsDoFileRequest");
-    get(cups.user, "cupsUser");
-    get(cups.newRequest, "ippNewRequest");
-    get(cups.addString, "ippAddString");
-    get(cups.addInteger, "ippAddInteger");
-    get(cups.findAttribute, "ippFindAttribute");
-    get(cups.getInteger, "ippGetInteger");
-    get(cups.deleteIpp, "ippDelete");
-    get(cups.assembleUri, "httpAssembleURIf");
-    get(cups.lastError, "cupsLastError");
-    get(cups.lastErrorString, "cupsLastErrorString");
-    get(cups.setServer, "cupsSetServer");
-    get(cups.server, "cupsServer");
-    get(cups.encryption, "cupsEncryption");
-    get(cups.port, "ippPort");
-    get(cups.connect, "httpConnect2");
-    get(cups.reconnect, "httpReconnect2");
-    get(cups.error, "httpError");
-    get(cups.setTimeout, "httpSetTimeout");
-    get(cups.status, "httpGetStatus");
-    get(cups.field, "httpGetField");
-    get(cups.statusText, "httpStatus");
-    get(cups.close, "httpClose");
-    cups.ok = all;
+    std::string why;
+    cups.ok = ZkOpenOptional(kCups, names, &why) != nullptr;
+    if (!cups.ok) ZkSayUnavailable(kCups, why);
   });
   return cups;
 }

@@ -4,7 +4,6 @@
 // first attach.
 #include "officelive.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -26,6 +25,7 @@
 #include <string_view>
 #include <thread>
 
+#include <zkoptional.h>
 #include <zkwin.h>
 
 #include "officeuno.h"
@@ -376,23 +376,14 @@ UnoDriver* Driver() {
   std::lock_guard<std::mutex> g(s.lock);
   if (s.loadTried) return s.driver;
   s.loadTried = true;
-  Dl_info info;
-  std::string path = "liboffice_uno.so";
-  if (dladdr(reinterpret_cast<void*>(&Driver), &info) && info.dli_fname) {
-    const std::string self = info.dli_fname;
-    const size_t slash = self.rfind('/');
-    if (slash != std::string::npos) path = self.substr(0, slash + 1) + path;
-  }
   // Never unloaded: UNO's threads and types live in it.
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!h) {
-    const char* e = dlerror();
-    s.loadFailure = e ? e : path;
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<ZkOfficeUnoEntry>(dlsym(h, ZK_OFFICE_UNO_ENTRY));
-  s.driver = entry ? entry() : nullptr;
-  if (!s.driver) s.loadFailure = path + ": no " ZK_OFFICE_UNO_ENTRY;
+  static const ZkOptionalLibrary kModule{"liboffice_uno.so", "LibreOffice's UNO", "Excel and Word use the files",
+                                         reinterpret_cast<const void*>(&Driver)};
+  ZkOfficeUnoEntry entry = nullptr;
+  const ZkOptionalName names[] = {{ZK_OFFICE_UNO_ENTRY, ZkSlot(entry)}};
+  if (!ZkOpenOptional(kModule, names, &s.loadFailure)) return nullptr;
+  s.driver = entry();
+  if (!s.driver) s.loadFailure = std::string(kModule.file) + ": " ZK_OFFICE_UNO_ENTRY " gave no driver";
   else s.driver->SetDeadlines(s.connectMs, s.answerMs);
   return s.driver;
 }

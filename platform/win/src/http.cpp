@@ -6,7 +6,6 @@
 #include "wininet.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -19,6 +18,7 @@
 
 #include "winbase.h"
 #include "winerror.h"
+#include "zkoptional.h"
 #include "zkwin.h"
 
 namespace {
@@ -47,14 +47,13 @@ bool GlobalInit() {
   static std::once_flag once;
   static bool ok = false;
   std::call_once(once, [] {
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return;
-    bool all = true;
-#define ZK_CURL_FIND(name)                                                         \
-  g_curl.name = reinterpret_cast<decltype(g_curl.name)>(dlsym(lib, "curl_" #name)); \
-  all = all && g_curl.name;
-    ZK_CURL_CALLS(ZK_CURL_FIND)
-#undef ZK_CURL_FIND
+    static const ZkOptionalLibrary kCurl{"libcurl.so.4", "libcurl", "web addresses cannot be fetched"};
+#define ZK_CURL_NAME(name) {"curl_" #name, ZkSlot(g_curl.name)},
+    const ZkOptionalName names[] = {ZK_CURL_CALLS(ZK_CURL_NAME)};
+#undef ZK_CURL_NAME
+    std::string why;
+    const bool all = ZkOpenOptional(kCurl, names, &why) != nullptr;
+    if (!all) ZkSayUnavailable(kCurl, why);
     ok = all && g_curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   });
   return ok;
