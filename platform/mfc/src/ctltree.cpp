@@ -38,6 +38,7 @@ struct TvData : ZkCtlData {
   HWND edit = nullptr;
   Node* editNode = nullptr;
   bool ending = false;
+  bool syncPosted = false;  // the bar is brought up to date once the changes are done
   ~TvData() override {
     for (Node* n : live) delete n;
   }
@@ -137,6 +138,21 @@ int LabelW(HWND h, Node* n) {
 
 int RowH(HWND h, TvData* d) { return d->itemHeight ? d->itemHeight : ZkFontHeight(ZkWin(h)->font) + 3; }
 
+// Rows came or went: the bar follows once the changes are done, outside
+// any painting (a bar shown changes the window's frame).
+UINT SyncMessage() {
+  static const UINT m = RegisterWindowMessageW(L"ZkTreeScrollSync");
+  return m;
+}
+void QueueSync(HWND h) {
+  TvData* d = D(h);
+  if (!d || d->syncPosted) return;
+  d->syncPosted = true;
+  PostMessageW(h, SyncMessage(), 0, 0);
+}
+
+void SyncScroll(HWND h);
+
 // Selection with TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED.
 bool Select(HWND h, Node* n, UINT action) {
   TvData* d = D(h);
@@ -204,7 +220,11 @@ bool Expand(HWND h, Node* n, UINT code, bool byUser) {
     Fill(D(h), n, nm.itemNew);
     ZkNotify(h, TVN_ITEMEXPANDEDW, &nm.hdr);
   }
+  if (!ZkWin(h)) return true;
   InvalidateRect(h, nullptr, FALSE);
+  // a user's expand shows its rows' bar at once; a program's waits for its other changes
+  if (byUser) SyncScroll(h);
+  else QueueSync(h);
   return true;
 }
 
@@ -389,6 +409,11 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
   TvData* d = D(h);
+  if (msg == SyncMessage()) {
+    d->syncPosted = false;
+    SyncScroll(h);
+    return 0;
+  }
   switch (msg) {
     case TVM_INSERTITEMW: {
       TVINSERTSTRUCTW* is = (TVINSERTSTRUCTW*)lp;
@@ -427,6 +452,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       v.insert(v.begin() + pos, n);
       d->live.insert(n);
       InvalidateRect(h, nullptr, FALSE);
+      QueueSync(h);
       return (LRESULT)H(n);
     }
     case TVM_DELETEITEM: {
@@ -439,6 +465,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (ZkWin(h)) {
           D(h)->caret = nullptr;
           D(h)->firstVisible = nullptr;
+          QueueSync(h);
         }
         return TRUE;
       }
@@ -459,7 +486,10 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (!D(h)->live.count(n)) return FALSE;
       DeleteNode(h, n);
-      if (ZkWin(h)) InvalidateRect(h, nullptr, FALSE);
+      if (ZkWin(h)) {
+        InvalidateRect(h, nullptr, FALSE);
+        QueueSync(h);
+      }
       return TRUE;
     }
     case TVM_GETITEMW: case TVM_SETITEMW: {
@@ -641,8 +671,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (ZkWin(h) && D(h)->live.count(n)) ShowRow(h, n);
       return TRUE;
     }
-    case WM_PAINT: case WM_SIZE:
-      // rows come and go without a word to the bar: it is brought up to date here
+    case WM_SIZE:
       SyncScroll(h);
       break;
     case WM_VSCROLL: {

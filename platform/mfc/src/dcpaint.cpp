@@ -300,6 +300,16 @@ void ZkDrawFrame(HWND h, HDC hdc) {
     RECT up{track.left, track.top, track.right, track.top + sbw}, down{track.left, track.bottom - sbw, track.right, track.bottom};
     DrawFrameControl(hdc, &up, DFC_SCROLL, DFCS_SCROLLUP);
     DrawFrameControl(hdc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
+    // the thumb: where the page shown lies in the range
+    const ZkScrollState& s = w->sb[SB_VERT];
+    const long long range = (long long)s.nMax - s.nMin + 1;
+    const int room = (track.bottom - track.top) - 2 * sbw;
+    if (range > 0 && s.nPage > 0 && (long long)s.nPage < range && room > 8) {
+      const int len = std::max(8, (int)(room * (long long)s.nPage / range));
+      const int at = (int)((room - len) * (long long)(s.nPos - s.nMin) / std::max<long long>(1, range - s.nPage));
+      RECT thumb{track.left, track.top + sbw + at, track.right, track.top + sbw + at + len};
+      DrawEdge(hdc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    }
   }
   if (w->style & WS_HSCROLL) {
     RECT track{in.left, in.top + cl.bottom, in.left + cl.right, in.top + cl.bottom + sbh};

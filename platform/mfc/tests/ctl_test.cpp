@@ -357,7 +357,7 @@ TEST_F(CtlTest, ATreeTallerThanItsWindowScrollsByBarWheelAndKeys) {
   ASSERT_TRUE(tc.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 200, 200), &host, 14));
   std::vector<HTREEITEM> rows;
   for (int i = 0; i < 40; i++) rows.push_back(tc.InsertItem((L"folder " + std::to_wstring(i)).c_str()));
-  tc.UpdateWindow();
+  ZkPumpMessages();
   ASSERT_TRUE(tc.GetStyle() & WS_VSCROLL) << "forty rows do not fit in 200 pixels";
   const int page = (int)tc.GetVisibleCount();
   ASSERT_GT(page, 3);
@@ -411,7 +411,7 @@ TEST_F(CtlTest, ATreeTallerThanItsWindowScrollsByBarWheelAndKeys) {
   tc.SelectItem(rows[2]);
   EXPECT_EQ(2, firstRow());
   for (int i = 39; i >= 3; i--) tc.DeleteItem(rows[i]);
-  tc.UpdateWindow();
+  ZkPumpMessages();
   EXPECT_FALSE(tc.GetStyle() & WS_VSCROLL);
   EXPECT_EQ(rows[0], first());
 }

@@ -2,6 +2,7 @@
 // driven by real X events (xdotool) and compared pixel for pixel with the
 // model's own renderer.
 #include <afxwin.h>
+#include <afxcmn.h>
 #include <afxole.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -1071,3 +1072,52 @@ TEST_F(Desktop, AWindowWithAMenuBarStaysWhereItWasPut) {
     PumpFor(100);
   }
 }
+
+namespace {
+using namespace zkscreen;
+
+// A folder tree taller than its pane, as the drawing library shows one: the
+// bar shows with its thumb, and the bar's arrow, the wheel and the keys bring
+// the rows below into view.
+TEST_F(Desktop, ATallTreeScrollsByItsBarTheWheelAndTheKeys) {
+  CWnd f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Tree frame",
+                         WS_OVERLAPPEDWINDOW, CRect(100, 100, 420, 420), nullptr, 0));
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(10, 10, 210, 210), &f, 7));
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back(tree.InsertItem((L"folder " + std::to_wstring(i)).c_str()));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Tree frame").empty());
+  PumpFor(200);
+  ASSERT_TRUE(tree.GetStyle() & WS_VSCROLL);
+  auto first = [&] { return (int)(std::find(rows.begin(), rows.end(), tree.GetFirstVisibleItem()) - rows.begin()); };
+  CRect client;
+  tree.GetClientRect(&client);
+  tree.ClientToScreen(&client);
+  const int barX = client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  // the bar on the screen: its thumb at the top, below the up arrow, drawn raised
+  cairo_surface_t* shot = Server()->Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(ZkXServer::DarkNear(shot, barX, client.top + GetSystemMetrics(SM_CYVSCROLL) / 2, 4)) << "no arrow";
+  cairo_surface_destroy(shot);
+  // the lower arrow clicked: one row down
+  RunPumping("xdotool mousemove " + std::to_string(barX) + " " + std::to_string(client.bottom - 4) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return first() == 1; }, 5000)) << first();
+  // the wheel over the tree: three rows a notch
+  RunPumping("xdotool mousemove " + std::to_string(client.left + 40) + " " + std::to_string(client.top + 30) +
+             " click 1 click 5");
+  EXPECT_TRUE(PumpUntil([&] { return first() == 4; }, 5000)) << first();
+  // End takes the selection to the last row, which comes into view
+  RunPumping("xdotool key End");
+  EXPECT_TRUE(PumpUntil([&] { return tree.GetSelectedItem() == rows.back() && first() == 60 - (int)tree.GetVisibleCount(); }, 5000))
+      << first();
+  // and the screen shows it: the last row's label is drawn at the pane's foot
+  CRect last;
+  ASSERT_TRUE(tree.GetItemRect(rows.back(), &last, TRUE));
+  EXPECT_LT(last.bottom, client.Height());
+  f.DestroyWindow();
+  PumpFor(100);
+}
+
+}  // namespace
