@@ -121,6 +121,28 @@ TEST_F(FolderTree, NewFolderTwiceSelectsTheExistingOneAndDeletingAsksWithTheFull
   EXPECT_EQ(CString((L"message 确定要删除[" + W(lib + "/sub") + L"]吗?").c_str()), ui.m_log[1]);
 }
 
+// In a tree taller than its pane a new folder below the pane's foot is
+// scrolled into view, its name ready to be typed.
+TEST_F(FolderTree, ANewFolderBelowThePaneComesIntoView) {
+  for (int i = 0; i < 40; i++) mkdir((lib + "/f" + std::to_string(100 + i)).c_str(), 0755);
+  CViewLeft* view = Open(lib);
+  HTREEITEM last = Find(view, nullptr, L"sub");
+  ASSERT_NE(nullptr, last);
+  view->m_cTree.SelectItem(last);
+  view->SendMessage(WM_COMMAND, CViewLeft::ID_NEW_FOLDER);
+  ZkPumpMessages();
+  HTREEITEM made = view->m_cTree.GetSelectedItem();
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(CString(L"新建图库"), view->m_cTree.GetItemText(made));
+  CRect row, pane;
+  ASSERT_TRUE(view->m_cTree.GetItemRect(made, &row, FALSE));
+  view->m_cTree.GetClientRect(&pane);
+  EXPECT_GE(row.top, 0);
+  EXPECT_LE(row.bottom, pane.bottom) << "the new folder is below the pane";
+  EXPECT_TRUE(view->m_cTree.GetStyle() & WS_VSCROLL);
+  ZkPressKey(VK_ESCAPE);
+}
+
 // A drawing the tree cannot delete (read-only) says why; the tree still lists it.
 TEST_F(FolderTree, ADrawingThatCannotBeDeletedSaysWhy) {
   chmod((lib + "/a.dwg").c_str(), 0444);
