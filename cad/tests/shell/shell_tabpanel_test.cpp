@@ -671,8 +671,9 @@ TEST_F(TabPanel, APictureOfThePanelShowsTheSelectedTabAndACheckedToggle) {
   auto tabPixel = [&](int i) {
     CRect r;
     panel->m_tabDocs.GetItemRect(i, &r);
-    // Raised tabs have a light inner edge; the selected one is pressed.
-    return at(panel->m_tabDocs, CPoint(r.left + 1, r.top + 1));
+    // Inside the tab, left of its text: the chosen tab is painted in the
+    // window colour, the others in the face colour.
+    return at(panel->m_tabDocs, CPoint(r.left + 3, r.top + r.Height() / 2));
   };
   EXPECT_NE(tabPixel(1), tabPixel(0));
   EXPECT_EQ(tabPixel(0), tabPixel(2));
@@ -684,6 +685,30 @@ TEST_F(TabPanel, APictureOfThePanelShowsTheSelectedTabAndACheckedToggle) {
   EXPECT_EQ(RGB(0xA0, 0xA0, 0xA0), at(panel->m_btnGroup, CPoint(r.CenterPoint().x - 4, r.CenterPoint().y - 4)));
   ::SelectObject(dc.GetSafeHdc(), old);
   ::DeleteObject(picture);
+}
+
+// A panel made short cuts its tab strip; made tall again, the strip gets its
+// whole height back instead of keeping the cut one.
+TEST_F(TabPanel, TheTabStripGetsItsHeightBackWhenThePanelGrowsAgain) {
+  Start();
+  CDlgTabPanel* panel = OpenPanel();
+  ASSERT_NE(nullptr, panel);
+  auto strip = [&] {
+    CRect r;
+    panel->m_tabDocs.GetWindowRect(&r);
+    panel->ScreenToClient(&r);
+    return r;
+  };
+  CRect panelRect;
+  panel->GetWindowRect(&panelRect);
+  const CRect design = strip();
+  ASSERT_GT(design.Height(), 8);
+  panel->SetWindowPos(NULL, 0, 0, panelRect.Width(), design.top + 6, SWP_NOMOVE | SWP_NOZORDER);
+  ZkPumpMessages();
+  EXPECT_EQ(6, strip().Height());
+  panel->SetWindowPos(NULL, 0, 0, panelRect.Width(), panelRect.Height(), SWP_NOMOVE | SWP_NOZORDER);
+  ZkPumpMessages();
+  EXPECT_EQ(design.Height(), strip().Height());
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ class PRAVIK_API CDlgTabPanel : public CDialog {
   CArray<AcApDocument*, AcApDocument*> m_arrDocs;
   AcApDocument* m_pCurDoc;
   int m_nCurTab;
+  // The strip's height as the template made it: a short panel cuts it, a
+  // taller one gives it back.
+  int m_nTabsHeight = -1;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -396,7 +396,9 @@ void CDlgTabPanel::Layout() {
   m_tabDocs.GetWindowRect(&tabs);
   ScreenToClient(&tabs);
   // its own top and height, inside the panel: the template's strip is taller than the row
-  m_tabDocs.MoveWindow(w, tabs.top, x - w > 0 ? x - w : 0, std::max(0, std::min<int>(tabs.Height(), client.Height() - tabs.top)));
+  if (m_nTabsHeight < 0) m_nTabsHeight = tabs.Height();
+  m_tabDocs.MoveWindow(w, tabs.top, x - w > 0 ? x - w : 0,
+                       std::max(0, std::min<int>(m_nTabsHeight, client.Height() - tabs.top)));
 
   CPravikGlobeInfo* info = PravikGlobeInfo();
   if (info->m_bLockPending) {
