@@ -368,6 +368,30 @@ int InkIn(cairo_surface_t* s, cairo_surface_t* reference, int x0, int y0, int x1
   return n;
 }
 
+struct At {
+  int x, y;
+};
+
+// The cursor taken to two places in turn (each from a little before it)
+// while something follows it: ink[i][k] is what box measures near place k
+// with the cursor at place i. The screenshots are kept as name0/1.png in
+// folder. False when the server gave no screenshot.
+bool InkWhileFollowing(ZkXServer& x, const std::string& folder, const At (&at)[2], const std::string& name,
+                       const std::function<int(cairo_surface_t*, const At&)>& box, int ink[2][2]) {
+  for (int i = 0; i < 2; ++i) {
+    x.Run("xdotool mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.Run("xdotool mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    cairo_surface_t* shot = x.Screenshot();
+    if (!shot) return false;
+    cairo_surface_write_to_png(shot, (folder + "/" + name + std::to_string(i) + ".png").c_str());
+    for (int k = 0; k < 2; ++k) ink[i][k] = box(shot, at[k]);
+    cairo_surface_destroy(shot);
+  }
+  return true;
+}
+
 // The table jig follows the cursor on screen: the editor's table drawn at
 // the cursor as it moves, then placed by a click.
 TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
@@ -400,23 +424,14 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // two places of the drawing clear of the editor, which stays open at the
   // screen's top left while the table is placed
-  struct At {
-    int x, y;
-  } at[] = {{650, 450}, {900, 650}};
+  const At at[] = {{650, 450}, {900, 650}};
   int ink[2][2] = {};
-  for (int i = 0; i < 2; ++i) {
-    Xdo("mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    cairo_surface_t* shot = x_.Screenshot();
-    if (!shot) cairo_surface_destroy(reference);
-    ASSERT_NE(shot, nullptr);
-    cairo_surface_write_to_png(shot, dir_.file("jig" + std::to_string(i) + ".png").c_str());
-    // right of and below the cursor, the crosshair's row and column left out
-    for (int k = 0; k < 2; ++k) ink[i][k] = InkIn(shot, reference, at[k].x + 5, at[k].y + 5, at[k].x + 200, at[k].y + 60);
-    cairo_surface_destroy(shot);
-  }
+  // right of and below the cursor, the crosshair's row and column left out
+  const bool shots = InkWhileFollowing(
+      x_, dir_.path, at, "jig",
+      [&](cairo_surface_t* shot, const At& a) { return InkIn(shot, reference, a.x + 5, a.y + 5, a.x + 200, a.y + 60); }, ink);
+  if (!shots) cairo_surface_destroy(reference);
+  ASSERT_TRUE(shots);
   EXPECT_GT(ink[0][0], 200) << "no table at the cursor; screenshots in " << dir_.path;
   EXPECT_LT(ink[0][1], 20) << "a table where the cursor has not been";
   EXPECT_GT(ink[1][1], 200) << "the table does not follow the cursor";
@@ -533,23 +548,12 @@ TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
   ASSERT_NE(reference, nullptr);
   // the rectangle's corner follows the cursor: its top side lies right of
   // and above it, wherever it goes
-  struct At {
-    int x, y;
-  } at[] = {{450, 450}, {750, 650}};
+  const At at[] = {{450, 450}, {750, 650}};
   auto above = [&](cairo_surface_t* shot, const At& a) { return InkIn(shot, reference, a.x + 5, a.y - 140, a.x + 250, a.y - 5); };
   int ink[2][2] = {};
-  for (int i = 0; i < 2; ++i) {
-    Xdo("mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    cairo_surface_t* shot = x_.Screenshot();
-    if (!shot) cairo_surface_destroy(reference);
-    ASSERT_NE(shot, nullptr);
-    cairo_surface_write_to_png(shot, dir_.file("placing" + std::to_string(i) + ".png").c_str());
-    for (int k = 0; k < 2; ++k) ink[i][k] = above(shot, at[k]);
-    cairo_surface_destroy(shot);
-  }
+  const bool shots = InkWhileFollowing(x_, dir_.path, at, "placing", above, ink);
+  if (!shots) cairo_surface_destroy(reference);
+  ASSERT_TRUE(shots);
   EXPECT_GT(ink[0][0], 60) << "no outline at the cursor; screenshots in " << dir_.path;
   EXPECT_LT(ink[0][1], 20) << "an outline where the cursor has not been";
   EXPECT_GT(ink[1][1], 60) << "the outline does not follow the cursor";
