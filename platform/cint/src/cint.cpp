@@ -1457,6 +1457,9 @@ class Engine {
   std::string jitErrors;
   std::set<std::string> jitDefined;  // functions defined by added modules
   bool quiet = false;                // compiling code of our own that may fail
+  // What loading the prelude said while the first interpreter was prepared
+  // beside the program's start: given at the prelude's first load.
+  std::vector<std::string> firstMessages;
   // Objects of the inputs compiled while this is set are kept (objcache);
   // the folder is found at each start ("" keeps nothing).
   bool keepCompiled = false;
@@ -1544,7 +1547,10 @@ class Engine {
       t_engine = was;
     };
     companion->run(job);
-    for (const std::string& m : msgs) deliver(m);
+    for (const std::string& m : msgs) {
+      if (t_deferred) t_deferred->push_back(m);
+      else deliver(m);
+    }
     if (thrown) std::rethrow_exception(thrown);
   }
 
@@ -3289,9 +3295,12 @@ class Engine {
   // the one parsed last.
   int loadFirst(const std::string& path, const std::string& text) {
     if (prelude.valid && prelude.text == text && !dirty) {
+      for (const std::string& m : firstMessages) deliver(m);
+      firstMessages.clear();
       resetPrelude();
       return G__LOADFILE_SUCCESS;
     }
+    firstMessages.clear();
     // Another prelude gets a new interpreter before its system headers are
     // parsed, or they would be parsed into the one it replaces.
     if (prelude.valid || dirty) {
@@ -3919,7 +3928,10 @@ void holdPreparation(bool hold) {
   g_holdLifted.notify_all();
 }
 
-Engine* prepareEngine(std::string path, std::string text, int serial) {
+// held: where the messages of a prelude never loaded before go, to be given
+// at its first load; none: they were given when it was first loaded.
+Engine* prepareEngine(std::string path, std::string text, int serial,
+                      std::vector<std::string>* held = nullptr) {
   {
     std::unique_lock<std::mutex> lock(g_holdLock);
     g_holdLifted.wait(lock, [] { return !g_held; });
@@ -3928,7 +3940,13 @@ Engine* prepareEngine(std::string path, std::string text, int serial) {
   t_engine = e;
   e->prepared = true;
   e->serial = serial;
-  e->quiet = true;  // its messages, if any, were given when the prelude was first loaded
+  e->quiet = !held;
+  std::vector<std::string>* const wasDeferred = t_deferred;
+  if (held) t_deferred = held;
+  struct Restore {
+    std::vector<std::string>* was;
+    ~Restore() { t_deferred = was; }
+  } restore{wasDeferred};
   bool ok = e->create();
   // A prelude that no longer loads (an included file gone, say) fails the
   // preparation: the serving one keeps it.
@@ -4030,7 +4048,12 @@ void prepareFirst(const char* filename) {
   if (!Engine::readFile(path, text)) return;
   ++Engine::interpreters;
   const int serial = ++Engine::serials;
-  g_first = starter().post([path, text, serial] { return prepareEngine(path, text, serial); });
+  g_first = starter().post([path, text, serial] {
+    std::vector<std::string> said;
+    Engine* e = prepareEngine(path, text, serial, &said);
+    if (e) e->firstMessages = std::move(said);
+    return e;
+  });
 }
 
 Engine* takeFirst() {

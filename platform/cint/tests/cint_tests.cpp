@@ -2238,6 +2238,8 @@ TEST(CintFirst, TheFirstRunTakesThePreparedInterpreterOrLoadsItsFileItself) {
        false, 1, 0, 18, 2},
       {"broken", "int Start = 41;\nint Next(int v) { return v + }\n", nullptr, false, 0, -1, 0, 2},
       {"asked late", "int Start = 41;\nint Next(int v) { return v + 1; }\n", nullptr, true, 0, 0, 42, 1},
+      // Its warning is said at the first load, as when loaded there.
+      {"warned", "int Start = 41;\nint Next(int v) { if (v) return v + 1; }\n", nullptr, false, 1, 0, 42, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2262,6 +2264,9 @@ TEST(CintFirst, TheFirstRunTakesThePreparedInterpreterOrLoadsItsFileItself) {
       else if (loads == 0 && G__int(G__exec_text("Next(Start)")) != c.value) status = 15;
       else if (loads != 0 && Messages().find("LINE:2") == std::string::npos) status = 16;
       else if (loads == 0 && AnyError()) status = 17;
+      else if (loads == 0 && (std::string(c.name) == "warned") != (Messages().find("Warning: ") != std::string::npos))
+        status = 19;
+      else if (std::string(c.name) == "warned" && Messages().find("LINE:2") == std::string::npos) status = 20;
       else if (G__cint_interpretercount() != c.interpreters) status = 18;
       G__cint_settle();
       std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
