@@ -535,6 +535,8 @@ int main(int argc, char** argv) {
     }
 
     LineSource source(inFd);
+    // On the desktop the host's windows show the picture of its menu entry.
+    if (script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen()) ZkSetProgramIcon(nullptr, "applications-engineering");
     g_window = script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen() && acedHostShowFrame();
     g_source = g_window ? nullptr : &source;
     ZkAddCancelPoll(pollScriptCancel);

@@ -1079,6 +1079,9 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
     };
     EXPECT_TRUE(WaitFor(above)) << x_.Run(managed ? "xprop -root _NET_CLIENT_LIST_STACKING" : "xwininfo -root -children");
     if (managed) EXPECT_TRUE(WaitFor([&] { return x_.Run("xdotool getactivewindow") == host + "\n"; })) << "the cover keeps the keyboard";
+    // the host's windows show the picture of its menu entry
+    EXPECT_NE(x_.Run("xprop -id " + host + " _NET_WM_ICON").find("_NET_WM_ICON(CARDINAL) = "), std::string::npos)
+        << "the host's window has no icon";
     // Both drawings are open in the one host.
     const std::string count = Output("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
                                      ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1");
