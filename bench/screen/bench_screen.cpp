@@ -3,7 +3,13 @@
 // reaches the pixels (the damaged area repainted) <= 16 ms, and a character
 // typed into a grid cell the same. The last two are measured twice: in the
 // process (the renderer alone) and on a private X server, from the key sent
-// through XTest to the server's pixels read back.
+// through XTest to the server's pixels read back. On the private X server
+// too: the processor time this process spends on a caret blink in the
+// script editor and on one edited grid cell, everything they set off
+// included (at load 22-27 on 8 cores: blink 0.67 ms, cell 1.78 ms while the
+// desktop printed every child of the frame for any damage; 0.44 ms and
+// 0.61 ms once children outside the damage are passed over and a child
+// paints only what the damage lets through).
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
@@ -11,7 +17,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -256,6 +265,85 @@ void BM_KeyIntoGridCellThroughXTestToServerPixels(benchmark::State& state) {
   x.Settle(50);
 }
 BENCHMARK(BM_KeyIntoGridCellThroughXTestToServerPixels)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- processor time on the desktop ---------------------------------------------------------------
+// What one change costs this process on screen, everything it sets off
+// included (the model's paint, the desktop's draw): the process's processor
+// time from the change until the model's loop, waiting without spinning,
+// has been quiet for a while, less what the loop costs over that while
+// with nothing to do (idle_us, the median of as many quiet waits).
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Runs the model's loop for ms milliseconds (a timer of the frame's ends it).
+void RunLoopFor(HWND frame, int ms) {
+  const UINT_PTR kEnd = 0x5A5A;
+  SetTimer(frame, kEnd, (UINT)ms, nullptr);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0)) {
+    if (m.message == WM_TIMER && m.hwnd == frame && m.wParam == kEnd) break;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  KillTimer(frame, kEnd);
+}
+
+const int kQuietMs = 60;
+
+// Times each change made by change(i) as the processor time it costs.
+void ChangeProcessorTime(benchmark::State& state, HWND frame, const std::function<void(int)>& change) {
+  RunLoopFor(frame, 500);
+  std::vector<double> idle;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = ProcessSeconds();
+    RunLoopFor(frame, kQuietMs);
+    idle.push_back(ProcessSeconds() - t0);
+  }
+  std::sort(idle.begin(), idle.end());
+  const double quiet = idle[idle.size() / 2];
+  int i = 0;
+  for (auto _ : state) {
+    const double t0 = ProcessSeconds();
+    change(i++);
+    RunLoopFor(frame, kQuietMs);
+    state.SetIterationTime(std::max(0.0, ProcessSeconds() - t0 - quiet));
+  }
+  state.counters["idle_us"] = quiet * 1e6;
+}
+
+// The caret of the script editor going off and on, as it blinks (the
+// desktop's blink and a hidden caret damage the caret's rectangle alike).
+void BM_CaretBlinkInTheScriptEditorProcessorTime(benchmark::State& state) {
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  Desk d(2000);
+  d.view->SetFocus();
+  d.view->SetCursorPos(CPoint(4, 10));
+  d.view->EnsureVisible(CPoint(4, 10));
+  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) {
+    if (i % 2) d.view->ShowCaret();
+    else d.view->HideCaret();
+  });
+  if (state.iterations() % 2) d.view->ShowCaret();
+}
+BENCHMARK(BM_CaretBlinkInTheScriptEditorProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// One cell of the grid beside the editor given a new text, its rectangle
+// invalidated (drawn at once with the grid's own DC instead, RedrawCell, it
+// would not reach the desktop: only invalidated areas do).
+void BM_OneEditedGridCellProcessorTime(benchmark::State& state) {
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  Desk d(2000);
+  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) {
+    d.grid.SetItemText(5, 5, i % 2 ? L"单元 5-5" : L"改过的单元");
+    d.grid.InvalidateCellRect(5, 5);
+  });
+}
+BENCHMARK(BM_OneEditedGridCellProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -178,9 +178,12 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   memset(ps, 0, sizeof *ps);
   auto redirect = PrintRedirect().find(h);
   if (redirect != PrintRedirect().end()) {
-    // printing: the whole client area on the print DC, nothing validated
+    // printing: the client area on the print DC, nothing validated; what is
+    // to paint is what the print DC lets through (the desktop's damaged area)
     ps->hdc = redirect->second;
     ps->rcPaint = ZkClientRect(w);
+    RECT clip;
+    if (GetClipBox(ps->hdc, &clip) != ERROR) IntersectRect(&ps->rcPaint, &ps->rcPaint, &clip);
     return ps->hdc;
   }
   ZkRgn area = w->update;
@@ -388,11 +391,13 @@ void ZkPrintWindow(HWND h, HDC hdc, DWORD flags) {
     if (ZkWin(h)) ZkDrawCaret(h, hdc);
   }
   if ((flags & PRF_CHILDREN) && ZkWin(h)) {
-    // bottom of the z-order first, so that upper windows cover lower ones
+    // bottom of the z-order first, so that upper windows cover lower ones;
+    // a child wholly outside what is drawn (the desktop's damaged area, a
+    // caret's rectangle) is not visited
     std::vector<HWND> kids = ZkWin(h)->children;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       ZkWindow* cw = ZkWin(*it);
-      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      if (!cw || !(cw->style & WS_VISIBLE) || !RectVisible(hdc, &cw->rc)) continue;
       int k = SaveDC(hdc);
       OffsetViewportOrgEx(hdc, cw->rc.left, cw->rc.top, nullptr);
       IntersectClipRect(hdc, 0, 0, cw->rc.right - cw->rc.left, cw->rc.bottom - cw->rc.top);

@@ -229,6 +229,50 @@ TEST_F(PaintTest, PrintOfAWindowWithChildren) {
   delete kid;  // its window went with the parent's
 }
 
+// The desktop draws a damaged area by printing the top-level window into a
+// DC clipped to it: children wholly outside the clip are not painted, a child
+// the clip touches paints only what the clip lets through (its rcPaint), and
+// the pixels inside are those of the whole print.
+TEST_F(PaintTest, PrintIntoAClippedDcPaintsOnlyTheChildrenTheClipTouches) {
+  HWND top = MakeTop(200, 100, WS_POPUP);
+  CPaintProbe* left = new CPaintProbe();
+  CPaintProbe* right = new CPaintProbe();
+  ASSERT_TRUE(left->Create(nullptr, L"l", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), CWnd::FromHandle(top), 1));
+  ASSERT_TRUE(right->Create(nullptr, L"r", WS_CHILD | WS_VISIBLE, CRect(100, 0, 200, 100), CWnd::FromHandle(top), 2));
+  struct Case {
+    const char* name;
+    RECT clip;  // in the top-level window's coordinates
+    int leftPaints, rightPaints;
+    RECT rightPaint;  // the right child's rcPaint, its client coordinates
+  } cases[] = {
+      {"inside the right child", {120, 10, 130, 40}, 0, 1, {20, 10, 30, 40}},
+      {"across both", {90, 0, 110, 100}, 1, 1, {0, 0, 10, 100}},
+      {"no clip", {0, 0, 0, 0}, 1, 1, {0, 0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 200, 100);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    if (!IsRectEmpty(&c.clip)) IntersectClipRect(mem, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    const int l = left->paints, r = right->paints;
+    SendMessageW(top, WM_PRINT, (WPARAM)mem, PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+    EXPECT_EQ(c.leftPaints, left->paints - l);
+    EXPECT_EQ(c.rightPaints, right->paints - r);
+    EXPECT_TRUE(EqualRect(&c.rightPaint, &right->lastPaint))
+        << right->lastPaint.left << "," << right->lastPaint.top << " " << right->lastPaint.right << ","
+        << right->lastPaint.bottom;
+    const POINT in = IsRectEmpty(&c.clip) ? POINT{150, 50} : POINT{c.clip.right - 1, c.clip.top + 1};
+    EXPECT_EQ(RGB(255, 0, 0), At(bmp, in.x, in.y));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+  }
+  DestroyWindow(top);
+  delete left;
+  delete right;
+}
+
 TEST_F(PaintTest, MetafilePlaysScaledIntoARectangle) {
   // a picture 100 x 50 device units: its left half black
   RECT frame{0, 0, 100 * 2540 / 96, 50 * 2540 / 96};
