@@ -19,6 +19,7 @@
 
 #include "../../../platform/mfc/tests/screen/screen_keys.h"
 #include "../../../platform/mfc/tests/screen/xserver.h"
+#include "run_command.h"
 
 #include <X11/Xlib.h>
 
@@ -64,22 +65,9 @@ bool BandShows(cairo_surface_t* s, const Corners& c) {
   return BandNear(s, c.x0, c.y0 + 20 * dy) || BandNear(s, (c.x0 + c.x1) / 2, c.y0) || BandNear(s, c.x1, c.y0 + 20 * dy);
 }
 
-// What a shell command prints (standard output), its exit status in *status.
-std::string Output(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
 // Lines by the ezdxf check: audit errors, then the number of LINE entities.
 std::string AuditAndLines(const std::string& file) {
-  return Output("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+  return ZkRunCommand("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
                 "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1");
 }
 
@@ -840,7 +828,7 @@ bool ViewArea(cairo_surface_t* s, int x, int y, int& left, int& top, int& width,
 
 // The LINE entities of a drawing as ezdxf reads them: "x0 y0 x1 y1" a line, at full precision.
 std::string LinesOf(const std::string& file) {
-  return Output("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+  return ZkRunCommand("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
                 "[print(repr(l.dxf.start.x), repr(l.dxf.start.y), repr(l.dxf.end.x), repr(l.dxf.end.y)) "
                 "for l in d.modelspace().query('LINE')]\" '" + file + "' 2>&1");
 }
@@ -1054,7 +1042,7 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
     Xdo(managed ? "windowactivate --sync " + xlogo : "windowraise " + xlogo + " windowfocus " + xlogo);
 
     int status = -1;
-    const std::string said = Output("cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ +
+    const std::string said = ZkRunCommand("cd '" + dir_ + "' && DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_ +
                                     "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' TMPDIR='" + dir_ + "/rt' timeout 20 '" +
                                     ZK_CADHOST_EXE + "' --listen /p '' '" + dir_ + "/second.dxf' </dev/null 2>&1",
                                     &status);
@@ -1083,7 +1071,7 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
     EXPECT_NE(x_.Run("xprop -id " + host + " _NET_WM_ICON").find("_NET_WM_ICON(CARDINAL) = "), std::string::npos)
         << "the host's window has no icon";
     // Both drawings are open in the one host.
-    const std::string count = Output("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
+    const std::string count = ZkRunCommand("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
                                      ZK_AXCLIENT_EXE + "' active AutoCAD.Application '' 2>&1");
     EXPECT_EQ(0u, count.find("count 2\n")) << count;
     EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
@@ -1138,7 +1126,7 @@ TEST_F(HostOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
   const std::string client = "ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
                              ZK_AXCLIENT_EXE + "' active AutoCAD.Application 'ARXLOAD " + ZK_LINE_PLUGIN + "\n' 2>&1";
   int status = -1;
-  const std::string said = Output(client, &status);
+  const std::string said = ZkRunCommand(client, &status);
   EXPECT_EQ(0, status) << said;
   EXPECT_EQ("count 1\nsent\n", said);
   EXPECT_TRUE(WaitLog("loaded.")) << Log();
