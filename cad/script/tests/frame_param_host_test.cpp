@@ -54,6 +54,7 @@ TEST(FrameParamInHost, F8AndTheRunOpenerDrawInAHostTheyStart) {
   frame->LoadFile(quoted);
   f8();
   EXPECT_EQ(nullptr, CWndOpr::FindAutoCADApp()) << "no host was started";
+  EXPECT_FALSE(frame->IsIconic()) << "nothing went to a host: the frame stays";
 
   // F8 on a script with a file: the host starts and draws it.
   const CString lines = Wide(install.file("Support/Sample/lines.qnf"));
@@ -63,6 +64,9 @@ TEST(FrameParamInHost, F8AndTheRunOpenerDrawInAHostTheyStart) {
   f8();
   // Saved by the frame before the run, then by the host after its own.
   EXPECT_TRUE(WaitForCount(lines, before + 2)) << readText(dxf);
+  // the drawing is placed in the host: the frame goes out of its way
+  EXPECT_TRUE(frame->IsIconic());
+  frame->ShowWindow(SW_RESTORE);
 
   // A script without a file goes as a run file, which stays for the host.
   JScript loose = LineScript(L"line(point(0, 0), point(0, 20));");

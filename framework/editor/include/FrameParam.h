@@ -123,8 +123,8 @@ class CORVASET_API CFrameParam : public CFrameWnd {
   void ShowGivenScript(CString path, int nButton);
   // Runs the dialog's script for drawing.
   void RunScript();
-  // Hands a drawing run to the CAD program from outside it.
-  static void RunScriptOutExeMethods(CRunJScriptOut& out);
+  // Hands a drawing run to the CAD program from outside it: 1 when it went.
+  static int RunScriptOutExeMethods(CRunJScriptOut& out);
   CViewDirTree* GetViewLeft() const;
   CDlgScriptParam* GetDialog() const;
   void OpenScriptStore();

@@ -531,8 +531,8 @@ BOOL CFrameParam::PreTranslateMessage(MSG* pMsg) {
 
 // --- handing a run to the CAD program ---------------------------------------------------------
 
-void CFrameParam::RunScriptOutExeMethods(CRunJScriptOut& out) {
-  if (out.GetAction(-1).m_nKind != 0) return;
+int CFrameParam::RunScriptOutExeMethods(CRunJScriptOut& out) {
+  if (out.GetAction(-1).m_nKind != 0) return 0;
   CString path = out.m_sFilePath;
   if (path.IsEmpty()) path = out.m_sScriptPath;
   if (path.IsEmpty() || !CStringOpr::FindFile(path)) {
@@ -550,7 +550,7 @@ void CFrameParam::RunScriptOutExeMethods(CRunJScriptOut& out) {
       if (now - st.st_mtime > kRunFileAge) DeleteFileW(files[i]);
     }
     path = CStringOpr::GetTempFilePath(kRunName, 1);
-    if (path.IsEmpty()) return;
+    if (path.IsEmpty()) return 0;
     JScript copy(out);
     copy.SaveFile(path, 0);
   }
@@ -559,17 +559,19 @@ void CFrameParam::RunScriptOutExeMethods(CRunJScriptOut& out) {
     CString text;
     text.Format(L"路径中含有双引号，无法发送到AutoCAD：\n%s", path.GetString());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-    return;
+    return 0;
   }
   CString command;
   command.Format(L"QN_RUN \"%s\" \" \" ", path.GetString());
-  CWndOpr::RunCommandAutoCADApp(command);
+  return CWndOpr::RunCommandAutoCADApp(command);
 }
 
 // --- hooks ------------------------------------------------------------------------------------
 
 int CFrameParam::OnRunScript(CRunJScriptOut& out) {
-  RunScriptOutExeMethods(out);
+  // Handed to the CAD program, the drawing is placed there: this frame gets
+  // out of its way.
+  if (RunScriptOutExeMethods(out) && GetSafeHwnd()) ShowWindow(SW_MINIMIZE);
   return 1;
 }
 
