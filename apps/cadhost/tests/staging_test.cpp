@@ -66,10 +66,12 @@ TEST(Staging, TreesHoldTheirFiles) {
       {kHostDir + "/libmfc.so", kFile},
       {kHostDir + "/libwin.so", kFile},
       {kHostDir + "/User32.so", kFile},
+      {kHostDir + "/libmfc_desktop.so", kFile},  // beside the library that opens it
       {kHostDir + "/AcBlock.arx", kFile},
       // nothing of the CAD program in the suite's folder, nor the other way round
       {kModuleDir + "/cadhost", kMissing},
       {kModuleDir + "/libacad.so", kMissing},
+      {kModuleDir + "/libmfc_desktop.so", kMissing},
       {kHostDir + "/libBasalune.so", kMissing},
       {kHostDir + "/Pravik.arx", kMissing},
       {kModuleDir + "/libPravik.arx", kMissing},
