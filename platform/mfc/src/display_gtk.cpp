@@ -32,7 +32,9 @@ namespace {
 std::string Utf8(const std::wstring& s) { return ZkToUtf8(s); }
 std::wstring Wide(const char* s) { return s ? ZkFromUtf8(s) : std::wstring(); }
 
-struct Top {
+// A top-level window of the model as the desktop shows it: its GTK window
+// and widgets, and what the desktop was last told of it.
+struct DesktopWindow {
   HWND h = nullptr;
   GtkWidget* win = nullptr;
   GtkWidget* area = nullptr;
@@ -97,7 +99,7 @@ void SetUris(GtkSelectionData* sd, const std::vector<std::string>& uris) {
 }
 
 class GtkDisplay;
-GtkDisplay* g_self = nullptr;
+GtkDisplay* g_gtkDisplay = nullptr;
 
 // The part of a desktop window being drawn now. What the windows painting
 // into it damage there is drawn by this pass already: a window that redraws
@@ -112,35 +114,35 @@ struct Drawing {
 // pixels (as a program aware of the screen's resolution does), GTK places
 // and sizes in its units, that many pixels each.
 int g_scale = 1;
-int Desk(int v) { return v >= 0 ? v / g_scale : -((-v + g_scale - 1) / g_scale); }  // rounded down
-int DeskUp(int v) { return -Desk(-v); }                                               // rounded up
-int Px(int v) { return v * g_scale; }
+int GtkUnits(int v) { return v >= 0 ? v / g_scale : -((-v + g_scale - 1) / g_scale); }  // rounded down
+int GtkUnitsUp(int v) { return -GtkUnits(-v); }  // rounded up
+int ModelPixels(int v) { return v * g_scale; }
 
 // The one conversion between the model's screen and a desktop window: the
 // window's drawing area begins at the model's client area (the window
 // manager draws the frame and caption, GTK the menu bar), and GTK measures
 // it in its units.
-POINT AreaOrigin(const Top& t) {
+POINT AreaOrigin(const DesktopWindow& t) {
   const RECT wr = ZkWindowRectScreen(t.h);
   return POINT{wr.left + t.inset.left, wr.top + t.inset.top};
 }
 // A point of the model's screen on the window's drawing area, in the model's pixels.
-POINT OnArea(const Top& t, POINT screen) {
+POINT OnArea(const DesktopWindow& t, POINT screen) {
   const POINT o = AreaOrigin(t);
   return POINT{screen.x - o.x, screen.y - o.y};
 }
 // And back: a point of the drawing area in GTK's units as the model's screen point.
-POINT ModelPoint(const Top& t, double x, double y) {
+POINT ModelPoint(const DesktopWindow& t, double x, double y) {
   const POINT o = AreaOrigin(t);
   return POINT{o.x + (LONG)std::floor(x * g_scale), o.y + (LONG)std::floor(y * g_scale)};
 }
 // A rectangle of a window's client area on its top-level window's drawing
 // area, in GTK's units, grown to whole units.
-GdkRectangle AreaRect(const Top& t, HWND h, const RECT& rc) {
+GdkRectangle AreaRect(const DesktopWindow& t, HWND h, const RECT& rc) {
   const POINT at = OnArea(t, ZkClientOrigin(h));
   const int x = rc.left + at.x, y = rc.top + at.y;
-  const int x0 = Desk(x), y0 = Desk(y);
-  return GdkRectangle{x0, y0, DeskUp(x + rc.right - rc.left) - x0, DeskUp(y + rc.bottom - rc.top) - y0};
+  const int x0 = GtkUnits(x), y0 = GtkUnits(y);
+  return GdkRectangle{x0, y0, GtkUnitsUp(x + rc.right - rc.left) - x0, GtkUnitsUp(y + rc.bottom - rc.top) - y0};
 }
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
 
@@ -210,10 +212,10 @@ class GtkDisplay : public ZkDisplay {
     ZkWindow* desk = ZkWin(ZkDesktop());
     std::vector<HWND> model = desk ? desk->children : std::vector<HWND>();
     // windows gone from the model go from the desktop
-    for (auto it = tops_.begin(); it != tops_.end();) {
+    for (auto it = windows_.begin(); it != windows_.end();) {
       if (!ZkWin(it->first)) {
         Drop(it->second);
-        it = tops_.erase(it);
+        it = windows_.erase(it);
       } else {
         ++it;
       }
@@ -224,9 +226,9 @@ class GtkDisplay : public ZkDisplay {
     HWND active = GetActiveWindow();
     if (active != lastActive_) {
       lastActive_ = active;
-      auto t = tops_.find(active);
-      if (t != tops_.end() && t->second.shown && !fromDesktop_) gtk_window_present(GTK_WINDOW(t->second.win));
-      for (auto& kv : tops_) Whole(kv.second);  // captions and carets change with the active window
+      auto t = windows_.find(active);
+      if (t != windows_.end() && t->second.shown && !fromDesktop_) gtk_window_present(GTK_WINDOW(t->second.win));
+      for (auto& kv : windows_) Whole(kv.second);  // captions and carets change with the active window
     }
     SyncCaret();
     SyncCursor();
@@ -235,8 +237,8 @@ class GtkDisplay : public ZkDisplay {
 
   void Damage(HWND h, const RECT& rc) override {
     HWND root = ZkRoot(h);
-    auto it = tops_.find(root);
-    if (it == tops_.end() || !it->second.shown) return;
+    auto it = windows_.find(root);
+    if (it == windows_.end() || !it->second.shown) return;
     const GdkRectangle r = AreaRect(it->second, h, rc);
     const GdkRectangle& d = g_drawing.clip;
     if (g_drawing.area == it->second.area && r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width &&
@@ -278,12 +280,12 @@ class GtkDisplay : public ZkDisplay {
   // file and folder choosers and pop-up menus.
   bool Ask(const ZkPrompt& p, ZkAnswer* a);
 
-  Top* Find(HWND h) {
-    auto it = tops_.find(h);
-    return it == tops_.end() ? nullptr : &it->second;
+  DesktopWindow* Find(HWND h) {
+    auto it = windows_.find(h);
+    return it == windows_.end() ? nullptr : &it->second;
   }
-  Top* FindWidget(GtkWidget* w) {
-    for (auto& kv : tops_)
+  DesktopWindow* FindWidget(GtkWidget* w) {
+    for (auto& kv : windows_)
       if (kv.second.win == w || kv.second.area == w) return &kv.second;
     return nullptr;
   }
@@ -306,21 +308,21 @@ class GtkDisplay : public ZkDisplay {
   }
   void ToFront(HWND h) override {
     Sync();   // shown first, when it is new
-    Top* t = Find(h);
+    DesktopWindow* t = Find(h);
     if (t && t->shown) gtk_window_present(GTK_WINDOW(t->win));
   }
   // The menu bar's items again (DrawMenuBar: the menu changed).
   void MenuChanged(HWND h) override {
-    Top* t = Find(h);
+    DesktopWindow* t = Find(h);
     if (t && t->bar && t->menu) FillMenu(GTK_MENU_SHELL(t->bar), t->menu, h, nullptr);
   }
   GtkWindow* WindowOf(HWND h) {
-    Top* t = h ? Find(ZkRoot(h)) : nullptr;
+    DesktopWindow* t = h ? Find(ZkRoot(h)) : nullptr;
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
   }
 
   // The window manager moved or sized the window: the model follows.
-  void Configured(Top& t) {
+  void Configured(DesktopWindow& t) {
     if (!ZkWin(t.h) || IsIconic(t.h)) return;  // a minimised window keeps the model's icon place
     GtkAllocation al;
     gtk_widget_get_allocation(t.area, &al);
@@ -330,10 +332,11 @@ class GtkDisplay : public ZkDisplay {
     if (X11() && gtk_widget_get_mapped(t.win) && gtk_widget_get_window(t.area)) {
       gint ox = 0, oy = 0;
       gdk_window_get_origin(gtk_widget_get_window(t.area), &ox, &oy);
-      x = Px(ox) - t.inset.left;
-      y = Px(oy) - t.inset.top;
+      x = ModelPixels(ox) - t.inset.left;
+      y = ModelPixels(oy) - t.inset.top;
     }
-    int cx = Px(al.width) + t.inset.left + t.inset.right, cy = Px(al.height) + t.inset.top + t.inset.bottom;
+    int cx = ModelPixels(al.width) + t.inset.left + t.inset.right;
+    int cy = ModelPixels(al.height) + t.inset.top + t.inset.bottom;
     RECT want{x, y, x + cx, y + cy};
     if (EqualRect(&want, &cur)) return;
     if (al.width <= 1 || al.height <= 1) {
@@ -341,8 +344,8 @@ class GtkDisplay : public ZkDisplay {
       // Wayland compositor's size-less configure does that); the model's again
       if (!X11() && t.shown && cur.right - cur.left > t.inset.left + t.inset.right + 1 &&
           cur.bottom - cur.top > t.inset.top + t.inset.bottom + 1)
-        gtk_window_resize(GTK_WINDOW(t.win), DeskUp(cur.right - cur.left - t.inset.left - t.inset.right),
-                          DeskUp(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
+        gtk_window_resize(GTK_WINDOW(t.win), GtkUnitsUp(cur.right - cur.left - t.inset.left - t.inset.right),
+                          GtkUnitsUp(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
       return;
     }
     t.placed = want;
@@ -351,14 +354,14 @@ class GtkDisplay : public ZkDisplay {
     fromDesktop_ = false;
   }
 
-  void Activated(Top& t, bool in) {
+  void Activated(DesktopWindow& t, bool in) {
     t.active = in;
     if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
     if (!in && ZkWin(t.h) && GetActiveWindow() == t.h) AwayLater();
     if (!in || !ZkWin(t.h) || GetActiveWindow() == t.h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
     if (!IsWindowEnabled(t.h)) {
-      for (auto& kv : tops_)
+      for (auto& kv : windows_)
         if (kv.second.shown && kv.second.owner == t.h && IsWindowEnabled(kv.first)) {
           gtk_window_present(GTK_WINDOW(kv.second.win));
           return;
@@ -380,9 +383,9 @@ class GtkDisplay : public ZkDisplay {
   void AwayLater() {
     if (awaySource_) return;
     awaySource_ = g_timeout_add(100, [](gpointer) -> gboolean {
-      GtkDisplay* d = g_self;
+      GtkDisplay* d = g_gtkDisplay;
       d->awaySource_ = 0;
-      Top* a = d->Find(GetActiveWindow());
+      DesktopWindow* a = d->Find(GetActiveWindow());
       if (!a || a->active || gtk_grab_get_current()) return G_SOURCE_REMOVE;
       GList* all = gtk_window_list_toplevels();
       bool ours = false;
@@ -442,7 +445,7 @@ class GtkDisplay : public ZkDisplay {
         continue;
       }
       ++it;
-      Top* t = Find(ZkRoot(h));
+      DesktopWindow* t = Find(ZkRoot(h));
       GtkWidget* parent = gtk_widget_get_parent(w);
       if (!t || !t->layer) {
         if (parent && n.shown != 0) gtk_widget_hide(w);
@@ -464,9 +467,10 @@ class GtkDisplay : public ZkDisplay {
       const RECT at{x, y, x + std::max<int>(1, cr.right), y + std::max<int>(1, cr.bottom)};
       if (!EqualRect(&at, &n.placed)) {
         n.placed = at;
-        gtk_widget_set_margin_start(w, Desk(x));
-        gtk_widget_set_margin_top(w, Desk(y));
-        gtk_widget_set_size_request(w, std::max(1, Desk(at.right - at.left)), std::max(1, Desk(at.bottom - at.top)));
+        gtk_widget_set_margin_start(w, GtkUnits(x));
+        gtk_widget_set_margin_top(w, GtkUnits(y));
+        gtk_widget_set_size_request(w, std::max(1, GtkUnits(at.right - at.left)),
+                                    std::max(1, GtkUnits(at.bottom - at.top)));
       }
       const int show = IsWindowVisible(h) && cr.right > 0 && cr.bottom > 0;
       if (show != n.shown) {
@@ -476,14 +480,14 @@ class GtkDisplay : public ZkDisplay {
     }
   }
 
-  void Drop(Top& t) {
+  void Drop(DesktopWindow& t) {
     GtkWidget* win = t.win;
     Forget(t);
     if (win) gtk_widget_destroy(win);
   }
   // The desktop window's parts are no longer the window's (its hosted
   // widgets stay the driver's, to go over the next one).
-  void Forget(Top& t) {
+  void Forget(DesktopWindow& t) {
     for (auto& kv : hosted_)
       if (t.layer && gtk_widget_get_parent(kv.second.w) == t.layer) gtk_container_remove(GTK_CONTAINER(t.layer), kv.second.w);
     if (t.im) g_object_unref(t.im);
@@ -498,11 +502,11 @@ class GtkDisplay : public ZkDisplay {
   // the window as by its close button; a window that stays gets a new
   // desktop window at the next Sync.
   void DestroyedByDesktop(GtkWidget* win) {
-    for (auto it = tops_.begin(); it != tops_.end(); ++it) {
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
       if (it->second.win != win) continue;
       const HWND h = it->first;
       Forget(it->second);
-      tops_.erase(it);
+      windows_.erase(it);
       if (lastActive_ == h) lastActive_ = nullptr;
       if (ZkWin(h)) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
       return;
@@ -526,18 +530,18 @@ class GtkDisplay : public ZkDisplay {
   // and is that much taller, so that its drawing area lies on the client area
   // (else the desktop's answer to each move or size is taken for a move or
   // size of the window by the bar's height, over and over).
-  int BarHeight(Top& t) {
+  int BarHeight(DesktopWindow& t) {
     if (!t.bar) return 0;
     gint least = 0, natural = 0;
     gtk_widget_get_preferred_height(t.bar, &least, &natural);
     return natural;
   }
 
-  void Whole(Top& t) {
+  void Whole(DesktopWindow& t) {
     if (t.area && t.shown) gtk_widget_queue_draw(t.area);
   }
 
-  void Make(Top& t, ZkWindow* w);
+  void Make(DesktopWindow& t, ZkWindow* w);
 
   void SyncOne(HWND h) {
     ZkWindow* w = ZkWin(h);
@@ -546,21 +550,21 @@ class GtkDisplay : public ZkDisplay {
     bool iconic = (w->style & WS_MINIMIZE) != 0;
     // a minimised window stays a desktop window, iconified (its place is the model's icon)
     bool want = (w->style & WS_VISIBLE) && (iconic || (wr.right > wr.left && wr.bottom > wr.top));
-    auto it = tops_.find(h);
+    auto it = windows_.find(h);
     if (!want) {
-      if (it != tops_.end() && it->second.shown) {
+      if (it != windows_.end() && it->second.shown) {
         gtk_widget_hide(it->second.win);
         it->second.shown = false;
       }
       return;
     }
-    if (it == tops_.end()) {
-      Top& t = tops_[h];
+    if (it == windows_.end()) {
+      DesktopWindow& t = windows_[h];
       t.h = h;
       Make(t, w);
-      it = tops_.find(h);
+      it = windows_.find(h);
     }
-    Top& t = it->second;
+    DesktopWindow& t = it->second;
     if (t.bar && w->menu != t.menu) {
       t.menu = w->menu;
       if (t.menu) FillMenu(GTK_MENU_SHELL(t.bar), t.menu, h, nullptr);
@@ -610,7 +614,7 @@ class GtkDisplay : public ZkDisplay {
   // frame, after a size the window manager was asked for meanwhile, and the
   // later ask would lose; the desktop's answer to the move would also carry
   // the old size back to the model.
-  bool Place(Top& t, ZkWindow* w) {
+  bool Place(DesktopWindow& t, ZkWindow* w) {
     const HWND h = t.h;
     const RECT wr = w->rc;
     if (EqualRect(&wr, &t.placed)) return true;
@@ -625,19 +629,20 @@ class GtkDisplay : public ZkDisplay {
       // a pop-up placed relative to its parent is placed again as it shows
       if (!X11() && t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
       // a window the user may not size keeps the size its content asks for
-      const int dx = std::max(1, DeskUp(cx)), dy = std::max(1, DeskUp(cy));
+      const int dx = std::max(1, GtkUnitsUp(cx)), dy = std::max(1, GtkUnitsUp(cy));
       const int bar = BarHeight(t);
       if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
       gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy + bar);
       gtk_window_resize(GTK_WINDOW(t.win), dx, dy + bar);
       if (sized && gtk_widget_get_mapped(t.win)) gtk_container_check_resize(GTK_CONTAINER(t.win));
       // Wayland places windows itself (a move there only upsets GTK's sizes)
-      if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top) - bar);
+      if (X11())
+        gtk_window_move(GTK_WINDOW(t.win), GtkUnits(wr.left + t.inset.left), GtkUnits(wr.top + t.inset.top) - bar);
       gdk_display_flush(gtk_widget_get_display(t.win));
       // GTK sizes in whole units of the scale: a client area between two is
       // shown the next unit up, and the model has the size shown at once (the
       // desktop says nothing when its unit count did not change)
-      const int more = Px(dx) - cx, lower = Px(dy) - cy;
+      const int more = ModelPixels(dx) - cx, lower = ModelPixels(dy) - cy;
       if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
           cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
         fromDesktop_ = true;
@@ -657,28 +662,28 @@ class GtkDisplay : public ZkDisplay {
   void Placed(HWND h) override {
     if (syncing_ || fromDesktop_) return;
     ZkWindow* w = ZkWin(h);
-    Top* t = Find(h);
+    DesktopWindow* t = Find(h);
     if (w && t && t->shown && !(w->style & WS_MINIMIZE) && (w->style & WS_VISIBLE)) Place(*t, w);
   }
 
   // Wayland tells no window where it is, nor lets it say where to go: a
   // pop-up goes relative to the window it belongs to, where the model has it.
-  static bool Relative(const Top& t) { return t.popup && !X11(); }
+  static bool Relative(const DesktopWindow& t) { return t.popup && !X11(); }
 
   // The shown window a pop-up belongs to: its owner's, else the active one's.
-  Top* ParentOf(const Top& t) {
+  DesktopWindow* ParentOf(const DesktopWindow& t) {
     ZkWindow* w = ZkWin(t.h);
     for (HWND h : {w && w->owner ? ZkRoot(w->owner) : nullptr, GetActiveWindow()}) {
-      Top* p = h && h != t.h ? Find(h) : nullptr;
+      DesktopWindow* p = h && h != t.h ? Find(h) : nullptr;
       if (p && p->shown && !p->popup) return p;
     }
-    for (auto& kv : tops_)
+    for (auto& kv : windows_)
       if (kv.first != t.h && kv.second.shown && !kv.second.popup) return &kv.second;
     return nullptr;
   }
 
-  void PlaceRelative(Top& t) {
-    Top* parent = ParentOf(t);
+  void PlaceRelative(DesktopWindow& t) {
+    DesktopWindow* parent = ParentOf(t);
     if (!parent) return;
     GtkWindow* win = GTK_WINDOW(t.win);
     if (gtk_window_get_transient_for(win) != GTK_WINDOW(parent->win)) {
@@ -691,7 +696,7 @@ class GtkDisplay : public ZkDisplay {
     gint ax = 0, ay = 0;  // the parent's drawing area within its desktop window
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
     const POINT on = OnArea(*parent, POINT{t.placed.left + t.inset.left, t.placed.top + t.inset.top});
-    GdkRectangle r{Desk(on.x) + ax, Desk(on.y) + ay, 1, 1};
+    GdkRectangle r{GtkUnits(on.x) + ax, GtkUnits(on.y) + ay, 1, 1};
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                             (GdkAnchorHints)0, 0, 0);
   }
@@ -712,7 +717,7 @@ class GtkDisplay : public ZkDisplay {
     if (!owner) return;
     Damage(owner, rc);
     // the input method's window of candidates follows the caret
-    if (Top* t = Find(ZkRoot(owner))) {
+    if (DesktopWindow* t = Find(ZkRoot(owner))) {
       if (t->im) {
         GdkRectangle r = AreaRect(*t, owner, rc);
         r.width = std::max(1, r.width), r.height = std::max(1, r.height);
@@ -737,7 +742,7 @@ class GtkDisplay : public ZkDisplay {
     if (!blink) return;
     blinks_ = std::max(1, timeout * 1000 / std::max(period / 2, 50));
     blinkSource_ = g_timeout_add(std::max(period / 2, 50), [](gpointer) -> gboolean {
-      GtkDisplay* d = g_self;
+      GtkDisplay* d = g_gtkDisplay;
       bool off = !ZkCaretBlinkedOff() && --d->blinks_ > 0;
       ZkSetCaretBlinkedOff(off);
       if (d->caretWnd_ && ZkWin(d->caretWnd_)) d->Damage(d->caretWnd_, d->caretRc_);
@@ -749,7 +754,7 @@ class GtkDisplay : public ZkDisplay {
   guint blinkSource_ = 0;
   int blinks_ = 0;
 
-  std::map<HWND, Top> tops_;
+  std::map<HWND, DesktopWindow> windows_;
   std::map<HWND, Hosted> hosted_;
   HWND lastActive_ = nullptr;
   HWND caretWnd_ = nullptr;
@@ -764,14 +769,14 @@ class GtkDisplay : public ZkDisplay {
 // The damaged part of the window, drawn by the renderer ZkRenderWindow uses,
 // then the input method's pre-edit text at the caret.
 gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
-  Top* t = g_self ? g_self->FindWidget(area) : nullptr;
+  DesktopWindow* t = g_gtkDisplay ? g_gtkDisplay->FindWidget(area) : nullptr;
   if (!t || !ZkWin(t->h)) return TRUE;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   HWND h = t->h;
   // rendered in the screen's pixels, which the model's are, whatever GTK's unit
-  int x0 = Px(clip.x) + t->inset.left, y0 = Px(clip.y) + t->inset.top;  // window coordinates
-  const int w = Px(clip.width), hh = Px(clip.height);
+  int x0 = ModelPixels(clip.x) + t->inset.left, y0 = ModelPixels(clip.y) + t->inset.top;  // window coordinates
+  const int w = ModelPixels(clip.width), hh = ModelPixels(clip.height);
   HBITMAP bmp = ZkCreateFilledBitmap(w, hh, RGB(255, 255, 255));
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bmp);
@@ -794,7 +799,7 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   }
   DeleteObject(bmp);
   // pre-edit: the composed text at the caret, underlined
-  t = g_self->FindWidget(area);
+  t = g_gtkDisplay->FindWidget(area);
   HWND owner = nullptr;
   RECT rc{};
   HBITMAP cb = nullptr;
@@ -837,7 +842,7 @@ void SyncModifiers(guint state, UINT except = 0) {
 
 gboolean OnMotion(GtkWidget* area, GdkEventMotion* e, gpointer) {
   SyncModifiers(e->state);
-  if (Top* t = g_self->FindWidget(area)) ZkQueueMouseMove(ModelPoint(*t, e->x, e->y));
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(area)) ZkQueueMouseMove(ModelPoint(*t, e->x, e->y));
   gdk_event_request_motions(e);
   return TRUE;
 }
@@ -845,7 +850,7 @@ gboolean OnMotion(GtkWidget* area, GdkEventMotion* e, gpointer) {
 gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer) {
   // double clicks are made by the model from the desktop's double-click time
   if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
-  Top* t = g_self->FindWidget(area);
+  DesktopWindow* t = g_gtkDisplay->FindWidget(area);
   int b = ButtonOf(e->button);
   if (!t || b < 0) return TRUE;
   SyncModifiers(e->state);
@@ -858,7 +863,7 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer) {
 }
 
 gboolean OnScroll(GtkWidget* area, GdkEventScroll* e, gpointer) {
-  Top* t = g_self->FindWidget(area);
+  DesktopWindow* t = g_gtkDisplay->FindWidget(area);
   if (!t) return TRUE;
   POINT pt = ModelPoint(*t, e->x, e->y);
   auto notch = [&](int axis, double d) {
@@ -894,7 +899,7 @@ gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer) {
 std::wstring* g_committing = nullptr;
 
 void OnCommit(GtkIMContext* im, const gchar* text, gpointer data) {
-  Top* t = g_self->Find((HWND)data);
+  DesktopWindow* t = g_gtkDisplay->Find((HWND)data);
   std::wstring w = Wide(text);
   if (g_committing) {
     *g_committing += w;
@@ -907,7 +912,7 @@ void OnCommit(GtkIMContext* im, const gchar* text, gpointer data) {
 }
 
 void OnPreedit(GtkIMContext* im, gpointer data) {
-  Top* t = g_self->Find((HWND)data);
+  DesktopWindow* t = g_gtkDisplay->Find((HWND)data);
   if (!t) return;
   gchar* s = nullptr;
   gtk_im_context_get_preedit_string(im, &s, nullptr, nullptr);
@@ -917,9 +922,9 @@ void OnPreedit(GtkIMContext* im, gpointer data) {
 }
 
 gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
-  Top* t = g_self->FindWidget(win);
+  DesktopWindow* t = g_gtkDisplay->FindWidget(win);
   if (!t || !ZkWin(t->h)) return TRUE;
-  if (g_self->KeysToHosted(win)) return FALSE;
+  if (g_gtkDisplay->KeysToHosted(win)) return FALSE;
   bool down = e->type == GDK_KEY_PRESS;
   // Alt with a letter opens the menu bar's item of that access key; F10 the bar
   if (down && t->bar && (e->state & GDK_MOD1_MASK) && gtk_window_mnemonic_activate(GTK_WINDOW(win), e->keyval, GDK_MOD1_MASK))
@@ -946,7 +951,7 @@ gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
 }
 
 gboolean OnFocus(GtkWidget* win, GdkEventFocus* e, gpointer) {
-  if (Top* t = g_self->FindWidget(win)) g_self->Activated(*t, e->in != 0);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->Activated(*t, e->in != 0);
   return FALSE;
 }
 
@@ -973,7 +978,7 @@ gboolean OnChooserKey(GtkWidget* dialog, GdkEventKey* e, gpointer) {
 
 gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
   // the close button asks the window, which may refuse (a modified document)
-  if (Top* t = g_self->FindWidget(win))
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win))
     if (ZkWin(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
@@ -981,7 +986,7 @@ gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
 // The active window takes the keyboard once it shows (a desktop without a
 // window manager gives it to nobody).
 gboolean OnMap(GtkWidget* win, GdkEvent*, gpointer) {
-  Top* t = g_self->FindWidget(win);
+  DesktopWindow* t = g_gtkDisplay->FindWidget(win);
   if (t && GetActiveWindow() == t->h && gtk_widget_get_window(win) &&
       gtk_window_get_window_type(GTK_WINDOW(win)) == GTK_WINDOW_TOPLEVEL)
     gdk_window_focus(gtk_widget_get_window(win), gtk_get_current_event_time());
@@ -989,20 +994,20 @@ gboolean OnMap(GtkWidget* win, GdkEvent*, gpointer) {
 }
 
 gboolean OnConfigure(GtkWidget* win, GdkEventConfigure*, gpointer) {
-  if (Top* t = g_self->FindWidget(win)) g_self->Configured(*t);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->Configured(*t);
   return FALSE;
 }
 
 void OnAllocate(GtkWidget* area, GdkRectangle*, gpointer) {
-  if (Top* t = g_self->FindWidget(area)) g_self->Configured(*t);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(area)) g_gtkDisplay->Configured(*t);
 }
 
 gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
-  Top* t = g_self->FindWidget(win);
+  DesktopWindow* t = g_gtkDisplay->FindWidget(win);
   if (!t || !ZkWin(t->h)) return FALSE;
   bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  g_self->fromDesktop_ = true;
+  g_gtkDisplay->fromDesktop_ = true;
   t->iconic = iconic;  // what the desktop did is not done again
   t->zoomed = zoomed;
   if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
@@ -1011,7 +1016,7 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
     SendMessageW(t->h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
     SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);
-  g_self->fromDesktop_ = false;
+  g_gtkDisplay->fromDesktop_ = false;
   return FALSE;
 }
 
@@ -1027,7 +1032,7 @@ struct Incoming {
   std::vector<std::wstring> files;
   double x = 0, y = 0;
   unsigned moves = 0;
-} g_in;
+} g_incomingDrag;
 
 DWORD Allowed(GdkDragContext* ctx) {
   GdkDragAction a = gdk_drag_context_get_actions(ctx);
@@ -1050,58 +1055,60 @@ DWORD DragKeys(GtkWidget* area, GdkDragContext* ctx) {
 }
 
 void Track(GtkWidget* area, GdkDragContext* ctx, double x, double y, guint time) {
-  if (g_in.ctx != ctx) {
-    if (g_in.ctx && g_in.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
-    g_in = Incoming{};
-    g_in.ctx = ctx;
+  if (g_incomingDrag.ctx != ctx) {
+    if (g_incomingDrag.ctx && g_incomingDrag.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
+    g_incomingDrag = Incoming{};
+    g_incomingDrag.ctx = ctx;
   }
-  g_in.area = area;
-  g_in.x = x;
-  g_in.y = y;
-  ++g_in.moves;
-  if (!g_in.asked) {
-    g_in.asked = true;
+  g_incomingDrag.area = area;
+  g_incomingDrag.x = x;
+  g_incomingDrag.y = y;
+  ++g_incomingDrag.moves;
+  if (!g_incomingDrag.asked) {
+    g_incomingDrag.asked = true;
     gtk_drag_get_data(area, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
   }
 }
 
 // The model's answer for the drag at its last point: the effect over it, or the drop.
 void AnswerIncoming(guint time) {
-  Top* t = g_self->FindWidget(g_in.area);
-  if (!t || !g_in.have) return;
-  POINT at = ModelPoint(*t, g_in.x, g_in.y);
-  GdkDragContext* ctx = g_in.ctx;
-  if (!g_in.dropping) {
-    DWORD effect = ZkDragFromOutside(ZkOuterDrag::Over, g_in.files, at, DragKeys(g_in.area, ctx), Allowed(ctx));
+  DesktopWindow* t = g_gtkDisplay->FindWidget(g_incomingDrag.area);
+  if (!t || !g_incomingDrag.have) return;
+  POINT at = ModelPoint(*t, g_incomingDrag.x, g_incomingDrag.y);
+  GdkDragContext* ctx = g_incomingDrag.ctx;
+  if (!g_incomingDrag.dropping) {
+    DWORD effect =
+        ZkDragFromOutside(ZkOuterDrag::Over, g_incomingDrag.files, at, DragKeys(g_incomingDrag.area, ctx), Allowed(ctx));
     gdk_drag_status(ctx, ActionOf(effect), time);
     return;
   }
-  DWORD done = ZkDragFromOutside(ZkOuterDrag::Drop, g_in.files, at, DragKeys(g_in.area, ctx), Allowed(ctx));
-  g_in = Incoming{};
+  DWORD done =
+      ZkDragFromOutside(ZkOuterDrag::Drop, g_incomingDrag.files, at, DragKeys(g_incomingDrag.area, ctx), Allowed(ctx));
+  g_incomingDrag = Incoming{};
   gtk_drag_finish(ctx, done != DROPEFFECT_NONE, (done & DROPEFFECT_MOVE) != 0, time);
 }
 
 gboolean OnDragMotion(GtkWidget* area, GdkDragContext* ctx, gint x, gint y, guint time, gpointer) {
   Track(area, ctx, x, y, time);
-  if (g_in.have) AnswerIncoming(time);
+  if (g_incomingDrag.have) AnswerIncoming(time);
   else gdk_drag_status(ctx, (GdkDragAction)0, time);
   return TRUE;
 }
 
 gboolean OnDragDrop(GtkWidget* area, GdkDragContext* ctx, gint x, gint y, guint time, gpointer) {
   Track(area, ctx, x, y, time);
-  g_in.dropping = true;
-  if (g_in.have) AnswerIncoming(time);
+  g_incomingDrag.dropping = true;
+  if (g_incomingDrag.have) AnswerIncoming(time);
   return TRUE;
 }
 
 void OnDragData(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sd, guint, guint time, gpointer) {
-  if (ctx != g_in.ctx) return;
-  g_in.have = true;
-  g_in.files = FilesOfUris(gtk_selection_data_get_uris(sd));
-  if (g_in.files.empty()) {
-    if (g_in.dropping) {
-      g_in = Incoming{};
+  if (ctx != g_incomingDrag.ctx) return;
+  g_incomingDrag.have = true;
+  g_incomingDrag.files = FilesOfUris(gtk_selection_data_get_uris(sd));
+  if (g_incomingDrag.files.empty()) {
+    if (g_incomingDrag.dropping) {
+      g_incomingDrag = Incoming{};
       gtk_drag_finish(ctx, FALSE, FALSE, time);
     } else {
       gdk_drag_status(ctx, (GdkDragAction)0, time);
@@ -1112,7 +1119,7 @@ void OnDragData(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* s
 }
 
 void OnDragLeave(GtkWidget*, GdkDragContext* ctx, guint, gpointer) {
-  if (ctx != g_in.ctx) return;
+  if (ctx != g_incomingDrag.ctx) return;
   struct Later {
     GdkDragContext* ctx;
     unsigned moves;
@@ -1120,14 +1127,14 @@ void OnDragLeave(GtkWidget*, GdkDragContext* ctx, guint, gpointer) {
   g_idle_add(
       [](gpointer p) -> gboolean {
         Later* l = (Later*)p;
-        if (g_in.ctx == l->ctx && g_in.moves == l->moves && !g_in.dropping) {
-          if (g_in.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
-          g_in = Incoming{};
+        if (g_incomingDrag.ctx == l->ctx && g_incomingDrag.moves == l->moves && !g_incomingDrag.dropping) {
+          if (g_incomingDrag.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
+          g_incomingDrag = Incoming{};
         }
         delete l;
         return G_SOURCE_REMOVE;
       },
-      new Later{ctx, g_in.moves});
+      new Later{ctx, g_incomingDrag.moves});
 }
 
 // --- a drag of ours going out to other programs -------------------------------------------------------------
@@ -1137,64 +1144,64 @@ struct Outgoing {
   bool hasText = false;
   std::vector<std::string> uris;
   GdkDragAction action = (GdkDragAction)0;
-} g_out;
+} g_outgoingDrag;
 
 void OnDragGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint info, guint, gpointer) {
-  if (!g_out.on) return;
-  if (info == kText && g_out.hasText) {
-    gtk_selection_data_set_text(sd, g_out.text.c_str(), (gint)g_out.text.size());
+  if (!g_outgoingDrag.on) return;
+  if (info == kText && g_outgoingDrag.hasText) {
+    gtk_selection_data_set_text(sd, g_outgoingDrag.text.c_str(), (gint)g_outgoingDrag.text.size());
   } else if (info == kUris) {
-    SetUris(sd, g_out.uris);
+    SetUris(sd, g_outgoingDrag.uris);
   }
 }
 
 void OnDragEnd(GtkWidget*, GdkDragContext* ctx, gpointer) {
-  if (!g_out.on) return;
-  g_out.action = gdk_drag_context_get_selected_action(ctx);
-  g_out.ended = true;
+  if (!g_outgoingDrag.on) return;
+  g_outgoingDrag.action = gdk_drag_context_get_selected_action(ctx);
+  g_outgoingDrag.ended = true;
 }
 
 gboolean OnDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult, gpointer) {
-  if (g_out.on) g_out.action = (GdkDragAction)0;
+  if (g_outgoingDrag.on) g_outgoingDrag.action = (GdkDragAction)0;
   return FALSE;
 }
 
 DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<std::wstring>& files,
                           DWORD allowed) {
-  Top* from = nullptr;
-  for (auto& kv : tops_) {
+  DesktopWindow* from = nullptr;
+  for (auto& kv : windows_) {
     if (!kv.second.shown || !kv.second.im) continue;
     RECT r = ZkWindowRectScreen(kv.first);
     if (PtInRect(&r, at)) return (DWORD)-1;  // still over one of ours
     if (kv.first == ZkRoot(GetCapture() ? GetCapture() : GetActiveWindow())) from = &kv.second;
   }
   if (!from) return (DWORD)-1;
-  g_out = Outgoing{};
-  g_out.hasText = text != nullptr;
-  if (text) g_out.text = Utf8(*text);
-  g_out.uris = UrisOfFiles(files);
+  g_outgoingDrag = Outgoing{};
+  g_outgoingDrag.hasText = text != nullptr;
+  if (text) g_outgoingDrag.text = Utf8(*text);
+  g_outgoingDrag.uris = UrisOfFiles(files);
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-  if (g_out.hasText) gtk_target_list_add_text_targets(list, kText);
-  if (!g_out.uris.empty()) gtk_target_list_add_uri_targets(list, kUris);
+  if (g_outgoingDrag.hasText) gtk_target_list_add_text_targets(list, kText);
+  if (!g_outgoingDrag.uris.empty()) gtk_target_list_add_uri_targets(list, kUris);
   GdkDragAction actions = (GdkDragAction)(((allowed & DROPEFFECT_COPY) ? GDK_ACTION_COPY : 0) |
                                           ((allowed & DROPEFFECT_MOVE) ? GDK_ACTION_MOVE : 0) |
                                           ((allowed & DROPEFFECT_LINK) ? GDK_ACTION_LINK : 0));
-  g_out.on = true;
+  g_outgoingDrag.on = true;
   GdkDragContext* ctx = gtk_drag_begin_with_coordinates(from->area, list, actions, 1, nullptr, -1, -1);
   gtk_target_list_unref(list);
   // the desktop has the pointer until the other program drops or refuses
-  while (ctx && !g_out.ended) g_main_context_iteration(nullptr, TRUE);
-  g_out.on = false;
-  DWORD effect = g_out.action == GDK_ACTION_MOVE   ? DROPEFFECT_MOVE
-                 : g_out.action == GDK_ACTION_COPY ? DROPEFFECT_COPY
-                 : g_out.action == GDK_ACTION_LINK ? DROPEFFECT_LINK
+  while (ctx && !g_outgoingDrag.ended) g_main_context_iteration(nullptr, TRUE);
+  g_outgoingDrag.on = false;
+  DWORD effect = g_outgoingDrag.action == GDK_ACTION_MOVE   ? DROPEFFECT_MOVE
+                 : g_outgoingDrag.action == GDK_ACTION_COPY ? DROPEFFECT_COPY
+                 : g_outgoingDrag.action == GDK_ACTION_LINK ? DROPEFFECT_LINK
                                                    : DROPEFFECT_NONE;
-  g_out = Outgoing{};
+  g_outgoingDrag = Outgoing{};
   ZkQueueMouseButton(at, ZkLeft, false);  // the button went up in the other program
   return effect;
 }
 
-void GtkDisplay::Make(Top& t, ZkWindow* w) {
+void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
   // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
   bool popup = !caption && (w->style & WS_POPUP);
@@ -1251,7 +1258,7 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
   // widget over a window that is gone (and warn at each step); it is left
   // alone, forgotten by the driver.
   g_signal_connect(t.win, "destroy-event", G_CALLBACK(+[](GtkWidget* win, GdkEvent*, gpointer) -> gboolean {
-                     if (g_self) g_self->DestroyedByDesktop(win);
+                     if (g_gtkDisplay) g_gtkDisplay->DestroyedByDesktop(win);
                      return TRUE;
                    }),
                    nullptr);
@@ -1294,7 +1301,7 @@ void GtkDisplay::SyncCursor() {
     if (c && LoadCursorW(nullptr, s.id) == c) name = s.name;
   GdkDisplay* d = gdk_display_get_default();
   GdkCursor* cur = gdk_cursor_new_from_name(d, name);
-  for (auto& kv : tops_)
+  for (auto& kv : windows_)
     if (kv.second.shown && gtk_widget_get_window(kv.second.area))
       gdk_window_set_cursor(gtk_widget_get_window(kv.second.area), cur);
   if (cur) g_object_unref(cur);
@@ -1534,12 +1541,12 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer l) { g_main_loop_quit((GMainLoop*)l); }),
                        loop);
       GtkWindow* top = parent;
-      Top* t = p.owner ? Find(ZkRoot(p.owner)) : nullptr;
+      DesktopWindow* t = p.owner ? Find(ZkRoot(p.owner)) : nullptr;
       int x = _wtoi(field(L"x").c_str()), y = _wtoi(field(L"y").c_str());
       if (top && t) {
         // placed at the model's screen point, relative to the owner's desktop window
         const POINT on = OnArea(*t, POINT{x, y});
-        GdkRectangle r{Desk(on.x), Desk(on.y), 1, 1};
+        GdkRectangle r{GtkUnits(on.x), GtkUnits(on.y), 1, 1};
         // the menu is asked for by a message, not a desktop event: it takes the pointer as a press would
         GdkEvent* trigger = gdk_event_new(GDK_BUTTON_RELEASE);
         trigger->button.window = (GdkWindow*)g_object_ref(gtk_widget_get_window(t->area));
@@ -1607,7 +1614,9 @@ std::wstring NameOfMime(const std::string& m) {
   return Wide(u.c_str());
 }
 
-GtkClipboard* Board() { return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD); }
+GtkClipboard* DesktopClipboard() {
+  return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+}
 
 void SetBytes(GtkSelectionData* sd, const void* p, size_t n) {
   gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, (const guchar*)p, (gint)n);
@@ -1854,9 +1863,10 @@ void ClipOffer() {
   std::vector<GtkTargetEntry> targets;
   for (size_t i = 0; i < types.size(); ++i) targets.push_back(GtkTargetEntry{(gchar*)types[i].c_str(), 0, infos[i]});
   if (!targets.empty())
-    gtk_clipboard_set_with_owner(Board(), targets.data(), (guint)targets.size(), ClipGet, ClipClear, g_clipOwner);
+    gtk_clipboard_set_with_owner(DesktopClipboard(), targets.data(), (guint)targets.size(), ClipGet, ClipClear,
+                                 g_clipOwner);
   else
-    gtk_clipboard_clear(Board());
+    gtk_clipboard_clear(DesktopClipboard());
   g_offering = false;
 }
 
@@ -1872,7 +1882,7 @@ bool ClipFetch(std::vector<UINT>* formats) {
   // without the desktop's notice of a new owner every open asks it
   if (!g_clipChanged && gdk_display_supports_selection_notification(gdk_display_get_default())) return false;
   g_clipChanged = false;
-  GtkClipboard* cb = Board();
+  GtkClipboard* cb = DesktopClipboard();
   if (gtk_clipboard_get_owner(cb) == g_clipOwner) return false;
   g_fromDesktop.clear();
   GdkAtom* targets = nullptr;
@@ -1904,7 +1914,7 @@ bool ClipFetch(std::vector<UINT>* formats) {
 bool ClipRead(UINT format, std::vector<unsigned char>* bytes) {
   auto it = g_fromDesktop.find(format);
   if (it == g_fromDesktop.end()) return false;
-  GtkSelectionData* sd = gtk_clipboard_wait_for_contents(Board(), it->second.type);
+  GtkSelectionData* sd = gtk_clipboard_wait_for_contents(DesktopClipboard(), it->second.type);
   if (!sd) return false;
   const bool read = gtk_selection_data_get_length(sd) >= 0 && kClipRows[it->second.row].from(sd, bytes);
   gtk_selection_data_free(sd);
@@ -1919,15 +1929,15 @@ const ZkDesktopClipboard g_desktopClip{ClipOffer, ClipFetch, ClipRead};
 void ClipAtEnd() {
   HWND owner = GetClipboardOwner();
   if (owner && IsWindow(owner) && ZkClipboardHasDelayed(owner)) SendMessageW(owner, WM_RENDERALLFORMATS, 0, 0);
-  if (!g_self || gtk_clipboard_get_owner(Board()) != g_clipOwner) return;
-  gtk_clipboard_set_can_store(Board(), nullptr, 0);
-  gtk_clipboard_store(Board());
+  if (!g_gtkDisplay || gtk_clipboard_get_owner(DesktopClipboard()) != g_clipOwner) return;
+  gtk_clipboard_set_can_store(DesktopClipboard(), nullptr, 0);
+  gtk_clipboard_store(DesktopClipboard());
 }
 
 }  // namespace
 
 ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
-  if (g_self) return g_self;
+  if (g_gtkDisplay) return g_gtkDisplay;
   // the desktop's input method, when the user has one, else GTK's own
   if (display) gdk_set_allowed_backends("x11");
   int argc = 0;
@@ -1952,7 +1962,7 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
   // GTK took the user's locale; numbers stay as the suite writes and reads
   // them ("3.5", never "3,5", which is two coordinates)
   setlocale(LC_NUMERIC, "C");
-  g_self = new GtkDisplay();
+  g_gtkDisplay = new GtkDisplay();
   // the desktop's double-click time and the monitor's size
   gint dbl = 400;
   g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dbl, nullptr);
@@ -1966,19 +1976,21 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
     GdkRectangle g, work;
     gdk_monitor_get_geometry(mon, &g);
     gdk_monitor_get_workarea(mon, &work);
-    ZkSetScreenSize(Px(g.x + g.width), Px(g.y + g.height));
-    ZkSetWorkArea(RECT{Px(work.x), Px(work.y), Px(work.x + work.width), Px(work.y + work.height)});
+    ZkSetScreenSize(ModelPixels(g.x + g.width), ModelPixels(g.y + g.height));
+    ZkSetWorkArea(RECT{ModelPixels(work.x), ModelPixels(work.y), ModelPixels(work.x + work.width),
+                       ModelPixels(work.y + work.height)});
   }
   ZkX11WatchActiveWindow(GtkDisplay::OtherProgramChanged);
   g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
-  g_signal_connect(Board(), "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),
+  g_signal_connect(DesktopClipboard(), "owner-change",
+                   G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),
                    nullptr);
   ZkSetDesktopClipboard(&g_desktopClip);
   std::atexit(ClipAtEnd);
   ZkSetUserAnswerer([](const ZkPrompt& p) {
     ZkAnswer a;
-    if (g_self && g_self->Ask(p, &a)) return a;
+    if (g_gtkDisplay && g_gtkDisplay->Ask(p, &a)) return a;
     return ZkDefaultAnswer(p);
   });
-  return g_self;
+  return g_gtkDisplay;
 }
