@@ -58,17 +58,23 @@ TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) 
   act.m_aCode.Add(L"// 中文 note");
   script.m_aAction.Add(act);
   script.m_nCurAct = 0;
-  const std::string path = Native("My scripts/门 door.qnf");
+  const std::string typed = "My scripts/门 door.qnf";
+  const std::string path = Native(typed);
   ASSERT_EQ(1, script.SaveFile(CString(ZkFromUtf8(path).c_str()), 0));
 
   CFrameScript::CreateFrame(frame, NULL);
   ASSERT_NE(frame, nullptr);
+  // the editor opens in the scripts' folder, as it does when the parameter
+  // window starts it, and the path is typed from there: typed from the root,
+  // it has the chooser's completion list and watch the machine's /tmp, which
+  // a busy machine keeps changing, and the chooser falls minutes behind the keys
+  frame->m_sInitDir = CString(ZkFromUtf8(root_).c_str());
   frame->ShowWindow(SW_SHOW);
   PumpFor(100);
   EXPECT_EQ(ViewText(frame->GetViewScript()).find(L"int typed"), std::wstring::npos);
   // the editor's own Open, as the menu gives it; the chooser takes the typed path
   std::string typing = "the chooser did not show";
-  User user("打开", [&](const std::string& xid) { typing = TypePath(xid, path); });
+  User user("打开", [&](const std::string& xid) { typing = TypePath(xid, typed); });
   ASSERT_TRUE(ZkChooseMenuCommand(frame, CFrameScript::ID_SCRIPT_OPEN));
   user.Done();
   PumpFor(100);
