@@ -328,6 +328,15 @@ TEST_F(Desktop, TypingIntoAChosenCellReplacesItAndCtrlAStaysInTheEditor) {
   ClickCell(grid, 1, 1);
   RunPumping("xdotool type --delay 30 '345'");
   RunPumping("xdotool key ctrl+a");
+  PumpFor(100);
+  // still in the editor, its text selected; the grid's cells are not
+  CEdit* edit = dynamic_cast<CEdit*>(CWnd::GetFocus());
+  ASSERT_NE(edit, nullptr) << "Ctrl+A left the cell's editor";
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(0, from);
+  EXPECT_EQ(3, to);
+  EXPECT_EQ(1, grid.GetSelectedCount());
   RunPumping("xdotool type --delay 30 '9'");
   RunPumping("xdotool key Return");
   EXPECT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 1) == L"9"; })) << CStringA(grid.GetItemText(1, 1)).GetString();

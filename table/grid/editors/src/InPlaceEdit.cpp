@@ -11,9 +11,11 @@ bool g_bEditEnding = false;
 bool g_bRichEditEnding = false;
 
 
-// Where the caret goes and whether the first character is posted on.
+// Where the caret goes and whether the first character is passed on. It is
+// given to the editor at once: posted, a key typed right after it could be
+// taken first (keys come through the same queue here).
 void PlaceCaret(CWnd* pWnd, UINT nFirstChar, int nLength, BOOL bScroll) {
-  auto post = [&]() { pWnd->PostMessage(nFirstChar < 128 ? WM_CHAR : WM_IME_CHAR, nFirstChar, 0); };
+  auto post = [&]() { pWnd->SendMessage(nFirstChar < 128 ? WM_CHAR : WM_IME_CHAR, nFirstChar, 0); };
   if (nFirstChar == VK_LBUTTON || nFirstChar == VK_RETURN || nFirstChar == VK_BACK) {
     pWnd->SendMessage(EM_SETSEL, nLength, -1);
     if (bScroll) pWnd->SendMessage(EM_SCROLLCARET, 0, 0);
