@@ -9,6 +9,8 @@
 #include <map>
 
 #include "dcimpl.h"
+#include "wnddisplay.h"
+#include "wndimpl.h"
 #include "wndprinter.h"
 
 namespace {
@@ -527,7 +529,10 @@ DWORD* ZkDcBits(ZkDcState* d, int* stride, int* w, int* h) {
 }
 
 void ZkDcDirty(ZkDcState* d) {
-  if (d && d->surface) cairo_surface_mark_dirty(d->surface);
+  if (d && d->surface) {
+    cairo_surface_mark_dirty(d->surface);
+    d->drew = true;
+  }
 }
 
 const ZkRgn& ZkDcClip(ZkDcState* d) {
@@ -547,6 +552,7 @@ const ZkRgn& ZkDcClip(ZkDcState* d) {
 
 cairo_t* ZkDcCr(ZkDcState* d) {
   if (!d || !d->surface) return nullptr;
+  d->drew = true;
   if (!d->cr) {
     d->cr = cairo_create(d->surface);
     cairo_scale(d->cr, d->devScale, d->devScale);
@@ -1526,7 +1532,20 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
 
 void ZkReleaseWindowDc(HDC h) {
   ZkDcState* d = ZkDc(h);
-  if (d && d->kind == ZkDcKind::Window) DeleteDC(h);
+  if (!d || d->kind != ZkDcKind::Window) return;
+  // The desktop shows windows as their painting draws them, and is told of
+  // invalidated areas only: what a window drew through GetDC outside its
+  // painting (a grid's edited cell, a moved focus) would stay unseen there
+  // until something else repainted it.
+  // Not while a window is printed: the desktop is painting then, and what a
+  // printed window draws elsewhere would have it paint again and again.
+  if (d->outsidePaint && d->drew && d->hwnd && !ZkPrintingAnyWindow() && IsWindowVisible(d->hwnd))
+    if (ZkDisplay* desktop = ZkChosenDisplay()) {
+      RECT rc;
+      GetClientRect(d->hwnd, &rc);
+      desktop->Damage(d->hwnd, rc);
+    }
+  DeleteDC(h);
 }
 
 namespace {
@@ -1535,7 +1554,9 @@ namespace {
 // its default painting) draws into the picture, as it would on the screen.
 HDC HookGetHDC(HWND h, BOOL whole) {
   if (HDC printing = whole ? nullptr : ZkPrintingDc(h)) return printing;
-  return ZkWindowDc(h, whole != FALSE, nullptr);
+  HDC dc = ZkWindowDc(h, whole != FALSE, nullptr);
+  if (ZkDcState* d = ZkDc(dc)) d->outsidePaint = true;
+  return dc;
 }
 int HookReleaseHDC(HWND, HDC h) {
   if (!ZkDc(h) || ZkDc(h)->kind != ZkDcKind::Window) return 0;

@@ -44,6 +44,8 @@ struct ZkDcState {
   ZkDcKind kind = ZkDcKind::Info;
   HWND hwnd = nullptr;      // window DCs
   bool whole = false;       // a window DC (non-client included)
+  bool outsidePaint = false;  // a window DC of GetDC: what it draws, the desktop is told of
+  bool drew = false;          // drawn into since it was made
   cairo_surface_t* surface = nullptr;
   bool ownsSurface = false;
   bool raster = false;      // pixels can be read and combined

@@ -422,6 +422,8 @@ HDC ZkPrintingDc(HWND h) {
   return redirect == PrintRedirect().end() ? nullptr : redirect->second;
 }
 
+bool ZkPrintingAnyWindow() { return !PrintRedirect().empty(); }
+
 // WM_PRINTCLIENT of windows that paint in WM_PAINT: their painting, onto the print DC.
 LRESULT ZkPrintClientByPaint(HWND h, HDC hdc) {
   if (!ZkWin(h) || !ZkDc(hdc) || PrintRedirect().count(h)) return 0;

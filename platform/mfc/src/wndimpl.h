@@ -133,6 +133,8 @@ void ZkPrintWindow(HWND h, HDC hdc, DWORD flags);
 LRESULT ZkPrintClientByPaint(HWND h, HDC hdc);
 // The print DC a window paints on while WM_PRINTCLIENT runs its WM_PAINT, or null.
 HDC ZkPrintingDc(HWND h);
+// Some window is being printed (the desktop paints through printing).
+bool ZkPrintingAnyWindow();
 // Default painting of a control class; false for other windows.
 bool ZkPaintControl(HWND h, HDC hdc);
 bool ZkRichPaint(HWND h, HDC hdc);
