@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -217,8 +218,9 @@ std::map<std::string, std::string> Priorities(const std::set<std::string>& pkgs)
   return out;
 }
 
-std::vector<Call> ScanCalls(const fs::path& root) {
-  std::vector<Call> calls;
+// Every scanned file of the tree (its path below root, its text); build
+// folders and git's own are passed over.
+void ForEachScannedFile(const fs::path& root, const std::function<void(const fs::path&, const std::string&)>& take) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path rel = fs::relative(it->path(), root);
     const std::string top = rel.begin()->string();
@@ -226,14 +228,19 @@ std::vector<Call> ScanCalls(const fs::path& root) {
       it.disable_recursion_pending();
       continue;
     }
-    if (!it->is_regular_file() || !IsScanned(rel)) continue;
-    std::string text = ReadFile(it->path());
+    if (it->is_regular_file() && IsScanned(rel)) take(rel, ReadFile(it->path()));
+  }
+}
+
+std::vector<Call> ScanCalls(const fs::path& root) {
+  std::vector<Call> calls;
+  ForEachScannedFile(root, [&](const fs::path& rel, const std::string& text) {
     for (const std::string& line : CommandLines(rel, text)) {
       std::vector<std::string> words;
       CommandWords(line, &words);
       for (const auto& w : words) calls.push_back({w, rel.generic_string()});
     }
-  }
+  });
   return calls;
 }
 
@@ -339,16 +346,8 @@ TEST(SetupCoverage, EveryPythonModuleTheCheckersImportComesFromASetupPackage) {
   // line of a test source.
   static const std::regex imp(R"((?:^|[;'"]|\\n)\s*(?:import\s+([A-Za-z_][\w]*(?:\s*,\s*[A-Za-z_][\w]*)*)|from\s+([A-Za-z_]\w*)[\w.]*\s+import\b))");
   std::set<std::string> modules;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
-    const std::string top = rel.begin()->string();
-    if (it->is_directory() && (top == "build" || top.rfind("build-", 0) == 0 || top == ".git")) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file() || !IsScanned(rel)) continue;
-    std::string text = ReadFile(it->path());
-    if (text.find("python3") == std::string::npos && text.find("Py") == std::string::npos) continue;
+  ForEachScannedFile(root, [&](const fs::path&, const std::string& text) {
+    if (text.find("python3") == std::string::npos && text.find("Py") == std::string::npos) return;
     for (auto m = std::sregex_iterator(text.begin(), text.end(), imp); m != std::sregex_iterator(); ++m) {
       std::string list = (*m)[1].matched ? (*m)[1].str() : (*m)[2].str();
       std::istringstream s(list);
@@ -359,7 +358,7 @@ TEST(SetupCoverage, EveryPythonModuleTheCheckersImportComesFromASetupPackage) {
         if (!name.empty()) modules.insert(name);
       }
     }
-  }
+  });
   ASSERT_FALSE(modules.empty());
   // Where Debian's Python finds each module: only those of dist-packages
   // come from a package a bare system lacks.
