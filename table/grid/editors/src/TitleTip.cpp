@@ -162,6 +162,19 @@ BOOL CTitleTip::PreTranslateMessage(MSG* pMsg) {
       pWnd->PostMessage(message, wParam, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
       return TRUE;
     }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      // a release that came while the tip held the mouse belongs to the
+      // window its press was passed to, which has the mouse now
+      CWnd* pCapture = CWnd::GetCapture();
+      if (IsWindowVisible() || !pCapture || pCapture == this) return CWnd::PreTranslateMessage(pMsg);
+      CPoint pt((short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam));
+      ClientToScreen(&pt);
+      pCapture->ScreenToClient(&pt);
+      pCapture->PostMessage(pMsg->message, pMsg->wParam, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
+      return TRUE;
+    }
     default:
       if (!::GetFocus()) {
         Hide();
