@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
 #include "SampleScripts.h"
@@ -591,6 +593,81 @@ TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
       "xs = [x for e in d.modelspace().query('LINE') for x in (e.dxf.start.x, e.dxf.end.x)]\n"
       "print('%g' % (max(xs) - min(xs)) if xs else 'no lines')\" '" + drawing + "' 2>&1");
   EXPECT_EQ("1500\n", said);
+}
+
+// The class tool bar over the parameter frame's title buttons: the frame,
+// clicked, comes above it, and a click on its close button closes it.
+TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString((std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt").c_str()),
+                              CString(dir_.path.c_str()), error));
+  ASSERT_TRUE(StartCad(dir_.file("bar.dxf"), "bar.dxf"));
+  std::string bar = x_.Run("xdotool search --onlyvisible --name '^cadhost$'");
+  ASSERT_FALSE(bar.empty()) << "no class tool bar shows";
+  bar = bar.substr(0, bar.find('\n'));
+  auto geometry = [&](const std::string& xid) {
+    const std::string info = x_.Run("xwininfo -id " + xid);
+    auto field = [&](const std::string& name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? -1 : atoi(info.c_str() + at + name.size());
+    };
+    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    return std::vector<int>{x, y, x + field("Width:"), y + field("Height:")};
+  };
+  const std::vector<int> barAt = geometry(bar);
+
+  Xdo("mousemove 800 500 click 1");
+  Xdo("type --delay 10 QN_OPEN");
+  Xdo("key Return");
+  Xdo("type --delay 10 '\"" + dir_.file("rectangle.qnf") + "\"'");
+  Xdo("key Return");
+  std::string frame;
+  ASSERT_TRUE(WaitFor([&] {
+    frame = x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rectangle.qnf'");
+    return !frame.empty();
+  })) << HostLog();
+  frame = frame.substr(0, frame.find('\n'));
+  // the window manager's title bar: its height, and the close button at its right end
+  int titleHigh = 0, rightEdge = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string said = x_.Run("xprop -id " + frame + " _NET_FRAME_EXTENTS");
+    const size_t at = said.find('=');
+    return at != std::string::npos && sscanf(said.c_str() + at + 1, " %*d, %d, %d", &rightEdge, &titleHigh) == 2;
+  }));
+  ASSERT_GT(titleHigh, 4) << "the frame has no title bar";
+  const std::vector<int> frameAt = geometry(frame);
+  const int closeX = frameAt[2] + rightEdge - titleHigh / 2 - 2, closeY = frameAt[1] - titleHigh / 2;
+  // where each window is in the window manager's stacking, bottom to top
+  auto stacked = [&](const std::string& xid) {
+    std::string order = x_.Run("xprop -root _NET_CLIENT_LIST_STACKING");
+    order = order.substr(order.find('#') == std::string::npos ? order.size() : order.find('#') + 1);
+    for (char& c : order)
+      if (c == ',') c = ' ';
+    std::istringstream in(order);
+    long seen = 0;
+    for (std::string id; in >> id; ++seen)
+      if (strtoul(id.c_str(), nullptr, 0) == strtoul(xid.c_str(), nullptr, 10)) return seen;
+    return -1L;
+  };
+  // the bar dragged over the frame's close button, and raised
+  const int barWide = barAt[2] - barAt[0], barHigh = barAt[3] - barAt[1];
+  Xdo("windowmove " + bar + " " + std::to_string(closeX - barWide / 2) + " " + std::to_string(closeY - barHigh / 2));
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> at = geometry(bar);
+    return at[0] < closeX && closeX < at[2] && at[1] < closeY && closeY < at[3];
+  })) << "the bar did not go over the frame's close button at " << closeX << "," << closeY;
+  Xdo("windowraise " + bar);
+  ASSERT_TRUE(WaitFor([&] { return stacked(bar) > stacked(frame); })) << "the bar did not come above the frame";
+  // a click in the frame: it comes above the bar
+  Xdo("mousemove " + std::to_string(frameAt[0] + 40) + " " + std::to_string(frameAt[3] - 20) + " click 1");
+  ASSERT_TRUE(WaitFor([&] { return stacked(bar) >= 0 && stacked(frame) > stacked(bar); }))
+      << "the class bar stays above the clicked frame";
+  Xdo("mousemove " + std::to_string(closeX) + " " + std::to_string(closeY) + " click 1");
+  EXPECT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rectangle.qnf'").empty(); }))
+      << "the click on the frame's close button did not reach it; " << HostLog();
+  EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '^cadhost$'").empty()) << "the class bar went";
 }
 
 }  // namespace

@@ -1203,8 +1203,12 @@ DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<
 
 void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
-  // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
-  bool popup = !caption && (w->style & WS_POPUP);
+  // A floating tool window (a tool bar kept beside its owner) is the window
+  // manager's, stacked with its owner: a frame activated comes above it.
+  bool floating = !caption && (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOOLWINDOW) &&
+                  !(w->exStyle & WS_EX_TOPMOST) && w->owner && X11();
+  // other pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
+  bool popup = !caption && (w->style & WS_POPUP) && !floating;
   t.win = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   t.popup = popup;
   t.inset = InsetOf(w);
@@ -1239,6 +1243,8 @@ void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
                                    GDK_STRUCTURE_MASK);
   // what the user clicks in a pop-up (a drop list, a tip) must not take the focus from its owner
   if (popup) gtk_window_set_accept_focus(GTK_WINDOW(t.win), FALSE);
+  // shown, it leaves the keyboard where it is
+  if (floating) gtk_window_set_focus_on_map(GTK_WINDOW(t.win), FALSE);
   g_signal_connect(t.area, "draw", G_CALLBACK(OnDraw), nullptr);
   g_signal_connect(t.area, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
   g_signal_connect(t.area, "button-press-event", G_CALLBACK(OnButton), nullptr);

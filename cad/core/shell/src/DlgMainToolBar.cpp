@@ -215,7 +215,8 @@ BOOL CDlgMainToolBar::OnInitDialog() {
   m_btnMenu.SetShade(CShadeButtonST::SHS_METAL, 8, 10, 0, 0);
   m_btnMenu.SetBitmaps(PravikInstance(), 271, RGB(0xC0, 0xC0, 0xC0));
   m_btnMenu.SetMenu(kMenuBar, m_hWnd, TRUE, 0, CSize(16, 16), RGB(255, 0, 255));
-  ModifyStyleEx(0, WS_EX_LAYERED);
+  // a floating tool window: stacked with its owner, never above other frames
+  ModifyStyleEx(0, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
   SetAlpha(kAlphaOut);
   PravikGlobeInfo()->m_Language.SetDialogStrings(this, IDD);
   return TRUE;

@@ -20,6 +20,13 @@
 
 namespace zkscreen {
 
+// Set before the server starts: it comes with a window manager, up before
+// the layer connects (a window shown while one is starting may never map).
+inline bool& WantWindowManager() {
+  static bool want = false;
+  return want;
+}
+
 inline ZkXServer* Server() {
   static ZkXServer* x = nullptr;
   static bool tried = false;
@@ -32,7 +39,7 @@ inline ZkXServer* Server() {
     x = new ZkXServer();
     // stopped after the program's own steps at its end, which still talk to the display
     std::atexit([] { delete x; });
-    if (!x->Start() || !ZkStartScreen(x->Display().c_str())) {
+    if (!x->Start() || (WantWindowManager() && !x->StartWindowManager()) || !ZkStartScreen(x->Display().c_str())) {
       delete x;
       x = nullptr;
     }
