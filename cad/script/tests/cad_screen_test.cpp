@@ -108,6 +108,20 @@ class CadOnScreen : public ::testing::Test {
     Xdo("key Return");
     ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commandsBefore; })) << HostLog();
   }
+  // QN_OPEN of a script of the test's folder typed in the command line; the
+  // parameter frame's X window once it shows.
+  void OpenInParameterFrame(const std::string& name, std::string& frame) {
+    Xdo("mousemove 800 500 click 1");
+    Xdo("type --delay 10 QN_OPEN");
+    Xdo("key Return");
+    Xdo("type --delay 10 '\"" + dir_.file(name) + "\"'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] {
+      frame = x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*" + name + "'");
+      return !frame.empty();
+    })) << HostLog();
+    frame = frame.substr(0, frame.find('\n'));
+  }
   // A typed command, up to the next "Command:".
   void Type(const std::string& command) {
     const size_t before = Count("Command: ");
@@ -516,17 +530,8 @@ TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
   ASSERT_TRUE(StartCad(drawing, "rect.dxf"));
 
   // QN_OPEN shows the script in the parameter frame
-  Xdo("mousemove 800 500 click 1");
-  Xdo("type --delay 10 QN_OPEN");
-  Xdo("key Return");
-  Xdo("type --delay 10 '\"" + dir_.file("rect.qnf") + "\"'");
-  Xdo("key Return");
   std::string frame;
-  ASSERT_TRUE(WaitFor([&] {
-    frame = x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rect.qnf'");
-    return !frame.empty();
-  })) << HostLog();
-  frame = frame.substr(0, frame.find('\n'));
+  ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rect.qnf", frame));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   // the grid's first name cell ("宽度"), at its place from the frame's right edge
   const std::string info = x_.Run("xwininfo -id " + frame);
@@ -618,17 +623,8 @@ TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {
   };
   const std::vector<int> barAt = geometry(bar);
 
-  Xdo("mousemove 800 500 click 1");
-  Xdo("type --delay 10 QN_OPEN");
-  Xdo("key Return");
-  Xdo("type --delay 10 '\"" + dir_.file("rectangle.qnf") + "\"'");
-  Xdo("key Return");
   std::string frame;
-  ASSERT_TRUE(WaitFor([&] {
-    frame = x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rectangle.qnf'");
-    return !frame.empty();
-  })) << HostLog();
-  frame = frame.substr(0, frame.find('\n'));
+  ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
   // the window manager's title bar: its height, and the close button at its right end
   int titleHigh = 0, rightEdge = 0;
   ASSERT_TRUE(WaitFor([&] {
