@@ -142,7 +142,7 @@ TEST(Download, CancelWhileTheTransferRuns) {
   EXPECT_TRUE(dlg.GetError() == ERROR_CANCELLED || dlg.GetError() == ERROR_INTERNET_OPERATION_CANCELLED)
       << dlg.GetError();
   EXPECT_TRUE(sawProgress);
-  EXPECT_GE(dlg.GetBytesReceived(), 65536u);  // it had started
+  EXPECT_GT(dlg.GetBytesReceived(), 0u);  // it had started (progress comes with each piece read, not each 64 KB)
 }
 
 }  // namespace
