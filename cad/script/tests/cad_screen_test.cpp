@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
+#include "scripts_cad.h"
 #include "SampleScripts.h"
 #include "test_support.h"
 
@@ -34,18 +35,7 @@ class CadOnScreen : public ::testing::Test {
   void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      // bash passes the signal on to the host (scripts/run's trap)
-      x_.BecomeClient(parent);
-      setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
-      setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
-      setenv("TMPDIR", tmp_.path.c_str(), 1);
-      if (!freopen("/dev/null", "r", stdin) || !freopen(dir_.file("cad.err").c_str(), "w", stderr)) _exit(126);
-      execl("/bin/bash", "bash", (std::string(ZK_SOURCE_DIR) + "/scripts/cad").c_str(), drawing.c_str(), (char*)nullptr);
-      _exit(127);
-    }
+    pid_ = ZkStartScriptsCad(x_, dir_.file("cache"), tmp_.path, dir_.file("cad.err"), drawing);
     if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
     // The first start makes the install: it may take a while.
     if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[" + titleName + "\\]$'").empty(); },

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
+#include "scripts_cad.h"
 #include "test_support.h"
 
 namespace {
@@ -25,18 +26,8 @@ class CadStarts : public ::testing::Test {
   }
   void TearDown() override { ZkStopChild(pid_, 10000); }
   void Start(int n) {
-    const pid_t parent = getpid();
     err_ = dir_.file("cad" + std::to_string(n) + ".err");
-    pid_ = fork();
-    if (pid_ == 0) {
-      x_.BecomeClient(parent);
-      setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
-      setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
-      setenv("TMPDIR", tmp_.path.c_str(), 1);
-      if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
-      execl("/bin/bash", "bash", (std::string(ZK_SOURCE_DIR) + "/scripts/cad").c_str(), (char*)nullptr);
-      _exit(127);
-    }
+    pid_ = ZkStartScriptsCad(x_, dir_.file("cache"), tmp_.path, err_);
   }
   bool WaitFor(const std::function<bool()>& done, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
