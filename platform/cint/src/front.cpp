@@ -5,7 +5,7 @@
 // interpreter answer "none" until then.
 #include "calls.h"
 
-#include <dlfcn.h>
+#include <zkoptional.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,23 +27,14 @@ std::string g_failure;  // why the engine could not be loaded
 const Engine* load() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Dl_info info;
-    std::string path = "libcint_engine.so";
-    if (dladdr(reinterpret_cast<void*>(&load), &info) && info.dli_fname) {
-      std::string self = info.dli_fname;
-      size_t slash = self.rfind('/');
-      if (slash != std::string::npos) path = self.substr(0, slash + 1) + path;
-    }
     // Never unloaded: LLVM's and the compiled scripts' state live in it.
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!h) {
-      const char* why = dlerror();
-      g_failure = why ? why : path;
-      return;
-    }
+    static const ZkOptionalLibrary kEngine{"libcint_engine.so", "The script interpreter", "scripts do not run",
+                                           reinterpret_cast<const void*>(&load)};
     using Table = const CintCalls* (*)();
-    auto table = reinterpret_cast<Table>(dlsym(h, "cint_engine_calls"));
-    const CintCalls* calls = table ? table() : nullptr;
+    Table table = nullptr;
+    const ZkOptionalName names[] = {{"cint_engine_calls", ZkSlot(table)}};
+    if (!ZkOpenOptional(kEngine, names, &g_failure)) return;
+    const CintCalls* calls = table();
     bool all = calls != nullptr;
 #define CINT_HAS(ret, name, ...) all = all && calls->name;
     if (calls) {
@@ -51,7 +42,7 @@ const Engine* load() {
     }
 #undef CINT_HAS
     if (all) g_engine = calls;
-    else g_failure = path + " lacks calls of this version";
+    else g_failure = std::string(kEngine.file) + " lacks calls of this version";
   });
   return g_engine;
 }

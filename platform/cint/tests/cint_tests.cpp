@@ -2279,3 +2279,32 @@ TEST(CintFirst, TheFirstRunTakesThePreparedInterpreterOrLoadsItsFileItself) {
     EXPECT_EQ(0, WEXITSTATUS(status));
   }
 }
+
+// Without the engine beside the front (a partial install), every call says
+// why through the callback and fails cleanly: no crash, no run. (The
+// front's calls are C++ names.)
+TEST(CintFront, AMissingEngineIsReportedAndCallsFail) {
+  Dl_info info;
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&G__init_cint), &info) && info.dli_fname);
+  char tmpl[] = "/tmp/cint_front_XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string copy = std::string(tmpl) + "/libcint.so";
+  std::filesystem::copy_file(info.dli_fname, copy);
+  void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::filesystem::remove_all(tmpl);
+  ASSERT_NE(nullptr, h) << dlerror();
+  using SetCallback = void (*)(G__ErrMsgCallback);
+  using Init = int (*)(const char*);
+  using Load = int (*)(const char*);
+  auto setCallback = reinterpret_cast<SetCallback>(dlsym(h, "_Z21G__set_errmsgcallbackPFvPKcE"));
+  auto init = reinterpret_cast<Init>(dlsym(h, "_Z12G__init_cintPKc"));
+  auto load = reinterpret_cast<Load>(dlsym(h, "_Z11G__loadfilePKc"));
+  ASSERT_TRUE(setCallback && init && load);
+  g_msgs.clear();
+  setCallback(OnMessage);
+  EXPECT_EQ(G__INIT_CINT_FAILURE, init("cint"));
+  EXPECT_EQ(-1, load("/nonexistent/script.cxx"));
+  ASSERT_FALSE(g_msgs.empty());
+  EXPECT_EQ(0u, g_msgs[0].rfind("Error: cannot start the interpreter: ", 0)) << g_msgs[0];
+  EXPECT_NE(std::string::npos, g_msgs[0].find("libcint_engine.so")) << g_msgs[0];
+}
