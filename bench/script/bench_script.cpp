@@ -48,7 +48,10 @@ bool Setup() {
   if (!given && !mkdtemp(pattern)) return false;
   if (!G__getcintready() && G__init_cint("cint") != G__INIT_CINT_SUCCESS) return false;
   g_root = given ? given : pattern;
-  if (system(("mkdir -p '" + g_root + "/Support/Script' '" + g_root + "/Support/Location'").c_str()) != 0) return false;
+  // Made here, not by a shell: a first run's figure holds no child process.
+  std::error_code ec;
+  for (const char* sub : {"/Support/Script", "/Support/Location"})
+    if (!std::filesystem::create_directories(g_root + sub, ec) && ec) return false;
   STDGlobeInfo()->SetRootPath(CString(g_root.c_str()) + L"/");
   CFrameGlobeInfo fresh;
   *FrameGlobeInfo() = fresh;
