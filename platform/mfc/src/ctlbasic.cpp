@@ -642,13 +642,16 @@ static void ShowBar(HWND h, int bar, bool show) {
     SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL) {
+int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
   ZkWindow* w = ZkWin(h);
   if (!w || !si) return 0;
   if (bar == SB_CTL) return (int)ZkSend(h, SBM_SETSCROLLINFO, TRUE, (LPARAM)si);
   if (bar != SB_HORZ && bar != SB_VERT) return 0;
   ZkScrollState& s = w->sb[bar];
+  const ZkScrollState was = s;
   ApplyScrollInfo(s, si);
+  if (redraw && (was.nMin != s.nMin || was.nMax != s.nMax || was.nPage != s.nPage || was.nPos != s.nPos))
+    ZkFrameChanged(h);
   int pos = s.nPos;
   if (si->fMask & (SIF_RANGE | SIF_PAGE)) {
     bool need = s.nMax - s.nMin >= std::max<int>((int)s.nPage, 1);

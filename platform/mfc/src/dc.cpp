@@ -19,6 +19,7 @@ struct DcStore {
   std::map<HDC, ZkDcState*> dcs;
   uintptr_t next = 0x90000;
   std::map<HWND, cairo_surface_t*> surfaces;  // top-level windows (and the desktop)
+  std::map<HWND, unsigned> surfaceMade;       // when each was last made afresh
   int screenDpi = 96;
 };
 
@@ -1459,11 +1460,82 @@ cairo_surface_t* RootSurface(HWND root, int w, int h) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_destroy(cr);
+    static unsigned made = 0;
+    DS().surfaceMade[root] = ++made;
   }
   return s;
 }
 
+RECT RootRect(HWND root) {
+  return root == ZkDesktop() ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}
+                             : ZkWindowRectScreen(root);
+}
+
+// A window's rectangle, or its shape, in its top-level surface's coordinates.
+ZkRgn OnRoot(HWND h, const RECT& rr) {
+  ZkWindow* w = ZkWin(h);
+  RECT r = ZkWindowRectScreen(h);
+  OffsetRect(&r, -rr.left, -rr.top);
+  if (!w->hasShape) return zkrgn::FromRect(r);
+  ZkRgn shape = w->shape;
+  zkrgn::Offset(shape, r.left, r.top);
+  return zkrgn::Intersect(shape, r);
+}
+
+// What of area (surface coordinates) a window may draw on its top-level
+// surface: within its shape and every ancestor's client area and shape, not
+// under a visible sibling above it or above an ancestor (upper windows cover
+// lower ones, as they show), and not on its visible children when it clips
+// them.
+ZkRgn ShownOnRoot(HWND h, const RECT& area, const RECT& rr, bool clipChildren) {
+  ZkRgn vis = zkrgn::FromRect(area);
+  for (HWND x = h; ZkWin(x) && (ZkWin(x)->style & WS_CHILD);) {
+    ZkWindow* xw = ZkWin(x);
+    if (xw->hasShape) vis = zkrgn::Combine(vis, OnRoot(x, rr), RGN_AND);
+    ZkWindow* p = ZkWin(xw->parent);
+    if (!p || xw->parent == ZkDesktop()) break;
+    for (HWND c : p->children) {
+      if (c == x) break;
+      ZkWindow* cw = ZkWin(c);
+      if (cw && (cw->style & WS_VISIBLE)) vis = zkrgn::Combine(vis, OnRoot(c, rr), RGN_DIFF);
+    }
+    POINT po = ZkClientOrigin(xw->parent);
+    RECT pc = ZkClientRect(p);
+    OffsetRect(&pc, po.x - rr.left, po.y - rr.top);
+    vis = zkrgn::Intersect(vis, pc);
+    if (vis.empty()) return vis;
+    x = xw->parent;
+  }
+  if (clipChildren)
+    for (HWND c : ZkWin(h)->children) {
+      ZkWindow* cw = ZkWin(c);
+      if (cw && (cw->style & WS_VISIBLE)) vis = zkrgn::Combine(vis, OnRoot(c, rr), RGN_DIFF);
+    }
+  return vis;
+}
+
 }  // namespace
+
+cairo_surface_t* ZkKeptSurface(HWND root, unsigned* made) {
+  const RECT rr = RootRect(root);
+  cairo_surface_t* s = RootSurface(root, rr.right - rr.left, rr.bottom - rr.top);
+  if (made) *made = DS().surfaceMade[root];
+  return s;
+}
+
+ZkRgn ZkShownOnRoot(HWND h, bool whole) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return ZkRgn();
+  const RECT rr = RootRect(ZkRoot(h));
+  RECT area = ZkWindowRectScreen(h);
+  if (!whole) {
+    const POINT co = ZkClientOrigin(h);
+    const RECT cr = ZkClientRect(w);
+    area = RECT{co.x, co.y, co.x + cr.right, co.y + cr.bottom};
+  }
+  OffsetRect(&area, -rr.left, -rr.top);
+  return ShownOnRoot(h, area, rr, (w->style & WS_CLIPCHILDREN) != 0);
+}
 
 void ZkDropWindowSurface(HWND h) {
   auto it = DS().surfaces.find(h);
@@ -1478,15 +1550,16 @@ void ZkDropWindowSurface(HWND h) {
     }
   cairo_surface_destroy(it->second);
   DS().surfaces.erase(it);
+  DS().surfaceMade.erase(h);
 }
 
-HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
+HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update, bool clipChildren) {
   HWND desk = ZkDesktop();
   if (!hwnd) hwnd = desk;
   ZkWindow* w = ZkWin(hwnd);
   if (!w) return nullptr;
   HWND root = hwnd == desk ? desk : ZkRoot(hwnd);
-  RECT rr = root == desk ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)} : ZkWindowRectScreen(root);
+  RECT rr = RootRect(root);
   RECT wr = hwnd == desk ? rr : ZkWindowRectScreen(hwnd);
   cairo_surface_t* s = RootSurface(root, rr.right - rr.left, rr.bottom - rr.top);
   HDC h = ZkNewDc(ZkDcKind::Window);
@@ -1505,23 +1578,11 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
   // The DC holds its own reference: a surface remade for a new window size
   // while the DC is out stays valid for it (drawing then shows nowhere).
   SetTarget(d, cairo_surface_reference(s), true, true, org, cw, ch);
-  // what shows: the device area within every ancestor's client area
   ZkRgn vis = zkrgn::FromRect(RECT{0, 0, cw, ch});
-  for (HWND p = hwnd == desk ? nullptr : GetParent(hwnd); p && p != desk && ZkWin(p); p = GetParent(p)) {
-    POINT po = ZkClientOrigin(p);
-    RECT pc = ZkClientRect(ZkWin(p));
-    OffsetRect(&pc, po.x - rr.left - org.x, po.y - rr.top - org.y);
-    vis = zkrgn::Intersect(vis, pc);
-    if (!(ZkWin(p)->style & WS_CHILD)) break;
-  }
-  if (w->style & WS_CLIPCHILDREN) {
-    for (HWND c : w->children) {
-      ZkWindow* cw2 = ZkWin(c);
-      if (!cw2 || !(cw2->style & WS_VISIBLE)) continue;
-      RECT cr = ZkWindowRectScreen(c);
-      OffsetRect(&cr, -rr.left - org.x, -rr.top - org.y);
-      vis = zkrgn::Combine(vis, zkrgn::FromRect(cr), RGN_DIFF);
-    }
+  if (hwnd != desk) {
+    RECT area{org.x, org.y, org.x + cw, org.y + ch};
+    vis = ShownOnRoot(hwnd, area, rr, clipChildren || (w->style & WS_CLIPCHILDREN));
+    zkrgn::Offset(vis, -org.x, -org.y);
   }
   if (update) vis = zkrgn::Combine(vis, *update, RGN_AND);
   d->vis = vis;
@@ -1533,10 +1594,10 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
 void ZkReleaseWindowDc(HDC h) {
   ZkDcState* d = ZkDc(h);
   if (!d || d->kind != ZkDcKind::Window) return;
-  // The desktop shows windows as their painting draws them, and is told of
-  // invalidated areas only: what a window drew through GetDC outside its
-  // painting (a grid's edited cell, a moved focus) would stay unseen there
-  // until something else repainted it.
+  // The desktop copies from the kept surface only what it is told changed,
+  // and hears of invalidated areas: what a window drew through GetDC outside
+  // its painting (a grid's edited cell, a moved focus) would stay unseen
+  // there until something else was copied over it.
   // Not while a window is printed: the desktop is painting then, and what a
   // printed window draws elsewhere would have it paint again and again.
   if (d->outsidePaint && d->drew && d->hwnd && !ZkPrintingAnyWindow() && IsWindowVisible(d->hwnd))
@@ -1554,7 +1615,9 @@ namespace {
 // its default painting) draws into the picture, as it would on the screen.
 HDC HookGetHDC(HWND h, BOOL whole) {
   if (HDC printing = whole ? nullptr : ZkPrintingDc(h)) return printing;
-  HDC dc = ZkWindowDc(h, whole != FALSE, nullptr);
+  // Drawn outside painting, it stays off the window's children: they are
+  // not told to paint again over it.
+  HDC dc = ZkWindowDc(h, whole != FALSE, nullptr, true);
   if (ZkDcState* d = ZkDc(dc)) d->outsidePaint = true;
   return dc;
 }

@@ -100,7 +100,13 @@ void ZkDcFillDevRect(ZkDcState* d, const RECT& r, COLORREF c, int rop2 = R2_COPY
 HDC ZkNewDc(ZkDcKind kind);
 // Points a DC at a surface: device (0, 0) at org, surface units per device unit scale.
 void ZkDcSetSurface(ZkDcState* d, cairo_surface_t* s, bool owns, bool raster, POINT org, int w, int h, double scale);
-HDC ZkWindowDc(HWND h, bool whole, const ZkRgn* update);
+HDC ZkWindowDc(HWND h, bool whole, const ZkRgn* update, bool clipChildren = false);
+// The kept surface of a top-level window, the size of the window now, and
+// a stamp that changes whenever it is made afresh (blank: to paint again).
+MFC_API cairo_surface_t* ZkKeptSurface(HWND root, unsigned* made);
+// What of a window's client area (or whole window) shows on its top-level
+// surface, in the surface's coordinates.
+MFC_API ZkRgn ZkShownOnRoot(HWND h, bool whole);
 void ZkReleaseWindowDc(HDC h);
 // Top-level surfaces of windows are dropped with the window.
 void ZkDropWindowSurface(HWND h);
@@ -121,7 +127,7 @@ void ZkDcDrawTextRun(ZkDcState* d, const std::wstring& s, double x, double y, CO
 
 // regions
 ZkRgn* ZkRgnOf(HRGN h);
-HRGN ZkNewRgn(const ZkRgn& r);
+MFC_API HRGN ZkNewRgn(const ZkRgn& r);
 // Pixels of bitmaps: storage that is not cleared when made (every maker
 // writes every pixel itself, and a window-sized picture is made per repaint).
 template <class T> struct ZkUncleared : std::allocator<T> {
@@ -152,8 +158,18 @@ void ZkAddUpdate(HWND h, const ZkRgn& r, bool erase);
 void ZkSubUpdate(HWND h, const ZkRgn& r);
 // The non-client frame and caption of a top-level window on a window DC.
 void ZkDrawFrame(HWND h, HDC hdc);
-// Caret drawn on the window's surface when shown.
-void ZkDrawCaret(HWND h, HDC hdc);
+// The caret drawn on a DC of its window when shown (WM_PRINT's pictures;
+// on screen it is drawn over what the desktop copies, never kept).
+MFC_API void ZkDrawCaret(HWND h, HDC hdc);
+// Brings a top-level window's kept surface up to date: every window of it
+// with something to paint paints (parents before children), then the frames
+// and scroll bars that changed or were painted over are drawn again. A
+// surface made afresh since (a new size) has everything paint again.
+MFC_API cairo_surface_t* ZkPaintKept(HWND root);
+// The caret as it shows over a top-level window's kept surface: the kept
+// pixels under it with the caret drawn on them where its window shows, and
+// their place on the surface; null without a caret shown there.
+MFC_API HBITMAP ZkCaretOverKept(HWND root, RECT* at);
 // System colour as a brush for class backgrounds given as COLOR_x + 1.
 HBRUSH ZkResolveBrush(HBRUSH b);
 // The atomic save of files that leave the suite (PNG, PDF).

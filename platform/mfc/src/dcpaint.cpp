@@ -20,6 +20,12 @@ std::map<HWND, HDC>& PrintRedirect() {
 
 ZkRgn ClientRgn(ZkWindow* w) { return zkrgn::FromRect(ZkClientRect(w)); }
 
+// The whole window in its client coordinates.
+RECT WholeOfClient(const ZkWindow* w) {
+  const RECT in = ZkNcInsets(w);
+  return RECT{-in.left, -in.top, w->rc.right - w->rc.left - in.left, w->rc.bottom - w->rc.top - in.top};
+}
+
 void Refresh(ZkWindow* w) {
   w->invalid = !w->update.empty() || w->internalPaint;
   if (w->invalid) ZkSetPaintPending();
@@ -59,6 +65,10 @@ void ApplyRedraw(HWND h, const ZkRgn& area, UINT flags) {
     ZkRgn part = r;
     POINT co = ZkClientOrigin(c), po = ZkClientOrigin(h);
     zkrgn::Offset(part, po.x - co.x, po.y - co.y);
+    if (flags & RDW_INVALIDATE) {
+      // the parent paints over the child's frame there too
+      if (zkrgn::Touches(part, WholeOfClient(cw))) cw->frameDirty = true;
+    }
     ApplyRedraw(c, part, flags & ~RDW_INTERNALPAINT);
   }
 }
@@ -199,10 +209,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
 
 BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (PrintRedirect().count(h)) return TRUE;
-  if (ps && ps->hdc) {
-    ZkDrawCaret(h, ps->hdc);
-    ReleaseDC(h, ps->hdc);
-  }
+  if (ps && ps->hdc) ReleaseDC(h, ps->hdc);
   ShowCaret(h);
   return TRUE;
 }
@@ -323,6 +330,104 @@ void ZkDrawFrame(HWND h, HDC hdc) {
   }
 }
 
+// --- the kept surface of a top-level window --------------------------------------------------------
+namespace {
+
+bool HasFrame(const ZkWindow* w) {
+  const RECT in = ZkNcInsets(w);
+  return in.left || in.top || in.right || in.bottom || (w->style & (WS_VSCROLL | WS_HSCROLL));
+}
+
+ZkFrameLook LookOf(HWND h, const ZkWindow* w, const RECT& rootRect) {
+  ZkFrameLook look;
+  look.at = ZkWindowRectScreen(h);
+  OffsetRect(&look.at, -rootRect.left, -rootRect.top);
+  look.style = w->style;
+  look.exStyle = w->exStyle;
+  if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    look.active = GetActiveWindow() == h;
+    look.caption = w->text;
+  }
+  for (int b = 0; b < 2; ++b) {
+    const ZkScrollState& s = w->sb[b];
+    const int v[6] = {s.nMin, s.nMax, (int)s.nPage, s.nPos, s.nTrackPos, (int)s.disabled};
+    std::copy(v, v + 6, look.bars[b]);
+  }
+  return look;
+}
+
+HWND FirstToPaint(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+  if (w->invalid && !w->noRedraw) return h;
+  for (HWND c : w->children)
+    if (HWND r = FirstToPaint(c)) return r;
+  return nullptr;
+}
+
+void DrawFrames(HWND h, const RECT& rootRect) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !(w->style & WS_VISIBLE) || w->noRedraw) return;
+  if (HasFrame(w)) {
+    ZkFrameLook look = LookOf(h, w, rootRect);
+    if (w->frameDirty || !(look == w->frameLook)) {
+      HDC dc = ZkWindowDc(h, true, nullptr);
+      int s = SaveDC(dc);
+      ZkDrawFrame(h, dc);
+      RestoreDC(dc, s);
+      const RECT& x = w->ncExtra;
+      if (x.left || x.top || x.right || x.bottom) ZkSend(h, WM_NCPAINT, 1, (LPARAM)dc);
+      ZkReleaseWindowDc(dc);
+      if (!(w = ZkWin(h))) return;
+      w->frameLook = look;
+      w->frameDirty = false;
+      // where the frame is now, which no invalidated area need cover
+      ZkDisplayDriver().Damage(h, WholeOfClient(w));
+    }
+  }
+  std::vector<HWND> kids = w->children;
+  for (HWND c : kids) DrawFrames(c, rootRect);
+}
+
+void MarkFrames(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return;
+  w->frameDirty = true;
+  for (HWND c : w->children) MarkFrames(c);
+}
+
+}  // namespace
+
+void ZkFrameChanged(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  w->frameDirty = true;
+  ZkDisplayDriver().Damage(h, WholeOfClient(w));
+}
+
+cairo_surface_t* ZkPaintKept(HWND root) {
+  ZkWindow* w = ZkWin(root);
+  if (!w) return nullptr;
+  unsigned made = 0;
+  ZkKeptSurface(root, &made);
+  if (made != w->keptMade) {
+    w->keptMade = made;
+    MarkFrames(root);
+    RedrawWindow(root, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+  // as the loop's WM_PAINT goes, bounded: windows that invalidate each other
+  // as they paint are left to the next round
+  for (int n = 0; n < 4096; ++n) {
+    HWND x = FirstToPaint(root);
+    if (!x) break;
+    ZkSend(x, WM_PAINT, 0, 0);
+    if (ZkWindow* xw = ZkWin(x)) ZkClearUpdate(xw);
+  }
+  if (!ZkWin(root)) return nullptr;
+  DrawFrames(root, ZkWindowRectScreen(root));
+  return ZkKeptSurface(root, nullptr);
+}
+
 namespace {
 bool g_caretOff = false;
 }  // namespace
@@ -351,6 +456,53 @@ void ZkDrawCaret(HWND h, HDC hdc) {
         DWORD v = px[(size_t)y * cx + x];
         ZkDcFillDevRect(d, RECT{p.x, p.y, p.x + 1, p.y + 1}, RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF), R2_XORPEN);
       }
+}
+
+HBITMAP ZkCaretOverKept(HWND root, RECT* at) {
+  HWND owner = nullptr;
+  RECT rc{};
+  HBITMAP caretBmp = nullptr;
+  bool visible = false;
+  if (!ZkCaretInfo(&owner, &rc, &caretBmp, &visible) || !owner || !visible || ZkCaretBlinkedOff() ||
+      ZkRoot(owner) != root)
+    return nullptr;
+  const RECT rr = ZkWindowRectScreen(root);
+  const POINT co = ZkClientOrigin(owner);
+  RECT on = rc;
+  OffsetRect(&on, co.x - rr.left, co.y - rr.top);
+  const ZkRgn shown = zkrgn::Intersect(ZkShownOnRoot(owner, false), on);
+  if (shown.empty()) return nullptr;
+  cairo_surface_t* kept = ZkKeptSurface(root, nullptr);
+  const RECT box = zkrgn::Box(shown);
+  const int bw = box.right - box.left, bh = box.bottom - box.top;
+  if (box.left < 0 || box.top < 0 || box.right > cairo_image_surface_get_width(kept) ||
+      box.bottom > cairo_image_surface_get_height(kept))
+    return nullptr;
+  HBITMAP bmp = ZkCreateFilledBitmap(bw, bh, RGB(255, 255, 255));
+  int cx = 0, cy = 0;
+  ZkPixels* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr;
+  if (!px) {
+    if (bmp) DeleteObject(bmp);
+    return nullptr;
+  }
+  cairo_surface_flush(kept);
+  const unsigned char* data = cairo_image_surface_get_data(kept);
+  const int stride = cairo_image_surface_get_stride(kept);
+  for (int y = 0; y < bh; ++y)
+    memcpy(px->data() + (size_t)y * cx, data + (size_t)(box.top + y) * stride + (size_t)box.left * 4, (size_t)bw * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  ZkRgn clip = shown;
+  zkrgn::Offset(clip, -box.left, -box.top);
+  HRGN r = ZkNewRgn(clip);
+  SelectClipRgn(dc, r);
+  DeleteObject(r);
+  SetViewportOrgEx(dc, co.x - rr.left - box.left, co.y - rr.top - box.top, nullptr);
+  ZkDrawCaret(owner, dc);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  *at = box;
+  return bmp;
 }
 
 // --- WM_PRINT ---------------------------------------------------------------------------------------

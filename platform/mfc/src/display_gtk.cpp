@@ -1,9 +1,10 @@
 // The desktop's display driver, on GTK 3 (X11 and Wayland): each visible
-// top-level window of the model is one desktop window, painted by the
-// model's own renderer (as ZkRenderWindow paints) into the desktop window,
-// only where it was damaged. The user's mouse, keys and input method come
-// back as the model's input; the window manager's moves, sizes, closes and
-// focus changes as the messages Windows sends. GTK appears in no other file.
+// top-level window of the model is one desktop window, shown from the
+// window's kept surface (where its windows paint), copied only where it was
+// damaged, with the caret drawn over it. The user's mouse, keys and input
+// method come back as the model's input; the window manager's moves, sizes,
+// closes and focus changes as the messages Windows sends. GTK appears in no
+// other file.
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
@@ -766,38 +767,62 @@ class GtkDisplay : public ZkDisplay {
 };
 
 // --- painting ---------------------------------------------------------------------------------------
-// The damaged part of the window, drawn by the renderer ZkRenderWindow uses,
-// then the input method's pre-edit text at the caret.
+// The caret over what was copied, where its window shows.
+void DrawCaretOver(cairo_t* cr, const DesktopWindow& t) {
+  RECT at{};
+  HBITMAP bmp = ZkCaretOverKept(t.h, &at);
+  int cx = 0, cy = 0;
+  if (ZkPixels* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
+    cairo_surface_set_device_scale(s, g_scale, g_scale);
+    cairo_set_source_surface(cr, s, (double)(at.left - t.inset.left) / g_scale, (double)(at.top - t.inset.top) / g_scale);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_destroy(s);
+  }
+  if (bmp) DeleteObject(bmp);
+}
+
+// The damaged part of the window, copied from the window's kept surface once
+// its windows with something to paint have painted there; over it what is
+// never kept: the caret and the input method's pre-edit text.
 gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   DesktopWindow* t = g_gtkDisplay ? g_gtkDisplay->FindWidget(area) : nullptr;
   if (!t || !ZkWin(t->h)) return TRUE;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   HWND h = t->h;
-  // rendered in the screen's pixels, which the model's are, whatever GTK's unit
-  int x0 = ModelPixels(clip.x) + t->inset.left, y0 = ModelPixels(clip.y) + t->inset.top;  // window coordinates
-  const int w = ModelPixels(clip.width), hh = ModelPixels(clip.height);
-  HBITMAP bmp = ZkCreateFilledBitmap(w, hh, RGB(255, 255, 255));
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  SetViewportOrgEx(dc, -x0, -y0, nullptr);
-  IntersectClipRect(dc, x0, y0, x0 + w, y0 + hh);
   g_drawing = Drawing{area, clip};
-  ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_NONCLIENT);
+  cairo_surface_t* kept = ZkPaintKept(h);
   g_drawing = Drawing{};
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  int cx = 0, cy = 0;
-  if (ZkPixels* px = ZkBitmapVector(bmp, &cx, &cy)) {
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
-    cairo_surface_set_device_scale(s, g_scale, g_scale);
-    cairo_set_source_surface(cr, s, clip.x, clip.y);
+  t = g_gtkDisplay->FindWidget(area);
+  if (!t || !kept || !ZkWin(h)) return TRUE;
+  // The clip's part of the surface, whose pixels are the screen's whatever
+  // GTK's unit: handed over alone, so that no more than it goes to the desktop.
+  cairo_surface_flush(kept);
+  const int sw = cairo_image_surface_get_width(kept), sh = cairo_image_surface_get_height(kept);
+  const int x0 = std::max(0, ModelPixels(clip.x) + (int)t->inset.left);
+  const int y0 = std::max(0, ModelPixels(clip.y) + (int)t->inset.top);
+  const int x1 = std::min(sw, ModelPixels(clip.x + clip.width) + (int)t->inset.left);
+  const int y1 = std::min(sh, ModelPixels(clip.y + clip.height) + (int)t->inset.top);
+  if (x1 - x0 < ModelPixels(clip.width) || y1 - y0 < ModelPixels(clip.height)) {
+    // white where the window does not reach (the desktop window sized ahead of the model)
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  if (x1 > x0 && y1 > y0) {
+    const int stride = cairo_image_surface_get_stride(kept);
+    cairo_surface_t* part = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(kept) + (size_t)y0 * stride + (size_t)x0 * 4, CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0,
+        stride);
+    cairo_surface_set_device_scale(part, g_scale, g_scale);
+    cairo_set_source_surface(cr, part, (double)(x0 - t->inset.left) / g_scale, (double)(y0 - t->inset.top) / g_scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
-    cairo_surface_destroy(s);
+    cairo_surface_destroy(part);
   }
-  DeleteObject(bmp);
+  DrawCaretOver(cr, *t);
   // pre-edit: the composed text at the caret, underlined
   t = g_gtkDisplay->FindWidget(area);
   HWND owner = nullptr;

@@ -475,6 +475,9 @@ HWND SetParent(HWND h, HWND hNew) {
   HWND old = w->parent;
   // keep the on-screen position
   RECT scr = ZkWindowRectScreen(h);
+  // what it covered is the old parent's to paint again, and it paints where it goes
+  const bool visible = (w->style & WS_VISIBLE) != 0;
+  if (visible && (w->style & WS_CHILD)) InvalidateRect(old, &w->rc, TRUE);
   UnlinkChild(ZkWin(old), h);
   w->parent = hNew;
   if (hNew == G().desktop) {
@@ -484,6 +487,7 @@ HWND SetParent(HWND h, HWND hNew) {
   POINT o = ZkClientOrigin(hNew);
   w->rc = {scr.left - o.x, scr.top - o.y, scr.right - o.x, scr.bottom - o.y};
   LinkChild(np, w, HWND_TOP);
+  if (visible && hNew != G().desktop) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   return old == G().desktop ? nullptr : old;
 }
 
@@ -800,13 +804,16 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   if (wp.cx < 0) wp.cx = 0;
   if (wp.cy < 0) wp.cy = 0;
   w->rc = {wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+  bool raised = false;  // came above siblings it was under
   if (!(wp.flags & SWP_NOZORDER)) {
     ZkWindow* p = ZkWin(w->parent);
+    const auto was = p ? std::find(p->children.begin(), p->children.end(), h) - p->children.begin() : 0;
     if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     if (p && wp.hwndInsertAfter != h) {
       UnlinkChild(p, h);
       LinkChild(p, w, wp.hwndInsertAfter);
+      raised = std::find(p->children.begin(), p->children.end(), h) - p->children.begin() < was;
     }
   }
   bool shown = false, hidden = false;
@@ -832,6 +839,12 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   // else the child's last picture stays there (an in-place editor closed by Return).
   if ((w->style & WS_CHILD) && wasVisible && !(wp.flags & SWP_NOREDRAW) && (hidden || !EqualRect(&old, &w->rc)))
     InvalidateRect(w->parent, &old, TRUE);
+  // A child moved or raised shows afresh where it is now, with all it holds:
+  // the desktop shows what windows last painted where they were.
+  const bool moved = old.left != w->rc.left || old.top != w->rc.top;
+  if ((w->style & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE) && !shown && !(wp.flags & SWP_NOREDRAW) &&
+      (moved || raised))
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   if (hidden) {
     HWND f = GetFocus();
     if (f && (f == h || IsChild(h, f))) SetFocus(GetParent(h));

@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <afxcmn.h>
 #include <ctllayout.h>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,20 @@ struct ZkClass {
   HINSTANCE hInst = nullptr;
   // The CWnd class FromHandle makes for a window of this class.
   CWnd* (*makeTemp)() = nullptr;
+};
+
+// What a window's frame showed when last drawn on its top-level surface:
+// where it lay there, its styles, caption, activation and scroll bars.
+struct ZkFrameLook {
+  RECT at{0, 0, 0, 0};
+  DWORD style = 0, exStyle = 0;
+  bool active = false;
+  std::wstring caption;
+  int bars[2][6] = {};
+  bool operator==(const ZkFrameLook& o) const {
+    return EqualRect(&at, &o.at) && style == o.style && exStyle == o.exStyle && active == o.active &&
+           caption == o.caption && std::memcmp(bars, o.bars, sizeof bars) == 0;
+  }
 };
 
 struct ZkWindow {
@@ -73,6 +88,9 @@ struct ZkWindow {
   bool hasShape = false;  // SetWindowRgn: the window's shape, window coordinates
   ZkRgn shape;
   bool noRedraw = false;
+  ZkFrameLook frameLook;    // the frame as last drawn on the kept surface
+  bool frameDirty = true;   // its area was painted over since
+  unsigned keptMade = 0;    // top-level windows: the kept surface last brought up to date
   bool destroying = false;
   bool created = false;
   DWORD helpId = 0;
@@ -89,6 +107,9 @@ struct ZkWndFriend {
   static WNDPROC& Super(CWnd* p) { return p->m_pfnSuper; }
   static int& ModalResult(CWnd* p) { return p->m_nModalResult; }
 };
+
+// The window's frame or scroll bars look different: drawn again on screen.
+void ZkFrameChanged(HWND h);
 
 // Is a point (in the parent's client coordinates) on the window: within
 // its rectangle and its shape?

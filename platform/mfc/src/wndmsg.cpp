@@ -542,6 +542,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_SETTEXT:
       w->text = lp ? (const wchar_t*)lp : L"";
+      if ((w->style & WS_CAPTION) == WS_CAPTION) ZkFrameChanged(h);
       return TRUE;
     case WM_GETTEXT:
       return ZkCopyText(w->text, wp, lp);

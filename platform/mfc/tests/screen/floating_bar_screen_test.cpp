@@ -49,15 +49,7 @@ std::vector<long> Numbers(const std::string& said) {
 long XId(const std::string& xid) { return strtol(xid.c_str(), nullptr, 0); }
 
 // Whether the server shows the bar's red at a point of the screen.
-bool RedAt(int x, int y) {
-  cairo_surface_t* shot = Server()->Screenshot();
-  if (!shot) return false;
-  cairo_surface_flush(shot);
-  const unsigned p =
-      *(const unsigned*)(cairo_image_surface_get_data(shot) + (size_t)y * cairo_image_surface_get_stride(shot) + (size_t)x * 4);
-  cairo_surface_destroy(shot);
-  return (p & 0xFFFFFF) == 0xFF0000;
-}
+bool RedAt(int x, int y) { return ServerPixel(x, y) == 0xFF0000; }
 
 TEST_F(FloatingBarOnScreen, AFrameActivatedUnderTheBarTakesClicksOnItsCloseButton) {
   CWnd owner;

@@ -140,6 +140,19 @@ inline double SettledMismatch(HWND h, const RECT& inset) {
   return best;
 }
 
+// The server's pixel at a point of the screen as 0xRRGGBB (-1 without a picture).
+inline long ServerPixel(int x, int y) {
+  cairo_surface_t* shot = Server()->Screenshot();
+  if (!shot) return -1;
+  cairo_surface_flush(shot);
+  long p = -1;
+  if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(shot) && y < cairo_image_surface_get_height(shot))
+    p = *(const uint32_t*)(cairo_image_surface_get_data(shot) + (size_t)y * cairo_image_surface_get_stride(shot) +
+                           (size_t)x * 4) & 0xFFFFFF;
+  cairo_surface_destroy(shot);
+  return p;
+}
+
 // Tests on the private X server; skipped with a message without Xvfb.
 // A frame whose right click opens a pop-up menu of the given items at the
 // pointer; the command chosen (0 for none) and where the click was.
