@@ -166,10 +166,11 @@ MFC_API void ZkDrawCaret(HWND h, HDC hdc);
 // and scroll bars that changed or were painted over are drawn again. A
 // surface made afresh since (a new size) has everything paint again.
 MFC_API cairo_surface_t* ZkPaintKept(HWND root);
-// The caret as it shows over a top-level window's kept surface: the kept
-// pixels under it with the caret drawn on them where its window shows, and
-// their place on the surface; null without a caret shown there.
-MFC_API HBITMAP ZkCaretOverKept(HWND root, RECT* at);
+// The caret as it shows over a top-level window's kept surface, within a
+// rectangle of it: the kept pixels under it with the caret drawn on them
+// where its window shows, and their place on the surface; null without a
+// caret shown there.
+MFC_API HBITMAP ZkCaretOverKept(HWND root, const RECT& within, RECT* at);
 // System colour as a brush for class backgrounds given as COLOR_x + 1.
 HBRUSH ZkResolveBrush(HBRUSH b);
 // The atomic save of files that leave the suite (PNG, PDF).

@@ -458,7 +458,7 @@ void ZkDrawCaret(HWND h, HDC hdc) {
       }
 }
 
-HBITMAP ZkCaretOverKept(HWND root, RECT* at) {
+HBITMAP ZkCaretOverKept(HWND root, const RECT& within, RECT* at) {
   HWND owner = nullptr;
   RECT rc{};
   HBITMAP caretBmp = nullptr;
@@ -470,6 +470,7 @@ HBITMAP ZkCaretOverKept(HWND root, RECT* at) {
   const POINT co = ZkClientOrigin(owner);
   RECT on = rc;
   OffsetRect(&on, co.x - rr.left, co.y - rr.top);
+  if (!IntersectRect(&on, &on, &within)) return nullptr;
   const ZkRgn shown = zkrgn::Intersect(ZkShownOnRoot(owner, false), on);
   if (shown.empty()) return nullptr;
   cairo_surface_t* kept = ZkKeptSurface(root, nullptr);

@@ -767,26 +767,9 @@ class GtkDisplay : public ZkDisplay {
 };
 
 // --- painting ---------------------------------------------------------------------------------------
-// The caret over what was copied, where its window shows.
-void DrawCaretOver(cairo_t* cr, const DesktopWindow& t) {
-  RECT at{};
-  HBITMAP bmp = ZkCaretOverKept(t.h, &at);
-  int cx = 0, cy = 0;
-  if (ZkPixels* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
-    cairo_surface_set_device_scale(s, g_scale, g_scale);
-    cairo_set_source_surface(cr, s, (double)(at.left - t.inset.left) / g_scale, (double)(at.top - t.inset.top) / g_scale);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_surface_destroy(s);
-  }
-  if (bmp) DeleteObject(bmp);
-}
-
 // The damaged part of the window, copied from the window's kept surface once
-// its windows with something to paint have painted there; over it what is
-// never kept: the caret and the input method's pre-edit text.
+// its windows with something to paint have painted there, with what is
+// never kept drawn in: the caret and the input method's pre-edit text.
 gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   DesktopWindow* t = g_gtkDisplay ? g_gtkDisplay->FindWidget(area) : nullptr;
   if (!t || !ZkWin(t->h)) return TRUE;
@@ -813,16 +796,33 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   }
   if (x1 > x0 && y1 > y0) {
     const int stride = cairo_image_surface_get_stride(kept);
-    cairo_surface_t* part = cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(kept) + (size_t)y0 * stride + (size_t)x0 * 4, CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0,
-        stride);
+    unsigned char* from = cairo_image_surface_get_data(kept) + (size_t)y0 * stride + (size_t)x0 * 4;
+    RECT at{};
+    HBITMAP caret = ZkCaretOverKept(h, RECT{x0, y0, x1, y1}, &at);
+    int cx = 0, cy = 0;
+    ZkPixels* px = caret ? ZkBitmapVector(caret, &cx, &cy) : nullptr;
+    cairo_surface_t* part = nullptr;
+    if (px) {
+      // the caret within: the part copied with the caret drawn in, handed over once
+      part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
+      cairo_surface_flush(part);
+      unsigned char* to = cairo_image_surface_get_data(part);
+      const int ts = cairo_image_surface_get_stride(part);
+      for (int y = 0; y < y1 - y0; ++y) std::memcpy(to + (size_t)y * ts, from + (size_t)y * stride, (size_t)(x1 - x0) * 4);
+      for (int y = 0; y < cy; ++y)
+        std::memcpy(to + (size_t)(at.top - y0 + y) * ts + (size_t)(at.left - x0) * 4, px->data() + (size_t)y * cx,
+                    (size_t)cx * 4);
+      cairo_surface_mark_dirty(part);
+    } else {
+      part = cairo_image_surface_create_for_data(from, CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0, stride);
+    }
+    if (caret) DeleteObject(caret);
     cairo_surface_set_device_scale(part, g_scale, g_scale);
     cairo_set_source_surface(cr, part, (double)(x0 - t->inset.left) / g_scale, (double)(y0 - t->inset.top) / g_scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_surface_destroy(part);
   }
-  DrawCaretOver(cr, *t);
   // pre-edit: the composed text at the caret, underlined
   t = g_gtkDisplay->FindWidget(area);
   HWND owner = nullptr;
