@@ -9,7 +9,11 @@
 // included (at load 22-27 on 8 cores: blink 0.67 ms, cell 1.78 ms while the
 // desktop printed every child of the frame for any damage; 0.44 ms and
 // 0.61 ms once children outside the damage are passed over and a child
-// paints only what the damage lets through).
+// paints only what the damage lets through; at load 4-10, taken in turns
+// with the build before: blink 0.61-0.69 ms and cell 0.67-0.80 ms while the
+// desktop printed the damage afresh beside the windows' own painting,
+// 0.41-0.49 ms and 0.59-0.68 ms once it copies the kept surface, a change
+// painted there once and the caret drawn over the copy).
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
