@@ -160,4 +160,23 @@ TEST_F(KeptSurface, OverlappingSiblingsShowInTheirOrderWhicheverOfThemPaints) {
   EXPECT_LT(SettledMismatch(frame.m_hWnd, inset), 0.005) << "moved";
 }
 
+TEST_F(KeptSurface, WhatAWindowDrawsThroughItsOwnDcStaysOffItsChildren) {
+  Open(L"Drawn around children");
+  CSwatch editor;
+  AddSwatch(editor, CRect(60, 40, 180, 80), RGB(0x30, 0x30, 0xD0), 1);
+  Show(L"Drawn around children");
+  const CPoint onEditor = OnScreen(editor, 60, 20);
+  ASSERT_TRUE(ServerShows(onEditor, editor.m_color));
+  // the parent fills its whole client area at once, as a grid redraws its cells under an editor
+  const COLORREF fill = RGB(0xD0, 0x30, 0x30);
+  {
+    CClientDC dc(&frame);
+    CRect r;
+    frame.GetClientRect(&r);
+    dc.FillSolidRect(&r, fill);
+  }
+  ASSERT_TRUE(ServerShows(OnScreen(frame, 10, 10), fill));
+  EXPECT_EQ(ServerPixel(onEditor.x, onEditor.y), Rgb(editor.m_color));
+}
+
 }  // namespace
