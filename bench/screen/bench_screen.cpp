@@ -13,7 +13,8 @@
 // with the build before: blink 0.61-0.69 ms and cell 0.67-0.80 ms while the
 // desktop printed the damage afresh beside the windows' own painting,
 // 0.41-0.49 ms and 0.59-0.68 ms once it copies the kept surface, a change
-// painted there once and the caret drawn over the copy).
+// painted there once and the caret drawn over the copy; at load 1-2 the same
+// way: 0.73-0.74 and 0.85-0.87 ms before, 0.50-0.52 and 0.63-0.70 ms after).
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
