@@ -26,6 +26,17 @@ RECT WholeOfClient(const ZkWindow* w) {
   return RECT{-in.left, -in.top, w->rc.right - w->rc.left - in.left, w->rc.bottom - w->rc.top - in.top};
 }
 
+// The desktop told of the frame's bands (the client area is not the frame's).
+void DamageFrame(HWND h, const ZkWindow* w) {
+  const RECT all = WholeOfClient(w), cl = ZkClientRect(w);
+  const RECT bands[4] = {{all.left, all.top, all.right, 0},
+                         {all.left, cl.bottom, all.right, all.bottom},
+                         {all.left, 0, 0, cl.bottom},
+                         {cl.right, 0, all.right, cl.bottom}};
+  for (const RECT& b : bands)
+    if (b.right > b.left && b.bottom > b.top) ZkDisplayDriver().Damage(h, b);
+}
+
 void Refresh(ZkWindow* w) {
   w->invalid = !w->update.empty() || w->internalPaint;
   if (w->invalid) ZkSetPaintPending();
@@ -382,7 +393,7 @@ void DrawFrames(HWND h, const RECT& rootRect) {
       w->frameLook = look;
       w->frameDirty = false;
       // where the frame is now, which no invalidated area need cover
-      ZkDisplayDriver().Damage(h, WholeOfClient(w));
+      DamageFrame(h, w);
     }
   }
   std::vector<HWND> kids = w->children;
@@ -402,7 +413,7 @@ void ZkFrameChanged(HWND h) {
   ZkWindow* w = ZkWin(h);
   if (!w || !(w->style & WS_VISIBLE)) return;
   w->frameDirty = true;
-  ZkDisplayDriver().Damage(h, WholeOfClient(w));
+  DamageFrame(h, w);
 }
 
 cairo_surface_t* ZkPaintKept(HWND root) {
