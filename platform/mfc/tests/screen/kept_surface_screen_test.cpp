@@ -66,15 +66,20 @@ class KeptSurface : public Desktop {
     s.m_color = c;
     ASSERT_TRUE(s.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, r, &frame, id));
   }
+  // A frame holding one swatch, shown; the point given of the swatch shows its colour.
+  CPoint OpenWithSwatch(const wchar_t* title, CSwatch& s, const CRect& r, COLORREF c, CPoint at) {
+    Open(title);
+    AddSwatch(s, r, c, 1);
+    Show(title);
+    const CPoint p = OnScreen(s, at.x, at.y);
+    EXPECT_TRUE(ServerShows(p, c));
+    return p;
+  }
 };
 
 TEST_F(KeptSurface, AWindowInvalidatedOnceIsPaintedOnceAndTheServerShowsTheChange) {
-  Open(L"Painted once");
   CSwatch swatch;
-  AddSwatch(swatch, CRect(20, 20, 220, 160), RGB(0xFF, 0xFF, 0xFF), 1);
-  Show(L"Painted once");
-  const CPoint centre = OnScreen(swatch, 100, 70);
-  ASSERT_TRUE(ServerShows(centre, RGB(0xFF, 0xFF, 0xFF)));
+  const CPoint centre = OpenWithSwatch(L"Painted once", swatch, CRect(20, 20, 220, 160), RGB(0xFF, 0xFF, 0xFF), {100, 70});
   const int before = swatch.m_paints;
   const COLORREF colours[] = {RGB(0xD0, 0x30, 0x30), RGB(0x30, 0x90, 0x30), RGB(0x30, 0x30, 0xD0)};
   for (COLORREF c : colours) {
@@ -88,10 +93,8 @@ TEST_F(KeptSurface, AWindowInvalidatedOnceIsPaintedOnceAndTheServerShowsTheChang
 }
 
 TEST_F(KeptSurface, ACaretBlinkingRunsNoWindowPaintAndNeverStaysInThePicture) {
-  Open(L"Caret blink");
   CSwatch swatch;
-  AddSwatch(swatch, CRect(20, 20, 220, 160), RGB(0xFF, 0xFF, 0xFF), 1);
-  Show(L"Caret blink");
+  OpenWithSwatch(L"Caret blink", swatch, CRect(20, 20, 220, 160), RGB(0xFF, 0xFF, 0xFF), {100, 120});
   swatch.SetFocus();
   swatch.CreateSolidCaret(3, 40);
   swatch.SetCaretPos(CPoint(50, 30));
@@ -161,12 +164,9 @@ TEST_F(KeptSurface, OverlappingSiblingsShowInTheirOrderWhicheverOfThemPaints) {
 }
 
 TEST_F(KeptSurface, WhatAWindowDrawsThroughItsOwnDcStaysOffItsChildren) {
-  Open(L"Drawn around children");
   CSwatch editor;
-  AddSwatch(editor, CRect(60, 40, 180, 80), RGB(0x30, 0x30, 0xD0), 1);
-  Show(L"Drawn around children");
-  const CPoint onEditor = OnScreen(editor, 60, 20);
-  ASSERT_TRUE(ServerShows(onEditor, editor.m_color));
+  const CPoint onEditor =
+      OpenWithSwatch(L"Drawn around children", editor, CRect(60, 40, 180, 80), RGB(0x30, 0x30, 0xD0), {60, 20});
   // the parent fills its whole client area at once, as a grid redraws its cells under an editor
   const COLORREF fill = RGB(0xD0, 0x30, 0x30);
   {
