@@ -334,8 +334,10 @@ class MFC_API CCtrlView : public CView {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
  protected:
+  afx_msg void OnPaint();
   CString m_strClass;
   DWORD m_dwDefaultStyle;
+  DECLARE_MESSAGE_MAP()
 };
 
 // The control views' Get…Ctrl hand out an object of the control's class

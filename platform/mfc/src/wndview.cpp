@@ -270,7 +270,13 @@ void CView::OnFilePrintPreview() {
 }
 
 // --- control views ------------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CCtrlView, CView)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 CCtrlView::CCtrlView(LPCTSTR lpszClass, DWORD dwStyle) : m_strClass(lpszClass), m_dwDefaultStyle(dwStyle) {}
+// The control paints itself: a view's OnDraw would leave its text unseen.
+void CCtrlView::OnPaint() { Default(); }
 BOOL CCtrlView::PreCreateWindow(CREATESTRUCT& cs) {
   // The view's window is the control itself.
   cs.lpszClass = m_strClass;

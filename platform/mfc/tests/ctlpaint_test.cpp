@@ -6,7 +6,9 @@
 #include <afxwin.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -843,4 +845,56 @@ TEST_F(ControlPaint, TheChosenTabStandsOutFromTheOthers) {
     DeleteObject(bmp);
   }
   parent.DestroyWindow();
+}
+
+// A control view is its control: what the control holds shows where the
+// view is painted, on the desktop (WM_PAINT) and in a picture (WM_PRINT).
+TEST_F(ControlPaint, ControlViewsShowTheirControlsContent) {
+  struct Case {
+    const char* name;
+    CView* view;
+    std::function<void(CView*)> fill;
+  };
+  const Case cases[] = {
+      {"edit", new CEditView,
+       [](CView* v) { static_cast<CEditView*>(v)->GetEditCtrl().SetWindowText(L"WWWW MMMM 文字"); }},
+      {"tree", new CTreeView, [](CView* v) { static_cast<CTreeView*>(v)->GetTreeCtrl().InsertItem(L"WWWW MMMM 文字"); }},
+      {"list", new CListView,
+       [](CView* v) { static_cast<CListView*>(v)->GetListCtrl().InsertItem(0, L"WWWW MMMM 文字"); }}};
+  // Dark pixels of the view's area: in a picture of its window, and as the
+  // view paints itself (its WM_PAINT, which the desktop's painting runs).
+  auto dark = [](HBITMAP bmp) {
+    int cx = 0, cy = 0, n = 0;
+    const DWORD* px = bmp ? ZkBitmapPixels(bmp, &cx, &cy) : nullptr;
+    for (int y = 0; px && y < std::min(cy, 80); ++y)
+      for (int x = 0; x < std::min(cx, 200); ++x) n += (px[(size_t)y * cx + x] & 0xFF) < 96;
+    return n;
+  };
+  auto both = [&](HWND top, HWND view) {
+    HBITMAP picture = ZkRenderWindow(top);
+    const int inPicture = dark(picture);
+    DeleteObject(picture);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, 200, 80);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, 200, 80};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SendMessageW(view, WM_PRINTCLIENT, (WPARAM)dc, PRF_CLIENT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const int byPaint = dark(canvas);
+    DeleteObject(canvas);
+    return std::make_pair(inPicture, byPaint);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = CreateWindowExW(0, L"AfxWnd", L"v", WS_POPUP | WS_VISIBLE, 0, 0, 240, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c.view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 80), CWnd::FromHandle(top), 1));
+    const auto empty = both(top, c.view->m_hWnd);
+    c.fill(c.view);
+    const auto full = both(top, c.view->m_hWnd);
+    EXPECT_GT(full.first, empty.first + 20);
+    EXPECT_GT(full.second, empty.second + 20);
+    DestroyWindow(top);
+  }
 }
