@@ -118,6 +118,15 @@ class HostOnScreen : public ::testing::Test {
       return ::testing::AssertionFailure() << Log();
     return ::testing::AssertionSuccess();
   }
+  // As StartWithLinePlugin, with a line drawn by the plug-in: the drawing
+  // is modified.
+  ::testing::AssertionResult StartWithALineDrawn(const std::string& drawing) {
+    if (::testing::AssertionResult started = StartWithLinePlugin(drawing); !started) return started;
+    Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
+    Xdo("key Return");
+    if (!WaitLog("drawn by")) return ::testing::AssertionFailure() << Log();
+    return ::testing::AssertionSuccess();
+  }
   std::string Log() {
     std::ifstream f(dir_ + "/host.log");
     std::stringstream s;
@@ -267,10 +276,7 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const std::string name = std::string("close-") + (c.saved ? "yes" : "no") + ".dxf";
-    ASSERT_TRUE(StartWithLinePlugin(name));
-    Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
-    Xdo("key Return");
-    ASSERT_TRUE(WaitLog("drawn by")) << Log();
+    ASSERT_TRUE(StartWithALineDrawn(name));
     const std::string marked = "^AutoCAD - \\[" + name + "\\*\\]$";
     ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + marked + "'").empty(); }))
         << "the title does not mark the change";
@@ -789,10 +795,7 @@ TEST_F(HostOnScreen, StaleExtentsInTheFileAreFittedToTheEntitiesOnce) {
 // File > Save As shows the desktop's file chooser; the path typed there
 // (Enter) gets a DXF that ezdxf reads and audits clean, and the title names it.
 TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
-  ASSERT_TRUE(StartWithLinePlugin("before.dxf"));
-  Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  ASSERT_TRUE(StartWithALineDrawn("before.dxf"));
   const std::string host = zkscreen::AwaitXWindow("AutoCAD - \\[before.dxf\\*\\]");
   ASSERT_FALSE(host.empty()) << "the title does not mark the change";
   const std::string chooser = ThroughMenu(host, "f", "a", "\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA");  // "另存为"
@@ -1085,10 +1088,7 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
 // drawing asks first: Cancel keeps the frame, shown in a new desktop window
 // that takes commands; no GTK warning is printed.
 TEST_F(HostOnScreen, AFrameTheDesktopDestroysIsAskedToCloseWithoutAGtkWarning) {
-  ASSERT_TRUE(StartWithLinePlugin("gone.dxf"));
-  Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  ASSERT_TRUE(StartWithALineDrawn("gone.dxf"));
   const std::string frame = zkscreen::AwaitXWindow("^AutoCAD - \\[gone.dxf\\*\\]$");
   ASSERT_FALSE(frame.empty()) << Log();
   Display* d = XOpenDisplay(x_.Display().c_str());

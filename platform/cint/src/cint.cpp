@@ -4030,6 +4030,13 @@ bool g_firstClosed = false;  // asked once, or an interpreter was wanted first
 
 void endInterpretersAtExit();
 
+// Whichever way the serving interpreter came (prepared or made here), the
+// process's exit ends the interpreters once.
+void endInterpretersAtExitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(endInterpretersAtExit); });
+}
+
 Worker& starter() {
   static Worker* w = [] {
     std::atexit(G__cint_settle);  // as worker(): exit waits for the job in hand
@@ -4073,8 +4080,7 @@ Engine* takeFirst() {
   }
   countPath(G__CINT_FIRST_PREPARED);
   e->initialised = true;
-  static std::once_flag atExit;
-  std::call_once(atExit, [] { std::atexit(endInterpretersAtExit); });
+  endInterpretersAtExitOnce();
   e->markBase();
   return e;
 }
@@ -4151,8 +4157,7 @@ int G__init_cint(const char*) {
     e.initialised = false;
     return G__INIT_CINT_FAILURE;
   }
-  static std::once_flag atExit;
-  std::call_once(atExit, [] { std::atexit(endInterpretersAtExit); });
+  endInterpretersAtExitOnce();
   return G__INIT_CINT_SUCCESS;
 }
 

@@ -48,6 +48,24 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// One attach under short deadlines (connect 1.5 s, answer 5 s): how long it
+// took and what it said. The usual deadlines are back afterwards.
+struct ShortAttach {
+  bool attached;
+  double took;
+  std::string said;
+};
+ShortAttach AttachWithShortDeadlines() {
+  zklive::SetDeadlines(1500, 5000);
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool attached = zklive::Attach(false);
+  const double took = Seconds(t0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  zklive::SetDeadlines(20000, 60000);
+  return {attached, took, said};
+}
+
 TEST(LivePipe, NameIsRandomKeptPrivatelyInTheRuntimeFolderAndIsNoPort) {
   std::string a, again, b;
   {
@@ -369,13 +387,10 @@ TEST(LivePipe, AListenerThatNeverAnswersIsLeftAtTheConnectDeadline) {
   const std::string socket = zklive::PipeSocket(zklive::PipeName());
   Listener hung(socket, getuid(), getuid());  // the user's own office, hung
   ASSERT_TRUE(hung.Ok());
-  zklive::SetDeadlines(1500, 5000);
-  testing::internal::CaptureStderr();
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(zklive::Attach(false));
-  const double took = Seconds(t0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  zklive::SetDeadlines(20000, 60000);
+  const ShortAttach a = AttachWithShortDeadlines();
+  EXPECT_FALSE(a.attached);
+  const double took = a.took;
+  const std::string& said = a.said;
   EXPECT_GE(took, 1.4);
   EXPECT_LT(took, 8.0);
   EXPECT_NE(said.find("没有应答"), std::string::npos) << said;
@@ -402,13 +417,10 @@ TEST(LivePipe, AListenerThatTakesNoConnectionIsLeftAtTheConnectDeadline) {
     queued.push_back(c);
     if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;  // the queue is full
   }
-  zklive::SetDeadlines(1500, 5000);
-  testing::internal::CaptureStderr();
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(zklive::Attach(false));
-  const double took = Seconds(t0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  zklive::SetDeadlines(20000, 60000);
+  const ShortAttach a = AttachWithShortDeadlines();
+  EXPECT_FALSE(a.attached);
+  const double took = a.took;
+  const std::string& said = a.said;
   for (int c : queued) close(c);
   close(listener);
   unlink(path.c_str());
