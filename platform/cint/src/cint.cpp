@@ -1953,7 +1953,7 @@ class Engine {
     keepCompiled = true;
     const bool began = parseAndRun("namespace __cint_boot {}\n", false, true) && bindEndings() &&
                        (withPch || parseAndRun(preambleHeaders(), false, true)) &&
-                       parseAndRun(preamble(), false, true, &ownTU);
+                       parseAndRun(withoutLineTables(preamble()), false, true, &ownTU);
     keepCompiled = false;
     if (!began) {
       dropInterpreter();
@@ -3282,6 +3282,15 @@ class Engine {
     return G__LOADFILE_SUCCESS;
   }
 
+  // Code of the engine and the prelude, which every interpreter compiles at
+  // its start, gets no line tables: they are a good part of its compile
+  // cost, and a fault or throw is reported at the run's own line anyway.
+  static std::string withoutLineTables(const std::string& code) {
+    return "#pragma clang attribute push (__attribute__((nodebug)), "
+           "apply_to = any(hasType(functionType), variable(unless(is_parameter))))\n" +
+           code + "\n#pragma clang attribute pop\n";
+  }
+
   static std::string lineHead(const std::string& path) {
     std::string quoted;
     for (char c : path) {
@@ -3311,7 +3320,7 @@ class Engine {
         cint_src::wrap(cint_src::fixText(text), false, counter, resolver(dirOf(path)));
     hoist(w.hoisted);
     flushBuiltins();
-    return loadPrelude(path, text, lineHead(path) + w.code + "\n");
+    return loadPrelude(path, text, withoutLineTables(lineHead(path) + w.code + "\n"));
   }
 
   // The first file of a run: parsed once at global scope, reused while its
@@ -3349,7 +3358,7 @@ class Engine {
     // own code links; registration later only points them at the host.
     if (ptu->TUPart) {
       std::string stubs = builtinStubs(ptu->TUPart);
-      if (!stubs.empty() && !parseAndRun(stubs, false)) {
+      if (!stubs.empty() && !parseAndRun(withoutLineTables(stubs), false)) {
         dirty = true;
         return G__LOADFILE_FAILURE;
       }
@@ -3562,7 +3571,7 @@ class Engine {
     std::string fn = "__cint_prelude_reset" + std::to_string(++counter);
     const bool wasQuiet = quiet;
     quiet = true;
-    bool ok = parseAndRun("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n", false);
+    bool ok = parseAndRun(withoutLineTables("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n"), false);
     quiet = wasQuiet;
     if (!ok) return true;
     auto addr = interp->getSymbolAddress(llvm::StringRef(fn));
