@@ -4,6 +4,7 @@
 #include "calls.h"
 #include "source.h"
 
+#include <clang/AST/ASTConsumer.h>
 #include <clang/AST/ASTContext.h>
 #include <clang/AST/Attr.h>
 #include <clang/AST/Decl.h>
@@ -18,6 +19,7 @@
 #include <clang/Basic/Version.h>
 #include <clang/Frontend/CompilerInstance.h>
 #include <clang/Serialization/ASTReader.h>
+#include <clang/Frontend/FrontendPluginRegistry.h>
 #include <clang/Lex/PreprocessorOptions.h>
 #include <clang/Interpreter/Interpreter.h>
 #include <clang/Lex/HeaderSearch.h>
@@ -548,6 +550,53 @@ void store(const std::string& dir, const std::string& key, const llvm::SmallVect
 }
 
 }  // namespace objcache
+
+// While set on a thread, the functions an input defines that other code
+// only calls (neither inline nor templates, seen outside the input) are
+// parsed and checked but get no code: their code comes kept from an
+// earlier process. Generating it was most of a fresh process's start.
+thread_local bool t_codeKept = false;
+
+class CodeKeptConsumer : public clang::ASTConsumer {
+ public:
+  bool HandleTopLevelDecl(clang::DeclGroupRef group) override {
+    if (t_codeKept)
+      for (clang::Decl* d : group) leaveOut(d);
+    return true;
+  }
+
+ private:
+  static void leaveOut(clang::Decl* d) {
+    if (auto* ns = llvm::dyn_cast<clang::NamespaceDecl>(d)) {
+      for (clang::Decl* in : ns->decls()) leaveOut(in);
+      return;
+    }
+    if (auto* ls = llvm::dyn_cast<clang::LinkageSpecDecl>(d)) {
+      for (clang::Decl* in : ls->decls()) leaveOut(in);
+      return;
+    }
+    auto* fd = llvm::dyn_cast<clang::FunctionDecl>(d);
+    if (!fd || !fd->doesThisDeclarationHaveABody() || fd->isInlined() || fd->isConstexpr() ||
+        fd->isTemplated() || fd->isDependentContext() || fd->isDefaulted() || fd->isDeleted() ||
+        !fd->isExternallyVisible() || fd->isMultiVersion() || fd->hasAttr<clang::AlwaysInlineAttr>())
+      return;
+    // As clang leaves a skipped body: still a definition, with no code.
+    fd->setHasSkippedBody(true);
+    fd->setBody(nullptr);
+  }
+};
+
+// Clang puts a registered action's consumer before the code generator of
+// every compiler of this library's.
+class CodeKeptAction : public clang::PluginASTAction {
+ protected:
+  std::unique_ptr<clang::ASTConsumer> CreateASTConsumer(clang::CompilerInstance&, llvm::StringRef) override {
+    return std::make_unique<CodeKeptConsumer>();
+  }
+  bool ParseArgs(const clang::CompilerInstance&, const std::vector<std::string>&) override { return true; }
+  ActionType getActionType() override { return AddBeforeMainAction; }
+};
+clang::FrontendPluginRegistry::Add<CodeKeptAction> g_codeKept("cint-code-kept", "leaves out code kept elsewhere");
 
 // Timings of inputs on stderr when ZK_CINT_TRACE is set.
 class Trace {
@@ -1464,6 +1513,15 @@ class Engine {
   // the folder is found at each start ("" keeps nothing).
   bool keepCompiled = false;
   std::string cacheDir;
+  // Every input this interpreter parsed, hashed in order, and the
+  // precompiled headers it started from: what, beside the engine, the
+  // code of its next input follows from.
+  std::string inputs, headersId;
+  // The key the next object is kept under, instead of its code's, and the
+  // object when it was found kept.
+  std::string keyInHand;
+  llvm::SmallVector<char, 0>* keptInHand = nullptr;
+  bool noCodeKept = false;  // the kept prelude failed: compile it
   bool prepared = false;             // made on the worker (counted when asked for)
   bool retired = false;              // to be replaced before it runs anything more
   bool faulted = false;              // script code faulted in this run
@@ -1676,6 +1734,13 @@ class Engine {
   // Clang emits an inline function or a template instance once, in the
   // first input that uses it, as "linkonce"; later inputs refer to that copy.
   // So no such definition may be dropped: make them weak. Then optimise.
+  // Virtual table, table of tables, construction table, type information
+  // and its name (Itanium names).
+  static bool isClassData(llvm::StringRef name) {
+    return name.startswith("_ZTV") || name.startswith("_ZTT") || name.startswith("_ZTC") ||
+           name.startswith("_ZTI") || name.startswith("_ZTS");
+  }
+
   void prepareModule(llvm::Module& m, int level) {
     if (!t_onBigStack) return compiling([&] { prepareModule(m, level); });
     moduleLevel = level;
@@ -1702,6 +1767,11 @@ class Engine {
       if (g.isDeclaration()) continue;
       if (g.hasLinkOnceODRLinkage()) g.setLinkage(llvm::GlobalValue::WeakODRLinkage);
       else if (g.hasLinkOnceLinkage()) g.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
+      // A class's virtual table and type information are made by every input
+      // that uses the class once its key function is defined, in an earlier
+      // input too: the copies are the same, and the first one serves.
+      else if (g.hasExternalLinkage() && isClassData(g.getName()))
+        g.setLinkage(llvm::GlobalValue::WeakODRLinkage);
     }
     addLoopPolls(m);
     if (level <= 0) {
@@ -1921,6 +1991,12 @@ class Engine {
     bool withPch = !pch.empty() && pchAccepted(**ci, pch);
     if (!withPch) (*ci)->getPreprocessorOpts().ImplicitPCHInclude.clear();
     g_paths[G__CINT_HEADERS_PRECOMPILED] = withPch ? 1 : 2;
+    inputs.clear();
+    headersId.clear();
+    struct stat pst;
+    if (withPch && ::stat(pch.c_str(), &pst) == 0)
+      headersId = pch + "|" + std::to_string(pst.st_size) + "|" + std::to_string(pst.st_mtim.tv_sec) + "." +
+                  std::to_string(pst.st_mtim.tv_nsec) + "|" + std::to_string(pst.st_ino);
     t.mark("checked");
     auto in = clang::Interpreter::create(std::move(*ci));
     if (!in) {
@@ -2177,7 +2253,9 @@ class Engine {
   }
 
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
-    emitAll(!system);
+    // Code kept elsewhere is neither generated nor kept from this input.
+    emitAll(!system && !t_codeKept);
+    inputs = hashOf(inputs + (system ? "|s|" : "|u|") + hashOf(code));
     const unsigned mark = system ? 0 : sourceMark();
     struct Noting {
       Engine& e;
@@ -2252,6 +2330,12 @@ class Engine {
 
   // The interpreter's own declarations (their template instances grow).
   clang::TranslationUnitDecl* ownTU = nullptr;
+
+  static std::string hashOf(const std::string& bytes) {
+    std::array<uint8_t, 32> h = llvm::SHA256::hash(
+        llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return objcache::hex(llvm::StringRef(reinterpret_cast<const char*>(h.data()), h.size()));
+  }
 
   // Inline functions an earlier input compiled are taken from there: later
   // inputs declare them instead of generating their code again, which was
@@ -2557,9 +2641,15 @@ class Engine {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
     Trace tr("jit", std::to_string(nf) + " functions");
-    const std::string key = keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level) : std::string();
+    const std::string key = !keyInHand.empty()                    ? keyInHand
+                            : keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level)
+                                                                : std::string();
     llvm::SmallVector<char, 0> object;
-    if (!key.empty() && objcache::load(cacheDir, key, object)) {
+    if (keptInHand) {
+      object = std::move(*keptInHand);
+      countPath(G__CINT_KEPT_FOUND);
+      tr.mark("kept");
+    } else if (!key.empty() && objcache::load(cacheDir, key, object)) {
       countPath(G__CINT_KEPT_FOUND);
       tr.mark("kept");
     } else {
@@ -3345,7 +3435,16 @@ class Engine {
     long deepest = 0;
     cint_src::NestingIssue deep;
     NeedScope need(*this, cint_src::withinNesting(code, deep, &deepest) ? stackNeedFor(deepest) : 0);
+    // Its code as an earlier process compiled it, found by what it follows
+    // from: its functions are then parsed without generating their code.
+    const std::string textKey = preludeKey(code);
+    llvm::SmallVector<char, 0> kept;
+    std::vector<std::string> keptDefines;
+    const bool codeKept = !textKey.empty() && objcache::load(cacheDir, textKey, kept) &&
+                          definedFunctions(kept, keptDefines);
+    t_codeKept = codeKept;
     auto ptu = parse(code);
+    t_codeKept = false;
     if (!ptu) {
       llvm::consumeError(ptu.takeError());
       restoreDiagnostics();
@@ -3372,11 +3471,28 @@ class Engine {
     }
     t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
+    keyInHand = textKey;
+    keptInHand = codeKept ? &kept : nullptr;
+    const bool wasQuiet = quiet;
+    quiet = quiet || codeKept;  // a failure of kept code is retried below
     bool ok = !ptu->TheModule || execute(*ptu, true);
+    quiet = wasQuiet;
+    keyInHand.clear();
+    keptInHand = nullptr;
+    if (ok && codeKept) jitDefined.insert(keptDefines.begin(), keptDefines.end());
     if (ok) reuseCompiled(ptu->TUPart);
     frames.pop_back();
     t.mark("executed");
     cancel = false;
+    if (!ok && codeKept) {
+      // Kept code that does not serve here: a new interpreter compiles it.
+      ::unlink((cacheDir + "/" + textKey + ".o").c_str());
+      dirty = true;
+      noCodeKept = true;
+      const int r = loadFirst(path, text);
+      noCodeKept = false;
+      return r;
+    }
     if (!ok) {
       dirty = true;
       return G__LOADFILE_FAILURE;
@@ -3387,6 +3503,47 @@ class Engine {
     prelude.valid = capturePrelude(*ptu);
     if (!prelude.valid) dirty = true;
     return G__LOADFILE_SUCCESS;
+  }
+
+  // The key of the prelude's code by what it follows from: this engine and
+  // machine, the precompiled headers, every earlier input and its own text.
+  // Empty when the text draws on something else (a file it includes, the
+  // time) or there is no cache.
+  std::string preludeKey(const std::string& code) {
+    if (noCodeKept || headersId.empty() || cacheDir.empty() || !interp) return std::string();
+    for (const char* w : {"#include", "#import", "__has_include", "#embed", "__DATE__", "__TIME__", "__TIMESTAMP__",
+                          "init_priority"})
+      if (code.find(w) != std::string::npos) return std::string();
+    const int mode = optMode;
+    const int level = mode >= 0 ? mode : 0;
+    llvm::TargetMachine* tm = interp->getExecutionEngine() ? targetFor(level) : nullptr;
+    if (!tm) return std::string();
+    return "p" + hashOf("prelude|" + objcache::generator(*tm) + "|" + std::to_string(level) + "|" + headersId + "|" +
+                        inputs + "|" + code);
+  }
+
+  // The functions an object defines, as the code it was compiled from named them.
+  static bool definedFunctions(const llvm::SmallVector<char, 0>& obj, std::vector<std::string>& out) {
+    auto file = llvm::object::ObjectFile::createObjectFile(
+        llvm::MemoryBufferRef(llvm::StringRef(obj.data(), obj.size()), "cint"));
+    if (!file) {
+      llvm::consumeError(file.takeError());
+      return false;
+    }
+    for (const llvm::object::SymbolRef& sym : (*file)->symbols()) {
+      auto flags = sym.getFlags();
+      auto type = sym.getType();
+      auto name = sym.getName();
+      if (!flags || !type || !name) {
+        if (!flags) llvm::consumeError(flags.takeError());
+        if (!type) llvm::consumeError(type.takeError());
+        if (!name) llvm::consumeError(name.takeError());
+        return false;
+      }
+      if (!(*flags & llvm::object::SymbolRef::SF_Undefined) && *type == llvm::object::SymbolRef::ST_Function)
+        out.push_back(name->str());
+    }
+    return true;
   }
 
   int slotFor(const std::string& key, const std::string& name) {

@@ -1848,6 +1848,67 @@ TEST_F(CintKept, ANewInterpreterStartsFromTheKeptCode) {
   }
 }
 
+// A prelude started from kept code gets no code of its own for what it
+// defines: the kept code serves instead, with its classes, statics and
+// initialisers as compiled. A file it includes is read each time: its change
+// shows in the next interpreter.
+TEST_F(CintKept, APreludeStartedFromKeptCodeServesAsTheCompiledOne) {
+  const std::string path = Write(
+      "kept.cxx",
+      "int g_nDtors = 0;\n"
+      "struct Base { virtual ~Base() { ++g_nDtors; } virtual int Get() const; };\n"
+      "int Base::Get() const { return 1; }\n"
+      "struct Mid : virtual Base { Mid(); int Get() const override { return m; } int m; };\n"
+      "Mid::Mid() : m(2) {}\n"
+      "template <class T> T Twice(T v) { return v + v; }\n"
+      "inline int Add(int a, int b) { return a + b; }\n"
+      "int Count() { static int n = 0; return ++n; }\n"
+      "namespace geo { double Half(double v) { return v / 2; } }\n"
+      "extern \"C\" int Plain(int v) { return v * 3; }\n"
+      "int UseAll() { Mid m; return m.Get() + Twice(3) + Add(1, 1) + (int)geo::Half(8) + Plain(1); }\n"
+      "int g_nFirst = UseAll();\n");
+  const struct {
+    const char* text;
+    long want;
+  } cases[] = {
+      {"Base* b = new Mid; int v = b->Get(); delete b; v", 2},
+      {"Base b0; b0.Get()", 1},
+      {"Twice(21) + Add(0, 0)", 42},
+      {"geo::Half(5.0) == 2.5", 1},
+      {"Plain(2)", 6},
+      {"Count(); Count() - Count() + 1", 0},
+      {"UseAll() + g_nFirst", 34},
+  };
+  auto other = [&] {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(Write("other.cxx", "int OtherPrelude = 3;\n").c_str())) << Messages();
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    other();
+    const long found = G__cint_pathcount(G__CINT_KEPT_FOUND), made = G__cint_pathcount(G__CINT_KEPT_MADE);
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(path.c_str())) << Messages();
+    if (round == 2) {
+      EXPECT_GT(G__cint_pathcount(G__CINT_KEPT_FOUND), found);
+      EXPECT_EQ(made, G__cint_pathcount(G__CINT_KEPT_MADE));
+    }
+    for (const auto& c : cases) EXPECT_EQ(c.want, Int(c.text)) << c.text;
+    // One in UseAll, one by delete, one for b0.
+    EXPECT_EQ(3, Int("g_nDtors"));
+  }
+  Write("part.h", "int Part() { return 1; }\n");
+  const std::string whole = Write("whole.cxx", "#include \"part.h\"\nint Whole() { return Part() + 10; }\n");
+  for (int part = 1; part <= 3; ++part) {
+    SCOPED_TRACE(part);
+    Write("part.h", "int Part() { return " + std::to_string(part) + "; }\n");
+    other();
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(whole.c_str())) << Messages();
+    EXPECT_EQ(10 + part, Int("Whole()"));
+  }
+}
+
 TEST_F(CintKept, DamagedOrForeignFilesAreNeverRun) {
   struct Case {
     const char* what;
