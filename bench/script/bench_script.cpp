@@ -7,12 +7,16 @@
 #include <stdlib.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,16 +172,39 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
   constexpr int kStages = 5;  // load, create, prelude, run, process
   constexpr int kPaths = 3;   // code found kept, code compiled, headers precompiled (1) or parsed (2)
   double paths[2][kPaths] = {};
+  // The child is started straight, as a program starts it: no shell or
+  // env before it.
+  std::vector<std::string> baseEnv;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ZK_BENCH_ROOT=", 14) != 0 && std::strncmp(*e, "ZK_CINT_CACHE=", 14) != 0)
+      baseEnv.push_back(*e);
   auto child = [&](const std::string& cache, std::vector<double> (&into)[kStages], double* path = nullptr) {
+    std::vector<std::string> env = baseEnv;
+    env.push_back("ZK_BENCH_ROOT=" + g_root);
+    env.push_back("ZK_CINT_CACHE=" + cache);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char firstRun[] = "--first-run";
+    char* argv[] = {self, firstRun, nullptr};
+    int out[2];
+    bool ok = pipe2(out, O_CLOEXEC) == 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (ok) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
     const auto t0 = std::chrono::steady_clock::now();
-    FILE* p = popen(("exec env ZK_BENCH_ROOT='" + g_root + "' ZK_CINT_CACHE='" + cache + "' '" + self + "' --first-run")
-                        .c_str(),
-                    "r");
+    ok = ok && posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
     double v[kStages - 1] = {-1, -1, -1, -1}, w[kPaths] = {};
-    bool ok = p && std::fscanf(p, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &w[0], &w[1], &w[2]) == 7 &&
-              v[3] >= 0;
+    if (out[1] >= 0 && ok) close(out[1]);
+    FILE* p = ok ? fdopen(out[0], "r") : nullptr;
+    ok = p && std::fscanf(p, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &w[0], &w[1], &w[2]) == 7 &&
+         v[3] >= 0;
     if (path) std::copy(w, w + kPaths, path);
-    if (p) pclose(p);
+    if (p) fclose(p);
+    int status = 0;
+    ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     if (!ok) state.SkipWithError("child failed");
     for (int k = 0; k < kStages - 1; ++k) into[k].push_back(v[k]);
     into[kStages - 1].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

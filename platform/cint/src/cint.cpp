@@ -551,16 +551,29 @@ void store(const std::string& dir, const std::string& key, const llvm::SmallVect
 
 }  // namespace objcache
 
-// While set on a thread, the functions an input defines that other code
-// only calls (neither inline nor templates, seen outside the input) are
-// parsed and checked but get no code: their code comes kept from an
-// earlier process. Generating it was most of a fresh process's start.
-thread_local bool t_codeKept = false;
+// While an interpreter's input is parsed with its code kept, the functions
+// it defines that other code only calls (neither inline nor templates, seen
+// outside the input) are parsed and checked but get no code: their code
+// comes kept from an earlier process. Generating it was most of a fresh
+// process's start. Named by AST, as the parse may run on another thread.
+std::mutex g_codeKeptLock;
+std::set<const clang::ASTContext*> g_codeKept;
+
+void setCodeKept(const clang::ASTContext* ctx, bool on) {
+  std::lock_guard<std::mutex> lock(g_codeKeptLock);
+  if (on) g_codeKept.insert(ctx);
+  else g_codeKept.erase(ctx);
+}
+
+bool codeKept(const clang::ASTContext* ctx) {
+  std::lock_guard<std::mutex> lock(g_codeKeptLock);
+  return g_codeKept.count(ctx) != 0;
+}
 
 class CodeKeptConsumer : public clang::ASTConsumer {
  public:
   bool HandleTopLevelDecl(clang::DeclGroupRef group) override {
-    if (t_codeKept)
+    if (!group.isNull() && codeKept(&(*group.begin())->getASTContext()))
       for (clang::Decl* d : group) leaveOut(d);
     return true;
   }
@@ -596,7 +609,7 @@ class CodeKeptAction : public clang::PluginASTAction {
   bool ParseArgs(const clang::CompilerInstance&, const std::vector<std::string>&) override { return true; }
   ActionType getActionType() override { return AddBeforeMainAction; }
 };
-clang::FrontendPluginRegistry::Add<CodeKeptAction> g_codeKept("cint-code-kept", "leaves out code kept elsewhere");
+clang::FrontendPluginRegistry::Add<CodeKeptAction> g_codeKeptAction("cint-code-kept", "leaves out code kept elsewhere");
 
 // Timings of inputs on stderr when ZK_CINT_TRACE is set.
 class Trace {
@@ -1521,7 +1534,8 @@ class Engine {
   // object when it was found kept.
   std::string keyInHand;
   llvm::SmallVector<char, 0>* keptInHand = nullptr;
-  bool noCodeKept = false;  // the kept prelude failed: compile it
+  bool noCodeKept = false;  // kept start-up code failed: compile it
+  bool keptFailed = false;  // set by executeKept
   bool prepared = false;             // made on the worker (counted when asked for)
   bool retired = false;              // to be replaced before it runs anything more
   bool faulted = false;              // script code faulted in this run
@@ -2033,7 +2047,13 @@ class Engine {
     keepCompiled = false;
     if (!began) {
       dropInterpreter();
-      return false;
+      if (!keptFailed) return false;
+      // Kept code that did not serve: compiled in a new one.
+      keptFailed = false;
+      noCodeKept = true;
+      const bool again = start(pch);
+      noCodeKept = false;
+      return again;
     }
     // The executor exists once something ran.
     if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine())) {
@@ -2254,7 +2274,7 @@ class Engine {
 
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
     // Code kept elsewhere is neither generated nor kept from this input.
-    emitAll(!system && !t_codeKept);
+    emitAll(!system && !codeKept(&interp->getCompilerInstance()->getASTContext()));
     inputs = hashOf(inputs + (system ? "|s|" : "|u|") + hashOf(code));
     const unsigned mark = system ? 0 : sourceMark();
     struct Noting {
@@ -2295,8 +2315,11 @@ class Engine {
     NeedScope need(*this, stackNeedFor(deepest));
     clang::PartialTranslationUnit* ptu = nullptr;
     bool parsed = false;
+    // Start-up code is kept by what it follows from (a run's by its text).
+    KeptByText kept;
+    if (keepCompiled && !capture) kept = keptByText(code);
     compiling([&] {
-      auto got = parse(code, system);
+      auto got = parseKept(code, system, kept);
       t.mark("parsed");
       if (!got) {
         llvm::consumeError(got.takeError());
@@ -2321,7 +2344,7 @@ class Engine {
       return false;
     }
     if (!ptu->TheModule) return true;
-    if (!execute(*ptu, top, capture)) return false;
+    if (!(capture ? execute(*ptu, top, capture) : executeKept(*ptu, top, kept))) return false;
     if (tuOut) *tuOut = ptu->TUPart;
     // Instances of the interpreter's own templates this input compiled.
     if (!system && ownTU) reuseCompiled(ownTU);
@@ -2641,12 +2664,17 @@ class Engine {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
     Trace tr("jit", std::to_string(nf) + " functions");
-    const std::string key = !keyInHand.empty()                    ? keyInHand
+    // Given for this input only: what its initialisers run is not.
+    std::string given;
+    given.swap(keyInHand);
+    llvm::SmallVector<char, 0>* givenObject = keptInHand;
+    keptInHand = nullptr;
+    const std::string key = !given.empty()                        ? given
                             : keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level)
                                                                 : std::string();
     llvm::SmallVector<char, 0> object;
-    if (keptInHand) {
-      object = std::move(*keptInHand);
+    if (givenObject) {
+      object = std::move(*givenObject);
       countPath(G__CINT_KEPT_FOUND);
       tr.mark("kept");
     } else if (!key.empty() && objcache::load(cacheDir, key, object)) {
@@ -3435,16 +3463,8 @@ class Engine {
     long deepest = 0;
     cint_src::NestingIssue deep;
     NeedScope need(*this, cint_src::withinNesting(code, deep, &deepest) ? stackNeedFor(deepest) : 0);
-    // Its code as an earlier process compiled it, found by what it follows
-    // from: its functions are then parsed without generating their code.
-    const std::string textKey = preludeKey(code);
-    llvm::SmallVector<char, 0> kept;
-    std::vector<std::string> keptDefines;
-    const bool codeKept = !textKey.empty() && objcache::load(cacheDir, textKey, kept) &&
-                          definedFunctions(kept, keptDefines);
-    t_codeKept = codeKept;
-    auto ptu = parse(code);
-    t_codeKept = false;
+    KeptByText kept = keptByText(code);
+    auto ptu = parseKept(code, false, kept);
     if (!ptu) {
       llvm::consumeError(ptu.takeError());
       restoreDiagnostics();
@@ -3458,6 +3478,7 @@ class Engine {
     if (ptu->TUPart) {
       std::string stubs = builtinStubs(ptu->TUPart);
       if (!stubs.empty() && !parseAndRun(withoutLineTables(stubs), false)) {
+        if (keptFailed) return loadAgain(path, text);
         dirty = true;
         return G__LOADFILE_FAILURE;
       }
@@ -3471,28 +3492,12 @@ class Engine {
     }
     t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
-    keyInHand = textKey;
-    keptInHand = codeKept ? &kept : nullptr;
-    const bool wasQuiet = quiet;
-    quiet = quiet || codeKept;  // a failure of kept code is retried below
-    bool ok = !ptu->TheModule || execute(*ptu, true);
-    quiet = wasQuiet;
-    keyInHand.clear();
-    keptInHand = nullptr;
-    if (ok && codeKept) jitDefined.insert(keptDefines.begin(), keptDefines.end());
+    bool ok = !ptu->TheModule || executeKept(*ptu, true, kept);
     if (ok) reuseCompiled(ptu->TUPart);
     frames.pop_back();
     t.mark("executed");
     cancel = false;
-    if (!ok && codeKept) {
-      // Kept code that does not serve here: a new interpreter compiles it.
-      ::unlink((cacheDir + "/" + textKey + ".o").c_str());
-      dirty = true;
-      noCodeKept = true;
-      const int r = loadFirst(path, text);
-      noCodeKept = false;
-      return r;
-    }
+    if (keptFailed) return loadAgain(path, text);
     if (!ok) {
       dirty = true;
       return G__LOADFILE_FAILURE;
@@ -3501,15 +3506,71 @@ class Engine {
     prelude.path = path;
     prelude.text = text;
     prelude.valid = capturePrelude(*ptu);
+    if (keptFailed) return loadAgain(path, text);
     if (!prelude.valid) dirty = true;
     return G__LOADFILE_SUCCESS;
   }
 
-  // The key of the prelude's code by what it follows from: this engine and
+  // Start-up code that did not serve as kept: it is compiled in a new
+  // interpreter, its kept copy gone.
+  int loadAgain(const std::string& path, const std::string& text) {
+    keptFailed = false;
+    dirty = true;
+    noCodeKept = true;
+    const int r = loadFirst(path, text);
+    noCodeKept = false;
+    return r;
+  }
+
+  // An input's code kept by an earlier process, found by what it follows from.
+  struct KeptByText {
+    std::string key;
+    llvm::SmallVector<char, 0> object;
+    std::vector<std::string> defines;
+    bool found = false;
+  };
+
+  KeptByText keptByText(const std::string& code) {
+    KeptByText k;
+    k.key = textKey(code);
+    k.found = !k.key.empty() && objcache::load(cacheDir, k.key, k.object) && definedFunctions(k.object, k.defines);
+    return k;
+  }
+
+  llvm::Expected<clang::PartialTranslationUnit&> parseKept(const std::string& code, bool system,
+                                                           const KeptByText& kept) {
+    const clang::ASTContext* ctx = &interp->getCompilerInstance()->getASTContext();
+    setCodeKept(ctx, kept.found);
+    auto got = parse(code, system);
+    setCodeKept(ctx, false);
+    return got;
+  }
+
+  // Runs an input with its code kept under its key: the kept object when
+  // found, else its compiled code, kept. Kept code that fails is taken out
+  // of the cache, quietly, and keptFailed set: the caller starts again.
+  bool executeKept(clang::PartialTranslationUnit& ptu, bool top, KeptByText& kept) {
+    keyInHand = kept.key;
+    keptInHand = kept.found ? &kept.object : nullptr;
+    const bool wasQuiet = quiet;
+    quiet = quiet || kept.found;
+    const bool ok = execute(ptu, top);
+    quiet = wasQuiet;
+    keyInHand.clear();
+    keptInHand = nullptr;
+    if (ok && kept.found) jitDefined.insert(kept.defines.begin(), kept.defines.end());
+    if (!ok && kept.found) {
+      ::unlink((cacheDir + "/" + kept.key + ".o").c_str());
+      keptFailed = true;
+    }
+    return ok;
+  }
+
+  // The key of an input's code by what it follows from: this engine and
   // machine, the precompiled headers, every earlier input and its own text.
   // Empty when the text draws on something else (a file it includes, the
   // time) or there is no cache.
-  std::string preludeKey(const std::string& code) {
+  std::string textKey(const std::string& code) {
     if (noCodeKept || headersId.empty() || cacheDir.empty() || !interp) return std::string();
     for (const char* w : {"#include", "#import", "__has_include", "#embed", "__DATE__", "__TIME__", "__TIMESTAMP__",
                           "init_priority"})
@@ -3518,7 +3579,7 @@ class Engine {
     const int level = mode >= 0 ? mode : 0;
     llvm::TargetMachine* tm = interp->getExecutionEngine() ? targetFor(level) : nullptr;
     if (!tm) return std::string();
-    return "p" + hashOf("prelude|" + objcache::generator(*tm) + "|" + std::to_string(level) + "|" + headersId + "|" +
+    return "p" + hashOf("text|" + objcache::generator(*tm) + "|" + std::to_string(level) + "|" + headersId + "|" +
                         inputs + "|" + code);
   }
 
