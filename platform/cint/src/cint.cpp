@@ -254,21 +254,34 @@ constexpr size_t kInlineBase = 2u << 20;
 constexpr size_t kInlinePerLevel = 16u << 10;
 size_t stackNeedFor(long deepest) { return kInlineBase + (size_t)std::max(deepest, 0L) * kInlinePerLevel; }
 
-// Bytes of this thread's stack below the caller (its bounds read once).
-size_t stackLeft() {
-  static thread_local uintptr_t low = 0;
-  if (!low) {
+// This thread's stack: its lowest usable address (above the guard) and its
+// end. Finding the main thread's reads /proc/self/maps, which grows with
+// every module compiled: once per thread.
+struct StackBounds {
+  uintptr_t low = 0, high = 0;
+};
+
+const StackBounds& threadStack() {
+  static thread_local StackBounds b;
+  if (!b.high) {
     pthread_attr_t a;
-    if (pthread_getattr_np(pthread_self(), &a) != 0) return 0;
+    if (pthread_getattr_np(pthread_self(), &a) != 0) return b;
     void* addr = nullptr;
     size_t size = 0, guard = 0;
     pthread_attr_getstack(&a, &addr, &size);
     pthread_attr_getguardsize(&a, &guard);
     pthread_attr_destroy(&a);
-    low = (uintptr_t)addr + guard;
+    b.low = (uintptr_t)addr + guard;
+    b.high = (uintptr_t)addr + size;
   }
+  return b;
+}
+
+// Bytes of this thread's stack below the caller.
+size_t stackLeft() {
+  const uintptr_t low = threadStack().low;
   const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-  return here > low ? here - low : 0;
+  return low && here > low ? here - low : 0;
 }
 
 // Messages made while compiling on the companion go out on the caller's
@@ -1029,22 +1042,9 @@ void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
 }
 
 void installGuard() {
-  // Finding the main thread's stack reads /proc/self/maps, which grows with
-  // every module compiled: once per thread.
-  static thread_local uintptr_t low = 0, high = 0;
-  if (!high) {
-    pthread_attr_t a;
-    if (pthread_getattr_np(pthread_self(), &a) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      pthread_attr_getstack(&a, &addr, &size);
-      pthread_attr_destroy(&a);
-      low = (uintptr_t)addr;
-      high = (uintptr_t)addr + size;
-    }
-  }
-  g_stackLow = low;
-  g_stackHigh = high;
+  const StackBounds& b = threadStack();
+  g_stackLow = b.high ? b.low : 0;
+  g_stackHigh = b.high;
   // A stack overflow leaves no stack for the handler: give it one.
   static thread_local void* alt = nullptr;
   const size_t altSize = 128 * 1024;
