@@ -3539,11 +3539,16 @@ class Engine {
 
   llvm::Expected<clang::PartialTranslationUnit&> parseKept(const std::string& code, bool system,
                                                            const KeptByText& kept) {
-    const clang::ASTContext* ctx = &interp->getCompilerInstance()->getASTContext();
-    setCodeKept(ctx, kept.found);
-    auto got = parse(code, system);
-    setCodeKept(ctx, false);
-    return got;
+    struct Marking {
+      const clang::ASTContext* ctx;
+      Marking(const clang::ASTContext* c, bool on) : ctx(on ? c : nullptr) {
+        if (ctx) setCodeKept(ctx, true);
+      }
+      ~Marking() {
+        if (ctx) setCodeKept(ctx, false);  // whichever way the parse ends
+      }
+    } marking(&interp->getCompilerInstance()->getASTContext(), kept.found);
+    return parse(code, system);
   }
 
   // Runs an input with its code kept under its key: the kept object when
