@@ -7,10 +7,7 @@
 #include <stdlib.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,29 +179,27 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
     std::vector<std::string> env = baseEnv;
     env.push_back("ZK_BENCH_ROOT=" + g_root);
     env.push_back("ZK_CINT_CACHE=" + cache);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char firstRun[] = "--first-run";
-    char* argv[] = {self, firstRun, nullptr};
-    int out[2];
-    bool ok = pipe2(out, O_CLOEXEC) == 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (ok) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = -1;
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ZkSpawnOptions options;
+    options.environment = &env;
+    const bool piped = CreatePipe(&readEnd, &writeEnd, nullptr, 0);
+    options.output = writeEnd;
     const auto t0 = std::chrono::steady_clock::now();
-    ok = ok && posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    HANDLE proc = piped ? ZkSpawn({self, "--first-run"}, options) : nullptr;
+    if (writeEnd) CloseHandle(writeEnd);
+    std::string said;
+    char buf[256];
+    DWORD got = 0;
+    while (proc && ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got) said.append(buf, got);
+    if (readEnd) CloseHandle(readEnd);
+    DWORD code = 1;
+    bool ok = proc && WaitForSingleObject(proc, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(proc, &code) && code == 0;
+    if (proc) CloseHandle(proc);
     double v[kStages - 1] = {-1, -1, -1, -1}, w[kPaths] = {};
-    if (out[1] >= 0 && ok) close(out[1]);
-    FILE* p = ok ? fdopen(out[0], "r") : nullptr;
-    ok = p && std::fscanf(p, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &w[0], &w[1], &w[2]) == 7 &&
+    ok = ok &&
+         std::sscanf(said.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &w[0], &w[1], &w[2]) == 7 &&
          v[3] >= 0;
     if (path) std::copy(w, w + kPaths, path);
-    if (p) fclose(p);
-    int status = 0;
-    ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     if (!ok) state.SkipWithError("child failed");
     for (int k = 0; k < kStages - 1; ++k) into[k].push_back(v[k]);
     into[kStages - 1].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

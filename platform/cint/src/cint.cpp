@@ -1399,6 +1399,15 @@ class Engine {
   // the global declarations: a rebuilt interpreter keeps none, and a system
   // header or built-in declared since makes the text compile again.
   struct RunObject;
+  // An input's code kept by an earlier process, found by what it follows
+  // from: its key, and when found the object and the functions it defines.
+  struct KeptByText {
+    std::string key;
+    llvm::SmallVector<char, 0> object;
+    std::vector<std::string> defines;
+    bool found = false;
+  };
+
   struct KeptText {
     std::string ns;
     std::vector<std::pair<char*, std::vector<char>>> data;  // writable sections, first bytes
@@ -1530,10 +1539,6 @@ class Engine {
   // precompiled headers it started from: what, beside the engine, the
   // code of its next input follows from.
   std::string inputs, headersId;
-  // The key the next object is kept under, instead of its code's, and the
-  // object when it was found kept.
-  std::string keyInHand;
-  llvm::SmallVector<char, 0>* keptInHand = nullptr;
   bool noCodeKept = false;  // kept start-up code failed: compile it
   bool keptFailed = false;  // set by executeKept
   bool prepared = false;             // made on the worker (counted when asked for)
@@ -1745,9 +1750,6 @@ class Engine {
   // -1 (default) level 2 for inputs with loops and none for the others.
   inline static std::atomic<int> optMode{-1};
 
-  // Clang emits an inline function or a template instance once, in the
-  // first input that uses it, as "linkonce"; later inputs refer to that copy.
-  // So no such definition may be dropped: make them weak. Then optimise.
   // Virtual table, table of tables, construction table, type information
   // and its name (Itanium names).
   static bool isClassData(llvm::StringRef name) {
@@ -1755,6 +1757,9 @@ class Engine {
            name.startswith("_ZTI") || name.startswith("_ZTS");
   }
 
+  // Clang emits an inline function or a template instance once, in the
+  // first input that uses it, as "linkonce"; later inputs refer to that copy.
+  // So no such definition may be dropped: make them weak. Then optimise.
   void prepareModule(llvm::Module& m, int level) {
     if (!t_onBigStack) return compiling([&] { prepareModule(m, level); });
     moduleLevel = level;
@@ -2048,12 +2053,7 @@ class Engine {
     if (!began) {
       dropInterpreter();
       if (!keptFailed) return false;
-      // Kept code that did not serve: compiled in a new one.
-      keptFailed = false;
-      noCodeKept = true;
-      const bool again = start(pch);
-      noCodeKept = false;
-      return again;
+      return withoutKeptCode([&] { return start(pch); });
     }
     // The executor exists once something ran.
     if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine())) {
@@ -2275,7 +2275,8 @@ class Engine {
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
     // Code kept elsewhere is neither generated nor kept from this input.
     emitAll(!system && !codeKept(&interp->getCompilerInstance()->getASTContext()));
-    inputs = hashOf(inputs + (system ? "|s|" : "|u|") + hashOf(code));
+    // What start-up code follows from; a run's texts come after it.
+    if (!prelude.valid) inputs = hashOf(inputs + (system ? "|s|" : "|u|") + hashOf(code));
     const unsigned mark = system ? 0 : sourceMark();
     struct Noting {
       Engine& e;
@@ -2639,7 +2640,10 @@ class Engine {
   // path compiles every module at the default code generation level, which
   // costs about twice as much for the small modules of scripts; and the
   // initialisers called from here unwind straight into our handlers.
-  llvm::Error addAndInitialise(clang::PartialTranslationUnit& ptu, int level, KeptText* capture) {
+  // byText: the key the object is kept under instead of its code's, and the
+  // object itself when it was found.
+  llvm::Error addAndInitialise(clang::PartialTranslationUnit& ptu, int level, KeptText* capture,
+                               KeptByText* byText) {
     auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
     llvm::TargetMachine* tm = jit ? targetFor(level) : nullptr;
     if (!tm) return interp->Execute(ptu);  // the first input creates the executor
@@ -2664,17 +2668,12 @@ class Engine {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
     Trace tr("jit", std::to_string(nf) + " functions");
-    // Given for this input only: what its initialisers run is not.
-    std::string given;
-    given.swap(keyInHand);
-    llvm::SmallVector<char, 0>* givenObject = keptInHand;
-    keptInHand = nullptr;
-    const std::string key = !given.empty()                        ? given
+    const std::string key = byText && !byText->key.empty()        ? byText->key
                             : keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level)
                                                                 : std::string();
     llvm::SmallVector<char, 0> object;
-    if (givenObject) {
-      object = std::move(*givenObject);
+    if (byText && byText->found) {
+      object = std::move(byText->object);
       countPath(G__CINT_KEPT_FOUND);
       tr.mark("kept");
     } else if (!key.empty() && objcache::load(cacheDir, key, object)) {
@@ -2759,7 +2758,8 @@ class Engine {
 
   int moduleLevel = 0;  // set by prepareModule for the module it prepared
 
-  bool execute(clang::PartialTranslationUnit& ptu, bool top, KeptText* capture = nullptr) {
+  bool execute(clang::PartialTranslationUnit& ptu, bool top, KeptText* capture = nullptr,
+               KeptByText* byText = nullptr) {
     std::vector<std::string> defines;
     for (llvm::Function& f : *ptu.TheModule)
       if (!f.isDeclaration() && jitDefined.insert(f.getName().str()).second)
@@ -2767,7 +2767,7 @@ class Engine {
     bool linked = true;
     const bool ran = runReporting(top, [&] {
       jitErrors.clear();
-      if (llvm::Error err = addAndInitialise(ptu, moduleLevel, capture)) {
+      if (llvm::Error err = addAndInitialise(ptu, moduleLevel, capture, byText)) {
         // Nothing of it is defined: the next input compiles its own copies.
         for (const std::string& n : defines) jitDefined.erase(n);
         std::string m = llvm::toString(std::move(err));
@@ -3511,24 +3511,21 @@ class Engine {
     return G__LOADFILE_SUCCESS;
   }
 
-  // Start-up code that did not serve as kept: it is compiled in a new
-  // interpreter, its kept copy gone.
-  int loadAgain(const std::string& path, const std::string& text) {
+  // Start-up code that did not serve as kept is compiled in a new
+  // interpreter (its kept copy gone): again does that start once more.
+  template <class Again>
+  auto withoutKeptCode(Again again) -> decltype(again()) {
     keptFailed = false;
-    dirty = true;
     noCodeKept = true;
-    const int r = loadFirst(path, text);
+    const auto r = again();
     noCodeKept = false;
     return r;
   }
 
-  // An input's code kept by an earlier process, found by what it follows from.
-  struct KeptByText {
-    std::string key;
-    llvm::SmallVector<char, 0> object;
-    std::vector<std::string> defines;
-    bool found = false;
-  };
+  int loadAgain(const std::string& path, const std::string& text) {
+    dirty = true;
+    return withoutKeptCode([&] { return loadFirst(path, text); });
+  }
 
   KeptByText keptByText(const std::string& code) {
     KeptByText k;
@@ -3555,14 +3552,10 @@ class Engine {
   // found, else its compiled code, kept. Kept code that fails is taken out
   // of the cache, quietly, and keptFailed set: the caller starts again.
   bool executeKept(clang::PartialTranslationUnit& ptu, bool top, KeptByText& kept) {
-    keyInHand = kept.key;
-    keptInHand = kept.found ? &kept.object : nullptr;
     const bool wasQuiet = quiet;
     quiet = quiet || kept.found;
-    const bool ok = execute(ptu, top);
+    const bool ok = execute(ptu, top, nullptr, &kept);
     quiet = wasQuiet;
-    keyInHand.clear();
-    keptInHand = nullptr;
     if (ok && kept.found) jitDefined.insert(kept.defines.begin(), kept.defines.end());
     if (!ok && kept.found) {
       ::unlink((cacheDir + "/" + kept.key + ".o").c_str());
@@ -3582,6 +3575,7 @@ class Engine {
       if (code.find(w) != std::string::npos) return std::string();
     const int mode = optMode;
     const int level = mode >= 0 ? mode : 0;
+    // The first input, which makes the executor, goes clang's own way.
     llvm::TargetMachine* tm = interp->getExecutionEngine() ? targetFor(level) : nullptr;
     if (!tm) return std::string();
     return "p" + hashOf("text|" + objcache::generator(*tm) + "|" + std::to_string(level) + "|" + headersId + "|" +
