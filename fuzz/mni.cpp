@@ -7,11 +7,12 @@
 
 namespace {
 
-// The caption as a save writes it back: line breaks left out.
-CString Saved(CString caption) {
-  caption.Remove(L'\r');
-  caption.Remove(L'\n');
-  return caption;
+// A text as a save writes it back: line breaks left out, so each group and
+// button stays on its line.
+CString Saved(CString text) {
+  text.Remove(L'\r');
+  text.Remove(L'\n');
+  return text;
 }
 
 bool SameMenu(const JImgMenuArray& a, const JImgMenuArray& b) {
@@ -19,12 +20,14 @@ bool SameMenu(const JImgMenuArray& a, const JImgMenuArray& b) {
   for (INT_PTR g = 0; g < a.GetSize(); g++) {
     const JImgMenuItem& x = a[g];
     const JImgMenuItem& y = b[g];
-    if (x.m_sName != y.m_sName || x.m_sTip != y.m_sTip || x.m_aButtons.GetSize() != y.m_aButtons.GetSize()) return false;
+    if (Saved(x.m_sName) != y.m_sName || Saved(x.m_sTip) != y.m_sTip || x.m_aButtons.GetSize() != y.m_aButtons.GetSize())
+      return false;
     for (INT_PTR i = 0; i < x.m_aButtons.GetSize(); i++) {
       const CJButtonParam& p = x.m_aButtons[i];
       const CJButtonParam& q = y.m_aButtons[i];
-      if (p.m_sName != q.m_sName || Saved(p.m_sCommand) != q.m_sCommand || p.m_sTip != q.m_sTip ||
-          p.m_sShortcut != q.m_sShortcut || p.m_sOption != q.m_sOption || p.m_sBitmap != q.m_sBitmap)
+      if (Saved(p.m_sName) != q.m_sName || Saved(p.m_sCommand) != q.m_sCommand || Saved(p.m_sTip) != q.m_sTip ||
+          Saved(p.m_sShortcut) != q.m_sShortcut || Saved(p.m_sOption) != q.m_sOption ||
+          Saved(p.m_sBitmap) != q.m_sBitmap)
         return false;
     }
   }

@@ -236,6 +236,51 @@ TEST_F(MniFile, TextsBeyondTheCodePageComeBackWhole) {
   EXPECT_TRUE(boxes.seen.empty());
 }
 
+// Each group and button stays on its own line, whatever its texts hold: a
+// line break inside one is not written, and a NUL ends a line's text.
+TEST_F(MniFile, LineBreaksInTextsAndNulsNeverSplitALine) {
+  Boxes boxes;
+  JImgMenuArray menu;
+  menu.m_sMenuName = L"m";
+  JImgMenuItem group;
+  group.m_sName = L"g\r";
+  group.m_sTip = L"a\rb\nc";
+  CJButtonParam b;
+  b.m_sName = P("") + L"x\r.qnf";
+  b.m_sTip = L"t\r";
+  b.m_sBitmap = L"0\r";
+  group.m_aButtons.Add(b);
+  menu.Add(group);
+  ASSERT_EQ(menu.SaveToolbarFile(P("w.mni")), 1);
+  const std::string saved = Read("w.mni");
+  for (size_t at = saved.find('\r'); at != std::string::npos; at = saved.find('\r', at + 1))
+    ASSERT_EQ(saved[at + 1], '\n') << "a lone CR at " << at;
+  EXPECT_NE(saved.find("\r\n***g|abc|3|3|25|25|0|1|1|1\r\n"), std::string::npos) << saved;
+  JImgMenuArray back;
+  ASSERT_EQ(back.LoadToolbarFile(P("w.mni")), 1);
+  ASSERT_EQ(back.GetSize(), 1);
+  EXPECT_EQ(back[0].m_sName, CString(L"g"));
+  EXPECT_EQ(back[0].m_sTip, CString(L"abc"));
+  ASSERT_EQ(back[0].m_aButtons.GetSize(), 1);
+  EXPECT_EQ(back[0].m_aButtons[0].m_sName, P("") + L"x.qnf");
+  EXPECT_EQ(back[0].m_aButtons[0].m_sTip, CString(L"t"));
+  EXPECT_EQ(back[0].m_aButtons[0].m_sBitmap, CString(L"0"));
+
+  // A group line holding a CR and then a NUL: the text stops at the NUL.
+  WriteFile("nul.mni", std::string("m,0\r\n***g\r\0tail\r\nx\r\n", 20));
+  JImgMenuArray nul;
+  ASSERT_EQ(nul.LoadToolbarFile(P("nul.mni")), 1);
+  ASSERT_EQ(nul.GetSize(), 1);
+  EXPECT_EQ(nul[0].m_sName, CString(L"g"));
+  ASSERT_EQ(nul.SaveToolbarFile(P("nul2.mni")), 1);
+  JImgMenuArray again;
+  ASSERT_EQ(again.LoadToolbarFile(P("nul2.mni")), 1);
+  ASSERT_EQ(again.GetSize(), 1);
+  EXPECT_EQ(again[0].m_sName, CString(L"g"));
+  EXPECT_EQ(again[0].m_aButtons.GetSize(), 1);
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
 TEST_F(MniFile, GroupLineSizesAndFields) {
   JImgMenuItem g;
   g.SetString(L" 板 |\t提示\t|2|4");

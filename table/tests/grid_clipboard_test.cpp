@@ -56,18 +56,18 @@ TEST(GridClipboard, CopiedBytesInTheCodePage) {
   g.Fill({{L"a", L"中", L"c"}, {L"d", L"e", L"f"}});
   g.grid->SetSelectedRange(0, 0, 1, 2);
   g.grid->OnEditCopy();
-  // tabs between fields only: a last tab would be one more, empty, column to other programs
-  EXPECT_EQ("a\t\xd6\xd0\tc\nd\te\tf", ClipAnsi());
+  // every field ends with a tab, the last one of a line too
+  EXPECT_EQ("a\t\xd6\xd0\tc\t\nd\te\tf\t", ClipAnsi());
   g.grid->SetSelectedRange(1, 1, 1, 1);
   g.grid->OnEditCopy();
-  EXPECT_EQ("e", ClipAnsi());
+  EXPECT_EQ("e\t", ClipAnsi());
 
   // A two-line cell goes in the markers; an unselected cell gives an empty field.
   g.grid->SetItemText(0, 0, L"x\ny");
   g.grid->SetSelectedRange(0, 0, 0, 2);
   g.grid->SetItemState(0, 1, g.grid->GetItemState(0, 1) & ~GVIS_SELECTED);
   g.grid->OnEditCopy();
-  EXPECT_EQ("//<<MuliStart\nx\ny\n//>>MuliEnd\t\tc", ClipAnsi());
+  EXPECT_EQ("//<<MuliStart\nx\ny\n//>>MuliEnd\t\tc\t", ClipAnsi());
 
   // Hidden rows and columns are left out; a last row with nothing visible is " ".
   g.grid->SetColumnWidth(1, 0);
@@ -295,6 +295,42 @@ TEST(GridClipboard, ForeignTextIsPastedAsText) {
   }
 }
 
+// Text pasted, copied out of the cells it filled and pasted elsewhere fills
+// the same cells: empty fields at a line's end and empty lines included.
+TEST(GridClipboard, PastedTextCopiedAndPastedAgainKeepsEveryField) {
+  struct {
+    const char* text;
+    std::vector<std::vector<const wchar_t*>> cells;
+  } cases[] = {
+      {"a\t\t", {{L"a", L""}}},
+      {"a\t\t\t\nb\t\tc\t", {{L"a", L"", L""}, {L"b", L"", L"c"}}},
+      {"\tx\t", {{L"", L"x"}}},
+      {"p\t\t\n\nq\t", {{L"p", L""}, {L"", L""}, {L"q", L""}}},
+  };
+  for (const auto& c : cases) {
+    ClipGrid first(1, 1), second(1, 1);
+    first.grid->m_bPasteAddRows = first.grid->m_bPasteAddCols = 1;
+    second.grid->m_bPasteAddRows = second.grid->m_bPasteAddCols = 1;
+    SetClip(c.text);
+    first.grid->SetFocusCell(0, 0);
+    first.grid->OnEditPaste();
+    const CCellRange pasted = first.grid->GetSelectedCellRange();
+    ASSERT_TRUE(first.grid->IsValid(pasted)) << c.text;
+    EXPECT_EQ((int)c.cells.size(), pasted.GetMaxRow() + 1) << c.text;
+    EXPECT_EQ((int)c.cells[0].size(), pasted.GetMaxCol() + 1) << c.text;
+    first.grid->OnEditCopy();
+    second.grid->SetFocusCell(0, 0);
+    second.grid->OnEditPaste();
+    ASSERT_GE(second.grid->GetRowCount(), (int)c.cells.size()) << c.text;
+    ASSERT_GE(second.grid->GetColumnCount(), (int)c.cells[0].size()) << c.text;
+    for (size_t r = 0; r < c.cells.size(); r++)
+      for (size_t k = 0; k < c.cells[r].size(); k++) {
+        EXPECT_STREQ(c.cells[r][k], (LPCTSTR)first.Text((int)r, (int)k)) << c.text << " " << r << "," << k;
+        EXPECT_STREQ(c.cells[r][k], (LPCTSTR)second.Text((int)r, (int)k)) << c.text << " " << r << "," << k;
+      }
+  }
+}
+
 TEST(GridClipboard, ATextPasteGrowsByTheRowsNeededAndKeepsTheOwnersFlags) {
   ClipGrid g(3, 2);
   g.grid->SetRowHeight(2, 31);
@@ -350,7 +386,7 @@ TEST(GridClipboard, CutSkipsReadOnlyCellsAndEmptiesTheRest) {
   g.grid->SetItemState(0, 1, GVIS_READONLY);
   g.grid->SetSelectedRange(0, 0, 1, 2);
   g.grid->OnEditCut();
-  EXPECT_EQ("a\tb\tc\nd\te\tf", ClipAnsi());
+  EXPECT_EQ("a\tb\tc\t\nd\te\tf\t", ClipAnsi());
   EXPECT_STREQ(L"b", (LPCTSTR)g.Text(0, 1));
   for (auto rc : {std::make_pair(0, 0), {0, 2}, {1, 0}, {1, 1}, {1, 2}})
     EXPECT_TRUE(g.Text(rc.first, rc.second).IsEmpty()) << rc.first << "," << rc.second;

@@ -57,7 +57,10 @@ int ReadLines(const CString& path, CStringArray& lines, int& failed) {
       failed = 1;
       return 0;
     }
-    const std::string line = bytes.substr(start, stop - start);
+    // a line's text ends at a NUL, as it did for the text-mode reading of
+    // the files' first writers
+    const size_t nul = bytes.find('\0', start);
+    const std::string line = bytes.substr(start, (nul < stop ? nul : stop) - start);
     lines.Add(utf8 ? CString(ZkFromUtf8(line).c_str())
                    : CharToWChar(CStringA(line.data(), static_cast<int>(line.size()))));
     start = end + 1;
@@ -119,6 +122,15 @@ CString ButtonLine(const CJButtonParam& b) {
 }
 
 bool IsGroupLine(const CString& line) { return line.GetLength() >= 3 && line.Left(3) == L"***"; }
+
+// A group or button line as written: a line break held by one of its texts
+// would split it for a reader that ends lines at a lone CR (and for anyone
+// editing the file by hand), so none is written.
+CString OneLine(CString line) {
+  line.Remove(L'\r');
+  line.Remove(L'\n');
+  return line;
+}
 
 // Writes GBK lines, CR LF each; 0 when the file could not be written.
 int WriteLines(const CStringArray& lines, const CString& path) { return CStringOpr::SaveTextFile(lines, path); }
@@ -403,8 +415,9 @@ int JImgMenuArray::SaveToolbarFile(CString path) {
   lines.Add(L"");
   for (INT_PTR g = 0; g < GetSize(); g++) {
     const JImgMenuItem& group = (*this)[g];
-    lines.Add(L"***" + group.GetString());
-    for (INT_PTR b = 0; b < group.m_aButtons.GetSize(); b++) lines.Add(ImgMenuFile::ButtonLine(group.m_aButtons[b]));
+    lines.Add(ImgMenuFile::OneLine(L"***" + group.GetString()));
+    for (INT_PTR b = 0; b < group.m_aButtons.GetSize(); b++)
+      lines.Add(ImgMenuFile::OneLine(ImgMenuFile::ButtonLine(group.m_aButtons[b])));
     lines.Add(L"");
   }
   // A file that cannot be written is reported by the text-file writer's
@@ -428,7 +441,7 @@ void JImgMenuArray::SaveToolbarPostion(CString path) {
     parsed.SetString(lines[i].Mid(3));
     if (count < GetSize() && (*this)[count].m_sName == parsed.m_sName) {
       parsed.m_nCurSel = (*this)[count].m_nCurSel;
-      lines[i] = L"***" + parsed.GetString();
+      lines[i] = ImgMenuFile::OneLine(L"***" + parsed.GetString());
     }
     count++;
   }

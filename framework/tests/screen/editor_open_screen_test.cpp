@@ -135,7 +135,7 @@ TEST_F(EditorOpenScreen, TheParameterGridTakesANameAndCopiesRowsToTheDesktop) {
   std::string pasted;
   EXPECT_TRUE(PumpUntil([&] {
     pasted = RunPumping("xclip -o -selection clipboard");
-    return pasted == "W\t\xE5\xAE\xBD\xE5\xBA\xA6\nH\tHi";  // "W\t宽度\nH\tHi"
+    return pasted == "W\t\xE5\xAE\xBD\xE5\xBA\xA6\t\nH\tHi\t";  // "W\t宽度\t\nH\tHi\t"
   })) << pasted;
   // the editor's own keys still come: Ctrl+S asks where to save the new script
   std::string asked;

@@ -124,13 +124,8 @@ CString CGridCtrl::SelectionText(const CCellRange& range) {
   for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
     if (GetRowHeight(r, 1) == 0) continue;
     CString line;
-    bool first = true;
     for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
       if (GetColumnWidth(c, 1) == 0) continue;
-      // tabs between the fields only: another program pasting the text
-      // would take a tab after the last field for one more, empty, column
-      if (!first) line += L"\t";
-      first = false;
       CGridCellBase* pCell = GetCell(r, c);
       if (pCell && (pCell->GetState() & GVIS_SELECTED)) {
         LPCTSTR sz = pCell->GetText();
@@ -144,6 +139,10 @@ CString CGridCtrl::SelectionText(const CCellRange& range) {
           line += sz;
         }
       }
+      // every field ends with its tab, the last one too: a paste reads a
+      // tab at a line's end as no further field, so trailing empty fields
+      // come back
+      line += L"\t";
     }
     if (r == range.GetMaxRow()) {
       text += line.IsEmpty() ? CString(L" ") : line;
