@@ -4,6 +4,8 @@
 // and each wait for the server), and a failure says which server did what.
 #include <cups/cups.h>
 #include <errno.h>
+#include <netdb.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -137,6 +139,78 @@ int LocalConnectError(const std::string& path) {
   return e;
 }
 
+// Why a TCP connection to host:port fails within ms (0 when it does not):
+// libcups folds every failed address into one errno of its own choosing
+// (a refused port comes back as "host is down"), so the addresses are
+// tried again here and the last one's own errno is kept.
+int TcpConnectError(const std::string& host, int port, int ms) {
+  addrinfo hints{}, *list = nullptr;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  const int g = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+  if (g != 0) return g == EAI_SYSTEM ? errno : EHOSTUNREACH;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  int e = EHOSTUNREACH;
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      e = errno;
+      continue;
+    }
+    e = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    if (e == EINPROGRESS) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLOUT, 0};
+      if (left.count() > 0 && poll(&p, 1, int(left.count())) == 1) {
+        socklen_t len = sizeof e;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) != 0) e = errno;
+      } else {
+        e = ETIMEDOUT;
+      }
+    }
+    close(fd);
+    if (e == 0 || e == ETIMEDOUT) break;
+  }
+  freeaddrinfo(list);
+  return e;
+}
+
+// What a failed connect's errno means for the user, in words.
+std::string ConnectFailure(int e, int connectMs) {
+  switch (e) {
+    case ENOENT: return "there is no server socket";
+    case ENOTDIR: return "a part of the server socket's path is not a folder";
+    case ENAMETOOLONG: return "the server socket's path is too long";
+    case ELOOP: return "the server socket's path has too many symbolic links";
+    case ECONNREFUSED: return "the server refused the connection (nothing listens there)";
+    case EPROTOTYPE: return "the server socket is not a stream socket";
+    case ENOTSOCK: return "the server's path is not a socket";
+    case EACCES:
+    case EPERM: return "connecting to the server is not allowed (permissions or a firewall)";
+    case EHOSTDOWN: return "the server's host is down";
+    case EHOSTUNREACH: return "there is no route to the server's host";
+    case ENETUNREACH: return "the server's network cannot be reached";
+    case ENETDOWN: return "the network is down";
+    case ECONNRESET: return "the server reset the connection";
+    case ECONNABORTED: return "the connection was aborted";
+    case EADDRNOTAVAIL: return "no local address can reach the server";
+    case EADDRINUSE: return "no local port is free for the connection";
+    case EAFNOSUPPORT: return "the server's kind of address is not supported here";
+    case EMFILE:
+    case ENFILE: return "too many files are open for another connection";
+    case ENOBUFS:
+    case ENOMEM: return "there is no memory for another connection";
+    case EINTR: return "the connection was interrupted";
+    case EINVAL: return "the server's address is not valid";
+    case ETIMEDOUT:
+    case EINPROGRESS:
+    case EALREADY:
+    case EAGAIN:
+    case 0: return "no connection within " + Seconds(connectMs);
+    default: return std::string("cannot connect: ") + strerror(e);
+  }
+}
+
 // One conversation with the server: connected within the connect deadline,
 // each wait for its answer given up after the answer deadline.
 class Session {
@@ -155,16 +229,10 @@ class Session {
     }
     const int connectMs = g_connectMs;
     if (cups.reconnect(m_http, connectMs, nullptr) != 0) {
-      // libcups keeps no cause worth telling for a socket: ask it once more
-      const int e = host[0] == '/' ? LocalConnectError(host) : cups.error(m_http);
-      if (e == ENOENT)
-        m_why = "there is no server socket";
-      else if (e == ECONNREFUSED)
-        m_why = "the server refused the connection";
-      else if (e == ETIMEDOUT || e == EINPROGRESS || e == EAGAIN || e == 0)
-        m_why = "no connection within " + Seconds(connectMs);
-      else
-        m_why = std::string("cannot connect: ") + strerror(e);
+      // libcups keeps no cause worth telling: ask the socket or the
+      // addresses once more
+      const int e = host[0] == '/' ? LocalConnectError(host) : TcpConnectError(host, port, connectMs);
+      m_why = ConnectFailure(e, connectMs);
       cups.close(m_http);
       m_http = nullptr;
       return;

@@ -3,6 +3,7 @@
 // back by pdftotext), copies, and failures that say why.
 #include <afxdlgs.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -228,6 +229,56 @@ TEST(CupsFailures, ListAndJobEndInTimeAndSayWhatTheServerDid) {
     EXPECT_EQ(0, ZkLastPrintError().Find(server_name)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
     EXPECT_NE(-1, ZkLastPrintError().Find(c.said)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
   }
+  ZkSetPrintTimeouts(0, 0);
+}
+
+// A connection that cannot be made says what happened, whichever errno the
+// attempt ended with: a refused TCP port is refused, not "host is down".
+TEST(CupsFailures, AFailedConnectionSaysWhatHappened) {
+  const ZkTestFolder folder("zk-cups-connect-");
+  ASSERT_FALSE(folder.path().empty());
+  ZkSetPrintTimeouts(1000, 1000);
+  // a TCP port nobody listens on: bound, its number noted, closed again
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof in;
+  ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&in), sizeof in));
+  ASSERT_EQ(0, getsockname(probe, reinterpret_cast<sockaddr*>(&in), &len));
+  close(probe);
+  const std::string refusedPort = "127.0.0.1:" + std::to_string(ntohs(in.sin_port));
+  // a plain file where a folder of the socket's path should be
+  const std::string file = folder.path() + "/plain";
+  FILE* plain = fopen(file.c_str(), "w");
+  ASSERT_NE(nullptr, plain);
+  fclose(plain);
+  // a datagram socket where the stream socket should be
+  const std::string dgram = folder.path() + "/dgram.sock";
+  const int d = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un un{};
+  un.sun_family = AF_UNIX;
+  snprintf(un.sun_path, sizeof un.sun_path, "%s", dgram.c_str());
+  ASSERT_EQ(0, bind(d, reinterpret_cast<sockaddr*>(&un), sizeof un));
+  const struct {
+    std::string server;
+    const wchar_t* said;
+  } cases[] = {
+      {refusedPort, L"refused the connection"},
+      {file + "/cups.sock", L"is not a folder"},
+      {dgram, L"not a stream socket"},
+      {folder.path() + "/" + std::string(200, 'n') + ".sock", L"path is too long"},
+      {folder.path() + "/missing.sock", L"there is no server socket"},
+  };
+  for (const auto& c : cases) {
+    ZkScopedEnv env("CUPS_SERVER", c.server);
+    SCOPED_TRACE(c.server);
+    EXPECT_TRUE(ZkSystemPrinters().empty());
+    const std::string said = ZkToUtf8((LPCTSTR)ZkLastPrintError());
+    EXPECT_NE(-1, ZkLastPrintError().Find(c.said)) << said;
+    EXPECT_EQ(std::string::npos, said.find("down")) << said;
+  }
+  close(d);
   ZkSetPrintTimeouts(0, 0);
 }
 
