@@ -31,6 +31,8 @@
 #include "officeuno.h"
 #include "xmltext.h"
 
+#include <libxml/xmlreader.h>
+
 namespace zklive {
 
 namespace {
@@ -142,7 +144,8 @@ std::string RandomName() {
 // A small file of the user's own (not a link, not another user's), read
 // whole up to max bytes; false when it is none of that.
 bool ReadOwnFile(const std::string& path, size_t max, std::string* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // not blocking: a FIFO put there opens at once, and is then refused
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() && size_t(st.st_size) <= max;
@@ -233,32 +236,176 @@ struct ConnectionItem {
   std::string accept;
 };
 
-std::vector<ConnectionItem> ConnectionItems(const std::string& text) {
-  // Item by item, each looked into within its own bounds: one pass over a
-  // file of any shape.
-  const std::string_view xcu(text);
+// A registrymodifications.xcu read as the XML it is: the connection items,
+// where the root's end tag starts (npos: no root of LibreOffice's settings
+// to add to) and the file's own line ends.
+struct Xcu {
+  bool registry = false;
   std::vector<ConnectionItem> items;
-  size_t at = 0;
-  for (size_t begin; (begin = xcu.find("<item ", at)) != std::string_view::npos;) {
-    const size_t end = xcu.find("</item>", begin);
-    if (end == std::string_view::npos) break;
-    at = end + 7;
-    const std::string_view item = xcu.substr(begin, end - begin);
-    const size_t tagEnd = item.find('>');
-    // a prop of the Setup/Office node
-    if (tagEnd == std::string_view::npos || item.substr(0, tagEnd).find(kConnectionPath) == std::string_view::npos)
-      continue;
-    const size_t prop = item.find(kConnectionProp, tagEnd);
-    if (prop == std::string_view::npos) continue;
-    ConnectionItem found;
-    found.begin = begin;
-    found.end = at;
-    const size_t v = item.find("<value>", prop), ve = item.find("</value>", prop);
-    if (v != std::string_view::npos && ve != std::string_view::npos && v < ve)
-      found.accept = zkoffice::XmlUnescape(std::string(item.substr(v + 7, ve - v - 7)));
-    items.push_back(found);
+  size_t rootEnd = std::string::npos;
+  const char* eol = "\n";
+};
+
+// Whether libxml2 takes the text as well-formed XML: read as a stream, so
+// memory stays bounded whatever the file's shape.
+bool WellFormed(const std::string& text) {
+  if (text.size() > size_t(INT_MAX)) return false;
+  xmlTextReaderPtr r = xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
+                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!r) return false;
+  int got;
+  while ((got = xmlTextReaderRead(r)) == 1) {
   }
-  return items;
+  xmlFreeTextReader(r);
+  return got == 0;
+}
+
+// Reads the text's tags in one forward pass, keeping the byte offsets an
+// edit needs; false when it is not well-formed XML (or declares a document
+// type: the settings never do, and entities could change what is read).
+bool ReadXcu(const std::string& x, Xcu* out) {
+  // the settings nest a few levels; a deeper file is no profile
+  const size_t kMaxDepth = 64;
+  const size_t npos = std::string::npos, n = x.size();
+  *out = Xcu();
+  const size_t lf = x.find('\n');
+  if (lf != npos && lf > 0 && x[lf - 1] == '\r') out->eol = "\r\n";
+  std::vector<std::string> open;  // the open elements' names
+  bool rootDone = false;
+  // the item being read: its start, node path, connection prop and value
+  size_t itemBegin = 0;
+  std::string itemPath, value;
+  std::vector<std::string> nodes;
+  bool connection = false, inProp = false, inValue = false, valued = false;
+  std::string accept;
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  auto joined = [&]() {
+    std::string path = itemPath;
+    for (const std::string& node : nodes) path += "/" + node;
+    return path;
+  };
+  // An element ends (depth: its own, the root's 0) at [at, after).
+  auto close = [&](const std::string& name, size_t depth, size_t at, size_t after) {
+    if (depth == 0) {
+      out->rootEnd = at;
+      rootDone = true;
+    } else if (depth == 1 && name == "item") {
+      if (connection) out->items.push_back(ConnectionItem{itemBegin, after, accept});
+      connection = false;
+    } else if (name == "value" && inValue) {
+      inValue = false;
+      if (!valued) accept = value;
+      valued = true;
+    } else if (name == "prop") {
+      inProp = false;
+    } else if (name == "node" && !nodes.empty()) {
+      nodes.pop_back();
+    }
+  };
+  size_t i = x.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (i < n) {
+    size_t lt = x.find('<', i);
+    if (lt == npos) lt = n;
+    if (inValue) value += zkoffice::XmlUnescape(x.substr(i, lt - i));
+    if (lt == n) break;
+    if (x.compare(lt, 4, "<!--") == 0) {
+      const size_t e = x.find("-->", lt + 4);
+      if (e == npos) return false;
+      i = e + 3;
+      continue;
+    }
+    if (x.compare(lt, 9, "<![CDATA[") == 0) {
+      const size_t e = x.find("]]>", lt + 9);
+      if (e == npos) return false;
+      if (inValue) value.append(x, lt + 9, e - lt - 9);
+      i = e + 3;
+      continue;
+    }
+    if (x.compare(lt, 2, "<?") == 0) {
+      const size_t e = x.find("?>", lt + 2);
+      if (e == npos) return false;
+      i = e + 2;
+      continue;
+    }
+    if (x.compare(lt, 2, "<!") == 0) return false;
+    if (x.compare(lt, 2, "</") == 0) {
+      const size_t gt = x.find('>', lt);
+      if (gt == npos) return false;
+      size_t e = gt;
+      while (e > lt + 2 && isSpace(x[e - 1])) e--;
+      if (open.empty() || x.compare(lt + 2, e - lt - 2, open.back()) != 0 || open.back().size() != e - lt - 2)
+        return false;
+      const std::string name = open.back();
+      open.pop_back();
+      close(name, open.size(), lt, gt + 1);
+      i = gt + 1;
+      continue;
+    }
+    // a start tag: its name, then attributes in either quote
+    size_t j = lt + 1;
+    while (j < n && !isSpace(x[j]) && x[j] != '/' && x[j] != '>') j++;
+    const std::string name = x.substr(lt + 1, j - lt - 1);
+    if (name.empty() || j >= n) return false;
+    std::string path, attrName;
+    bool empty = false;
+    for (;;) {
+      while (j < n && isSpace(x[j])) j++;
+      if (j >= n) return false;
+      if (x[j] == '>') {
+        j++;
+        break;
+      }
+      if (x.compare(j, 2, "/>") == 0) {
+        j += 2;
+        empty = true;
+        break;
+      }
+      const size_t a = j;
+      while (j < n && !isSpace(x[j]) && x[j] != '=' && x[j] != '>' && x[j] != '/') j++;
+      if (j == a) return false;
+      const std::string attr = x.substr(a, j - a);
+      while (j < n && isSpace(x[j])) j++;
+      if (j >= n || x[j] != '=') return false;
+      j++;
+      while (j < n && isSpace(x[j])) j++;
+      if (j >= n || (x[j] != '"' && x[j] != '\'')) return false;
+      const size_t e = x.find(x[j], j + 1);
+      if (e == npos) return false;
+      const std::string v = x.substr(j + 1, e - j - 1);
+      if (v.find('<') != npos) return false;
+      if (attr == "oor:path") path = zkoffice::XmlUnescape(v);
+      if (attr == "oor:name") attrName = zkoffice::XmlUnescape(v);
+      j = e + 1;
+    }
+    const size_t depth = open.size();
+    if (depth >= kMaxDepth) return false;
+    if (depth == 0) {
+      if (rootDone) return false;  // a second root
+      out->registry = name == "oor:items";
+    } else if (depth == 1 && name == "item") {
+      itemBegin = lt;
+      itemPath = path;
+      nodes.clear();
+      connection = inProp = inValue = valued = false;
+      accept.clear();
+    } else if (depth >= 2 && name == "node" && open[1] == "item") {
+      nodes.push_back(attrName);
+    } else if (depth >= 2 && name == "prop" && open[1] == "item") {
+      inProp = joined() == "/org.openoffice.Setup/Office" && attrName == "ooSetupConnectionURL";
+      connection = connection || inProp;
+    } else if (name == "value" && inProp) {
+      inValue = true;
+      value.clear();
+    }
+    if (empty)
+      close(name, depth, empty && depth == 0 ? npos : lt, j);
+    else
+      open.push_back(name);
+    i = j;
+  }
+  if (!rootDone || !open.empty()) return false;
+  if (!out->registry) out->items.clear();
+  return WellFormed(x);
 }
 
 // The pipe an accept string names ("pipe,name=X;urp;..."); empty for a
@@ -287,9 +434,10 @@ std::string PipeOf(const std::string& accept) {
 
 // The pipe the user's profile makes LibreOffice listen on; empty when none.
 std::string ProfilePipeName() {
-  std::string xcu;
-  if (!ReadOwnFile(ProfileRegistry(), kProfileMax, &xcu)) return std::string();
-  for (const ConnectionItem& item : ConnectionItems(xcu)) {
+  std::string text;
+  Xcu xcu;
+  if (!ReadOwnFile(ProfileRegistry(), kProfileMax, &text) || !ReadXcu(text, &xcu)) return std::string();
+  for (const ConnectionItem& item : xcu.items) {
     const std::string name = PipeOf(item.accept);
     if (!name.empty()) return name;
   }
@@ -514,26 +662,78 @@ namespace {
 
 // The user's profile file as read; a missing one is empty.
 struct Profile {
-  std::string path = ProfileRegistry(), xcu;
-  bool exists = false;
+  std::string path = ProfileRegistry(), text;
+  Xcu xcu;
+  bool exists = false, writable = true;
   mode_t mode = 0600;
 };
 
+std::wstring Said(const Profile& p, const wchar_t* what) {
+  return L"LibreOffice 的用户配置 " + Wide(p.path) + what;
+}
+
+// Reads the profile when it is a file of the user's own that parses as
+// XML; anything else is refused, with why, before it is opened (a FIFO
+// would block the reader) or changed.
 bool ReadProfile(Profile* p, std::wstring* why) {
   struct stat st;
-  p->exists = lstat(p->path.c_str(), &st) == 0;
-  if (!p->exists) return true;
-  p->mode = (st.st_mode & 0777) | 0600;
-  if (ReadOwnFile(p->path, kProfileMax, &p->xcu)) return true;
-  *why = L"LibreOffice 的用户配置 " + Wide(p->path) + L" 无法读取";
+  if (lstat(p->path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    *why = Said(*p, L" 无法读取");
+    return false;
+  }
+  p->exists = true;
+  if (S_ISLNK(st.st_mode)) {
+    *why = Said(*p, L" 是符号链接，未更改");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = Said(*p, L" 不是普通文件，未更改");
+    return false;
+  }
+  if (st.st_uid != getuid()) {
+    *why = Said(*p, L" 不属于当前用户，未更改");
+    return false;
+  }
+  if (size_t(st.st_size) > kProfileMax) {
+    *why = Said(*p, L" 过大，未更改");
+    return false;
+  }
+  p->mode = st.st_mode & 07777;
+  p->writable = (st.st_mode & S_IWUSR) != 0;
+  if (!ReadOwnFile(p->path, kProfileMax, &p->text)) {
+    *why = Said(*p, L" 无法读取");
+    return false;
+  }
+  if (!ReadXcu(p->text, &p->xcu)) {
+    *why = Said(*p, L" 不是格式正确的 XML，未更改");
+    return false;
+  }
+  return true;
+}
+
+// Writes the profile back with its own mode; a read-only one is the user's
+// word that it stays as it is.
+bool WriteProfile(const Profile& p, std::wstring* why) {
+  if (!p.writable) {
+    *why = Said(p, L" 是只读的，未更改");
+    return false;
+  }
+  if (ReplaceFile(p.path, p.text, p.mode)) return true;
+  *why = Said(p, L" 无法写入");
   return false;
 }
 
-bool WriteProfile(const Profile& p, mode_t mode, std::wstring* why) {
-  if (ReplaceFile(p.path, p.xcu, mode)) return true;
-  *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 无法写入";
-  return false;
+// The profile the set-up makes when LibreOffice has made none: the
+// setting alone. The runtime folder notes that it was made here, so taking
+// the setting out removes it again while nothing else came in.
+std::string NewProfile(const std::string& item) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+         item + "</oor:items>\n";
 }
+std::string MadeNote() { return RuntimeDir() + "/zk-office-profile-made"; }
 
 }  // namespace
 
@@ -542,56 +742,70 @@ bool ConnectUsersOffice(std::wstring* why) {
   if (!why) why = &dummy;
   Profile p;
   if (!ReadProfile(&p, why)) return false;
-  for (const ConnectionItem& item : ConnectionItems(p.xcu)) {
+  for (const ConnectionItem& item : p.xcu.items) {
     // Set before (its name stays), or the user's own pipe: the layer finds
     // LibreOffice there.
     if (!PipeOf(item.accept).empty()) return true;
     *why = L"LibreOffice 的用户配置已有连接设置 \"" + Wide(item.accept) + L"\"（不是管道），未更改";
     return false;
   }
-  const std::string line = std::string("<item ") + kConnectionPath + "><prop " + kConnectionProp +
-                           " oor:op=\"fuse\"><value>pipe,name=" + RandomName() + ";urp;</value></prop></item>\n";
+  const std::string item = std::string("<item ") + kConnectionPath + "><prop " + kConnectionProp +
+                           " oor:op=\"fuse\"><value>pipe,name=" + RandomName() + ";urp;</value></prop></item>";
   if (!p.exists) {
-    // a profile LibreOffice has not made yet: it starts from this one
+    // a profile LibreOffice has not made yet: it starts from this one, and
+    // the pipe's name is the user's alone
     const size_t slash = p.path.rfind('/');
     for (size_t at = 1; at != std::string::npos && at <= slash; at = p.path.find('/', at + 1))
       mkdir(p.path.substr(0, at).c_str(), 0700);
-    p.xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
-            line + "</oor:items>\n";
-  } else {
-    const size_t end = p.xcu.rfind("</oor:items>");
-    if (end == std::string::npos) {
-      *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 不是其设置文件，未更改";
-      return false;
-    }
-    p.xcu.insert(end, line);
+    p.text = NewProfile(item + "\n");
+    if (!WriteProfile(p, why)) return false;
+    if (IsPrivateFolder(RuntimeDir())) ReplaceFile(MadeNote(), p.path + "\n", 0600);
+    return true;
   }
-  // the pipe's name is the user's alone
-  return WriteProfile(p, 0600, why);
+  if (!p.xcu.registry || p.xcu.rootEnd == std::string::npos) {
+    *why = Said(p, L" 不是其设置文件，未更改");
+    return false;
+  }
+  // on a line of its own before the root's end, in the file's line ends:
+  // taking it out gives back every byte
+  p.text.insert(p.xcu.rootEnd, item + p.xcu.eol);
+  return WriteProfile(p, why);
 }
 
 bool DisconnectUsersOffice(std::wstring* why) {
   std::wstring dummy;
   if (!why) why = &dummy;
   Profile p;
-  if (!ReadProfile(&p, why)) return false;
-  std::vector<ConnectionItem> items = ConnectionItems(p.xcu);
+  if (!ReadProfile(&p, why)) {
+    // a file that is no settings document holds nothing the set-up wrote,
+    // unless it names one of its pipes: that one cannot be cut out safely
+    if (!p.text.empty() && p.text.find(kPrefix) == std::string::npos) {
+      why->clear();
+      return true;
+    }
+    return false;
+  }
+  if (!p.exists) return true;
   bool changed = false;
+  const std::vector<ConnectionItem>& items = p.xcu.items;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!IsSuitePipe(PipeOf(it->accept))) continue;
     size_t end = it->end;
-    if (end < p.xcu.size() && p.xcu[end] == '\n') end++;
-    p.xcu.erase(it->begin, end - it->begin);
+    if (p.text.compare(end, 2, "\r\n") == 0)
+      end += 2;
+    else if (end < p.text.size() && p.text[end] == '\n')
+      end++;
+    p.text.erase(it->begin, end - it->begin);
     changed = true;
   }
   if (!changed) return true;
-  if (p.xcu.find("<item") == std::string::npos) {
+  std::string made;
+  if (p.text == NewProfile("") && ReadOwnFile(MadeNote(), 4096, &made) && made == p.path + "\n") {
     // nothing but what the set-up wrote into a profile it made: gone with
     // the folders it made, as LibreOffice never ran there
+    unlink(MadeNote().c_str());
     if (unlink(p.path.c_str()) != 0) {
-      *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 无法删除";
+      *why = Said(p, L" 无法删除");
       return false;
     }
     std::string dir = p.path;
@@ -601,7 +815,7 @@ bool DisconnectUsersOffice(std::wstring* why) {
     }
     return true;
   }
-  return WriteProfile(p, p.mode, why);
+  return WriteProfile(p, why);
 }
 
 void SetDeadlines(int connectMs, int answerMs) {

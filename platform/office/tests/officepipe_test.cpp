@@ -227,6 +227,121 @@ TEST(UsersOffice, SettingsThatAreNotTheSuitesAreLeftAlone) {
   }
 }
 
+// Every shape of profile comes back from the set-up's "all" and "null" byte
+// for byte with its mode, or is refused with a reason and left untouched:
+// the profile is edited as XML, never cut at a guess, never removed.
+TEST(UsersOffice, EveryProfileShapeComesBackWholeOrIsRefused) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  const std::string user =
+      "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
+      "<value>false</value></prop></item>\n";
+  const std::string setup = "<item oor:path=\"/org.openoffice.Setup/Office\">";
+  const std::string suite = setup +
+                            "<prop oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\"><value>pipe,name="
+                            "zk-office-0123456789abcdef;urp;</value></prop></item>\n";
+  auto crlf = [](std::string t) {
+    std::string out;
+    for (char c : t) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  enum Kind { Text, Link, Fifo };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool taken;  // "all" writes the setting, "null" takes it out again
+    mode_t mode = 0600;
+    Kind kind = Text;
+  } cases[] = {
+      {"as LibreOffice writes it", head + user + "</oor:items>\n", true},
+      {"CR LF line ends", crlf(head + user + "</oor:items>\n"), true},
+      {"the header alone", head + "</oor:items>\n", true},
+      {"a comment alone in the root", head + "<!-- nothing yet -->\n</oor:items>\n", true},
+      {"a comment naming items and the root's end",
+       head + "<!-- <item oor:path=\"/org.openoffice.Setup/Office\"> </oor:items> -->\n" + user + "</oor:items>\n", true},
+      {"the root's end after the last item", head + user.substr(0, user.size() - 1) + "</oor:items>", true},
+      {"a byte-order mark", "\xEF\xBB\xBF" + head + user + "</oor:items>\n", true},
+      {"CDATA holding an item's end", head + "<item oor:path=\"/a\"><prop oor:name=\"p\"><value><![CDATA[</item>]]>"
+       "</value></prop></item>\n</oor:items>\n", true},
+      {"quoted '>' and single quotes", head + "<item oor:path='/a>b'><prop oor:name=\"x\"/></item>\n</oor:items>\n",
+       true},
+      {"group-readable", head + user + "</oor:items>\n", true, 0640},
+      {"an unclosed Setup/Office item before the suite's",
+       head + setup + "<prop oor:name=\"ooSetupConnectionURL\">\n" + user + suite + "</oor:items>\n", false},
+      {"an unclosed item elsewhere before the suite's",
+       head + "<item oor:path=\"/org.openoffice.Office.Common/Misc\">\n" + user + suite + "</oor:items>\n", false},
+      {"an unclosed item at the end", head + user + "<item oor:path=\"/x\"><prop oor:name=\"y\">\n", false},
+      {"a comment alone, no root", "<?xml version=\"1.0\"?>\n<!-- only this -->\n", false},
+      {"an empty file", "", false},
+      {"a root that is empty", "<?xml version=\"1.0\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\"/>\n",
+       false},
+      {"a document type with an entity",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE oor:items [<!ENTITY e \"x\">]>\n" + head.substr(head.find("<oor:items")) +
+           user + "</oor:items>\n",
+       false},
+      {"text after the root", head + user + "</oor:items>\n" + suite, false},
+      {"a network port of the user's", head + setup + "<prop oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\">"
+       "<value>socket,host=localhost,port=2002;urp;</value></prop></item>\n</oor:items>\n", false},
+      {"read-only", head + user + "</oor:items>\n", false, 0444},
+      {"a symbolic link", head + user + "</oor:items>\n", false, 0600, Link},
+      {"a FIFO", "", false, 0600, Fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    WriteProfile(f, "");
+    const std::string target = f.config.path + "/target.xcu";
+    ASSERT_EQ(0, unlink(f.Registry().c_str()));
+    if (c.kind == Fifo) {
+      ASSERT_EQ(0, mkfifo(f.Registry().c_str(), 0600));
+    } else if (c.kind == Link) {
+      WriteAll(target, c.text);
+      ASSERT_EQ(0, symlink(target.c_str(), f.Registry().c_str()));
+    } else {
+      WriteAll(f.Registry(), c.text);
+      ASSERT_EQ(0, chmod(f.Registry().c_str(), c.mode));
+    }
+    auto unchanged = [&] {
+      struct stat st;
+      ASSERT_EQ(0, lstat(f.Registry().c_str(), &st));
+      if (c.kind == Fifo) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      } else if (c.kind == Link) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadAll(target), c.text);
+        return;
+      }
+      if (c.kind == Fifo) return;
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(ReadAll(f.Registry()), c.text);
+    };
+    std::wstring why;
+    EXPECT_EQ(zklive::ConnectUsersOffice(&why), c.taken) << Narrow(why);
+    if (c.taken) {
+      const std::string connected = ReadAll(f.Registry());
+      EXPECT_NE(connected.find("<value>pipe,name=" + zklive::PipeName() + ";urp;</value>"), std::string::npos)
+          << connected;
+      if (c.text.find("\r\n") != std::string::npos) {
+        for (size_t at = connected.find('\n'); at != std::string::npos; at = connected.find('\n', at + 1))
+          EXPECT_EQ(connected[at - 1], '\r') << connected;
+      }
+      why.clear();
+      EXPECT_TRUE(zklive::DisconnectUsersOffice(&why)) << Narrow(why);
+    } else {
+      EXPECT_FALSE(why.empty());
+      unchanged();
+      why.clear();
+      // what cannot be read as settings is never cut: its pipe stays and "null" says so
+      if (!zklive::DisconnectUsersOffice(&why)) {
+        EXPECT_FALSE(why.empty());
+      }
+    }
+    unchanged();
+  }
+}
+
 // A profile of any shape is read in one pass: heaps of the setting's name
 // outside items, items without ends, an item without its value.
 TEST(UsersOffice, AHostileProfileIsReadInOnePassAndNamesNoPipe) {
