@@ -11,6 +11,13 @@
 // and cadhost_peak_MB, the whole of a
 // cadhost run that opens the file and writes the picture, in a process of
 // its own.
+//
+// The drawing of texts: 260,000 lines on a layer named 墙, 65,000 circles,
+// 52,000 TrueType texts "房间N" 1.5 high and 26,000 closed polylines, room by
+// room, as a user's plan holds them. Its cases run cadhost three times each
+// way (the picture, then the same open saved as DXF) and give the medians:
+// goals, the SVG within twice the DXF run (svg_ratio) and 40 MB, the PNG
+// within twice (png_ratio). load_1m is the machine's load when they ran.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -37,6 +44,7 @@
 namespace {
 const int kBigLines = 1000000;
 const int kMixedEntities = 400000;
+const int kRooms = 52000;
 
 struct TempFolder {
     std::string path;
@@ -83,19 +91,81 @@ AcDbEntity* mixedEntity(int i) {
     return e;
 }
 
+enum Kind { Lines, Mixed, Texts };
+
+// The rooms of the drawing of texts, 260 a row, 12 by 8 units: five wall
+// lines each on the layer 墙, five circles in four rooms, the room's name in
+// a TrueType style, a closed polyline (a table) in every other room.
+void addRooms(AcDbDatabase& db, AcDbBlockTableRecord* ms) {
+    AcDbLayerTable* lt = nullptr;
+    AcDbObjectId wall;
+    if (db.getLayerTable(lt, AcDb::kForWrite) == Acad::eOk) {
+        auto* l = new AcDbLayerTableRecord;
+        l->setName(L"墙");
+        AcCmColor c;
+        c.setColorIndex(8);
+        l->setColor(c);
+        lt->add(wall, l);
+        l->close();
+        lt->close();
+    }
+    AcDbTextStyleTable* st = nullptr;
+    AcDbObjectId style;
+    if (db.getTextStyleTable(st, AcDb::kForWrite) == Acad::eOk) {
+        auto* r = new AcDbTextStyleTableRecord;
+        r->setName(L"HZ");
+        r->setFileName(L"simsun.ttf");
+        st->add(style, r);
+        r->close();
+        st->close();
+    }
+    auto add = [&](AcDbEntity* e) {
+        ms->appendAcDbEntity(e);
+        e->close();
+    };
+    for (int i = 0; i < kRooms; ++i) {
+        const double x = (i % 260) * 12.0, y = (i / 260) * 8.0;
+        const AcGePoint3d p[4] = {{x, y, 0}, {x + 12, y, 0}, {x + 12, y + 8, 0}, {x, y + 8, 0}};
+        for (int k = 0; k < 5; ++k) {
+            auto* l = k < 4 ? new AcDbLine(p[k], p[(k + 1) % 4]) : new AcDbLine(AcGePoint3d(x + 4, y, 0), AcGePoint3d(x + 4, y + 2, 0));
+            l->setLayer(wall);
+            add(l);
+        }
+        for (int k = 0; k < (i % 4 == 0 ? 2 : 1); ++k) {
+            auto* c = new AcDbCircle(AcGePoint3d(x + 9 + k, y + 6, 0), AcGeVector3d::kZAxis, 0.6);
+            c->setColorIndex(1);
+            add(c);
+        }
+        auto* t = new AcDbText(AcGePoint3d(x + 1, y + 3, 0), (L"房间" + std::to_wstring(i)).c_str(), style, 1.5);
+        t->setColorIndex(3);
+        add(t);
+        if (i % 2 == 0) {
+            auto* pl = new AcDbPolyline;
+            pl->addVertexAt(0, AcGePoint2d(x + 7, y + 1));
+            pl->addVertexAt(1, AcGePoint2d(x + 11, y + 1));
+            pl->addVertexAt(2, AcGePoint2d(x + 11, y + 2.5));
+            pl->addVertexAt(3, AcGePoint2d(x + 7, y + 2.5));
+            pl->setClosed(true);
+            pl->setColorIndex(5);
+            add(pl);
+        }
+    }
+}
+
 // The drawing, saved once and read back as cadhost opens it.
 struct BigDrawing {
     TempFolder dir;
     std::unique_ptr<AcDbDatabase> db;
     std::string error;
-    explicit BigDrawing(bool mixed) {
+    explicit BigDrawing(Kind kind) {
         std::string file = dir.path + "/big.dxf";
         {
             auto made = std::make_unique<AcDbDatabase>(true, true);
             AcDbBlockTableRecord* ms = nullptr;
             acdbOpenObject(ms, made->modelSpaceId(), AcDb::kForWrite);
-            for (int i = 0; i < (mixed ? kMixedEntities : kBigLines); ++i) {
-                AcDbEntity* l = mixed ? mixedEntity(i) : new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
+            if (kind == Texts) addRooms(*made, ms);
+            for (int i = 0; kind != Texts && i < (kind == Mixed ? kMixedEntities : kBigLines); ++i) {
+                AcDbEntity* l = kind == Mixed ? mixedEntity(i) : new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
                 ms->appendAcDbEntity(l);
                 l->close();
             }
@@ -109,13 +179,13 @@ struct BigDrawing {
     }
 };
 // One drawing at a time: each holds hundreds of megabytes.
-BigDrawing& big(bool mixed) {
+BigDrawing& big(Kind kind) {
     static std::unique_ptr<BigDrawing> d;
-    static bool isMixed = false;
-    if (!d || isMixed != mixed) {
+    static Kind made = Lines;
+    if (!d || made != kind) {
         d.reset();
-        d = std::make_unique<BigDrawing>(mixed);
-        isMixed = mixed;
+        d = std::make_unique<BigDrawing>(kind);
+        made = kind;
     }
     return *d;
 }
@@ -139,8 +209,8 @@ bool cadhostRun(const std::string& dxf, const std::string& out, double& secs, do
     return true;
 }
 
-void picture(benchmark::State& state, const char* ext, bool mixed) {
-    BigDrawing& d = big(mixed);
+void picture(benchmark::State& state, const char* ext, Kind kind) {
+    BigDrawing& d = big(kind);
     if (!d.error.empty()) {
         state.SkipWithError(d.error.c_str());
         return;
@@ -179,14 +249,52 @@ void picture(benchmark::State& state, const char* ext, bool mixed) {
     }
     state.counters["drawing_MB"] = stat(dxf.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
 }
-void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg", false); }
+void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg", Lines); }
 BENCHMARK(BM_Svg53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_Png53MB(benchmark::State& state) { picture(state, ".png", false); }
+void BM_Png53MB(benchmark::State& state) { picture(state, ".png", Lines); }
 BENCHMARK(BM_Png53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_SvgMixed(benchmark::State& state) { picture(state, ".svg", true); }
+void BM_SvgMixed(benchmark::State& state) { picture(state, ".svg", Mixed); }
 BENCHMARK(BM_SvgMixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_PngMixed(benchmark::State& state) { picture(state, ".png", true); }
+void BM_PngMixed(benchmark::State& state) { picture(state, ".png", Mixed); }
 BENCHMARK(BM_PngMixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// cadhost's picture of the drawing of texts against the same open saved as
+// DXF: three pairs, the medians; the picture's own time in-process besides.
+void textPicture(benchmark::State& state, const char* ext) {
+    picture(state, ext, Texts);
+    BigDrawing& d = big(Texts);
+    if (!d.error.empty()) return;
+    const std::string dxf = d.dir.path + "/big.dxf", out = d.dir.path + "/big" + ext;
+    std::vector<double> pic, dxfRun;
+    for (int k = 0; k < 3; ++k) {
+        double a = 0, b = 0, peak = 0;
+        if (!cadhostRun(dxf, out, a, peak) || !cadhostRun(dxf, d.dir.path + "/again.dxf", b, peak)) {
+            state.SkipWithError("cadhost failed");
+            return;
+        }
+        pic.push_back(a), dxfRun.push_back(b);
+    }
+    std::sort(pic.begin(), pic.end());
+    std::sort(dxfRun.begin(), dxfRun.end());
+    const double ratio = pic[1] / dxfRun[1];
+    double load[1] = {0};
+    getloadavg(load, 1);
+    struct stat st;
+    const double mb = stat(out.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
+    state.counters["cadhost_s"] = pic[1];
+    state.counters["cadhost_dxf_s"] = dxfRun[1];
+    state.counters[std::string(ext + 1) + "_ratio"] = ratio;
+    state.counters["load_1m"] = load[0];
+    const bool svg = std::string(ext) == ".svg";
+    fprintf(stderr, "%s of the drawing of texts: %.2f s against %.2f s open + DXF save, %.2fx (goal <= 2x)", ext + 1, pic[1], dxfRun[1],
+            ratio);
+    if (svg) fprintf(stderr, ", %.1f MB (goal <= 40 MB)", mb);
+    fprintf(stderr, "; load %.2f\n", load[0]);
+}
+void BM_SvgTexts(benchmark::State& state) { textPicture(state, ".svg"); }
+BENCHMARK(BM_SvgTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PngTexts(benchmark::State& state) { textPicture(state, ".png"); }
+BENCHMARK(BM_PngTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -863,7 +863,7 @@ TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
     // The circle is SVG's own, of radius 10 in drawing units.
     EXPECT_NE(svg.find("<circle "), std::string::npos) << svg;
     // The text, as the outlines of its glyphs filled in colour 5: the group
-    // of that style's class holds them.
+    // of that style's class places them, each a closed path written before.
     size_t style = svg.find("fill:rgb(0%,0%,100%)");
     ASSERT_NE(style, std::string::npos) << svg;
     size_t name = svg.rfind(".s", style);
@@ -871,8 +871,15 @@ TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
     const std::string cls = svg.substr(name + 1, svg.find('{', name) - name - 1);
     size_t text = svg.find("<g class=\"" + cls + "\">");
     ASSERT_NE(text, std::string::npos) << cls << svg;
-    EXPECT_EQ(svg.find("<path d=\"M", text), svg.find("<path", text)) << svg;
-    EXPECT_LT(svg.find("Z", text), svg.find("</g>", text)) << svg;
+    int glyphs = 0;
+    for (size_t use = svg.find("<use xlink:href=\"#", text); use < svg.find("</g>", text); use = svg.find("<use xlink:href=\"#", use + 1)) {
+        ++glyphs;
+        const size_t id = use + strlen("<use xlink:href=\"#");
+        const size_t outline = svg.find("<path id=\"" + svg.substr(id, svg.find('"', id) - id) + "\" d=\"M");
+        ASSERT_LT(outline, text) << svg;
+        EXPECT_LT(svg.find("Z", outline), svg.find("/>", outline)) << svg;
+    }
+    EXPECT_EQ(2, glyphs) << svg;
 }
 
 namespace {
@@ -1989,29 +1996,33 @@ struct Gray {
     std::vector<int> v;
     int at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0 : v[y * w + x]; }
 };
-Gray grayOf(const std::string& png) {
-    Gray g;
+// The pixels of a PNG laid over white, 0xRRGGBB each, row by row (none when
+// it cannot be read).
+std::vector<uint32_t> overWhite(const std::string& png, int& w, int& h) {
+    std::vector<uint32_t> v;
+    w = h = 0;
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-        g.w = cairo_image_surface_get_width(s), g.h = cairo_image_surface_get_height(s);
-        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, g.w, g.h);
-        cairo_t* cr = cairo_create(argb);
+        w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(rgb);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_source_surface(cr, s, 0, 0);
         cairo_paint(cr);
         cairo_destroy(cr);
-        cairo_surface_flush(argb);
-        const unsigned char* d = cairo_image_surface_get_data(argb);
-        int stride = cairo_image_surface_get_stride(argb);
-        for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x) {
-                uint32_t p = *(const uint32_t*)(d + y * stride + x * 4);
-                g.v.push_back(255 - std::min({(int)(p >> 16) & 0xFF, (int)(p >> 8) & 0xFF, (int)p & 0xFF}));
-            }
-        cairo_surface_destroy(argb);
+        cairo_surface_flush(rgb);
+        const int stride = cairo_image_surface_get_stride(rgb);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) v.push_back(((const uint32_t*)(cairo_image_surface_get_data(rgb) + y * stride))[x] & 0xFFFFFF);
+        cairo_surface_destroy(rgb);
     }
     cairo_surface_destroy(s);
+    return v;
+}
+Gray grayOf(const std::string& png) {
+    Gray g;
+    for (uint32_t p : overWhite(png, g.w, g.h)) g.v.push_back(255 - std::min({(int)(p >> 16) & 0xFF, (int)(p >> 8) & 0xFF, (int)p & 0xFF}));
     return g;
 }
 // Clearly inked pixels of a with nothing shaded within reach in b.
@@ -2256,4 +2267,123 @@ TEST(CadhostPictures, LinesShorterThanAPixelAreAllDrawn) {
     EXPECT_GT(inked, 2000);
     EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
     EXPECT_LE(unmatchedInk(svg, png, 1), svgInked / 1000) << svgInked;
+}
+
+namespace {
+// How many pixels of two PNGs of one size differ by more than `tolerance` in
+// a colour channel, laid over white; -1 when either cannot be read or the
+// sizes differ. inked: the pixels of a that are not white.
+long differingPixels(const std::string& a, const std::string& b, int tolerance, long& inked) {
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<uint32_t> pa = overWhite(a, wa, ha), pb = overWhite(b, wb, hb);
+    inked = 0;
+    if (pa.empty() || wa != wb || ha != hb) return -1;
+    long n = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        inked += pa[i] != 0xFFFFFF;
+        for (int shift : {0, 8, 16})
+            if (std::abs((int)((pa[i] >> shift) & 0xFF) - (int)((pb[i] >> shift) & 0xFF)) > tolerance) {
+                ++n;
+                break;
+            }
+    }
+    return n;
+}
+}  // namespace
+
+// Texts of both font kinds, CJK and Latin, turned, widened and narrowed,
+// mirrored (pictures draw a mirrored text as it reads unmirrored), with
+// control codes, a multiline text and one far below a pixel, between lines of
+// other colours: another renderer draws the SVG as it drew the one written
+// when each text was its own outline (kept beside the tests, made from this
+// very drawing), colour for colour.
+TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.header['$LWDISPLAY'] = 1\n"
+              "doc.styles.add('HZ', font='simsun.ttf')\n"
+              "doc.styles.add('AR', font='arial.ttf')\n"
+              "doc.styles.add('SHX', font='txt.shx')\n"
+              "doc.styles.add('DEF', font='NoSuchFace')\n"
+              "msp = doc.modelspace()\n"
+              "def text(s, at, h, style, **kw):\n"
+              "    a = {'height': h, 'insert': at, 'style': style}\n"
+              "    a.update(kw)\n"
+              "    msp.add_text(s, dxfattribs=a)\n"
+              "msp.add_line((-5, 4), (120, 4), dxfattribs={'color': 1, 'lineweight': 100})\n"
+              "text('房间12 中文', (0, 0), 6, 'HZ', color=3)\n"
+              "msp.add_line((-5, 1), (120, 1), dxfattribs={'color': 5, 'lineweight': 100})\n"
+              "text('Latin Text 0.5 g', (60, 0), 5, 'AR', color=7)\n"
+              "text('旋转 Rotated', (0, 15), 5, 'HZ', rotation=30, color=6)\n"
+              "text('Wide 宽', (60, 15), 5, 'AR', width=1.8, color=4)\n"
+              "text('窄字 Narrow', (0, 40), 5, 'HZ', width=0.6, rotation=-15, color=2)\n"
+              "text('Backward 镜像', (60, 40), 5, 'HZ', text_generation_flag=2, color=1)\n"
+              "text('Upside 倒', (60, 50), 5, 'AR', text_generation_flag=4, color=5)\n"
+              "text('SHX 123 txt', (0, 60), 5, 'SHX', rotation=45, width=0.7, color=3)\n"
+              "text('SHX 房间', (40, 60), 5, 'SHX', color=6)\n"
+              "text('Mirror SHX', (80, 60), 5, 'SHX', text_generation_flag=2, color=1)\n"
+              "text('Default %%c50 %%d', (0, 75), 5, 'DEF', rotation=180, color=4)\n"
+              "text('%%p0.5 AaBb', (60, 75), 4, 'AR', rotation=90, width=0.8, color=2)\n"
+              "msp.add_mtext('多行 MText\\\\P第二行', dxfattribs={'char_height': 4, 'insert': (80, 95), 'style': 'HZ', 'color': 3})\n"
+              "text('tiny 小', (100, 20), 0.4, 'HZ')\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    // The stroke font beside the drawing, where the host finds it.
+    const std::string exe = ZK_CADHOST_EXE;
+    ASSERT_EQ(run("cp '" + exe.substr(0, exe.rfind('/')) + "/../stage/Support/ShxFonts/txt.shx' '" + t.path + "/'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    const char* src = getenv("ZK_TEST_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    const std::string reference = std::string(src) + "/apps/cadhost/tests/data/texts_reference.svg";
+    for (const std::string& f : {reference, t.file("out.svg")}) {
+        const std::string png = f == reference ? t.file("before.png") : t.file("after.png");
+        ASSERT_EQ(run("rsvg-convert -w 1408 -h 890 -b white -o '" + png + "' '" + f + "'", out), 0) << out;
+    }
+    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+    long inked = 0;
+    EXPECT_EQ(0, differingPixels(t.file("before.png"), t.file("after.png"), 40, inked));
+    EXPECT_GT(inked, 40000);
+}
+
+// Each glyph's outline is written once however many texts show it: a text
+// costs its glyphs' places, not their outlines (four characters of CJK text
+// a few hundred bytes), and the outlines are written where no group is open.
+TEST(CadhostPictures, AGlyphsOutlineIsWrittenOnceForAllTextsShowingIt) {
+    TempDir t;
+    std::string sizes;
+    for (int rooms : {500, 1000}) {
+        writeText(t.file("make.py"),
+                  "import sys, ezdxf\n"
+                  "doc = ezdxf.new('R2010')\n"
+                  "doc.styles.add('HZ', font='simsun.ttf')\n"
+                  "msp = doc.modelspace()\n"
+                  "msp.add_line((0, 0), (400, 300))\n"
+                  "for i in range(" + std::to_string(rooms) + "):\n"
+                  "    msp.add_text('房间%d' % (i % 10), dxfattribs={'height': 1.5, 'insert': ((i % 40) * 10, (i // 40) * 5),\n"
+                  "                 'style': 'HZ', 'rotation': i % 3 * 10})\n"
+                  "    msp.add_line(((i % 40) * 10, (i // 40) * 5), ((i % 40) * 10 + 8, (i // 40) * 5 - 1), dxfattribs={'color': 1 + i % 2})\n"
+                  "doc.saveas(sys.argv[1])\n");
+        std::string out;
+        ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+        ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+        ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+        const std::string svg = readText(t.file("out.svg"));
+        sizes += std::to_string(svg.size()) + " ";
+        // 房, 间 and ten digits, in three turns; none inside a group.
+        int outlines = 0, depth = 0, nested = 0;
+        for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+            if (svg.compare(at, 3, "<g ") == 0) ++depth;
+            else if (svg.compare(at, 4, "</g>") == 0) --depth;
+            else if (svg.compare(at, 6, "<defs>") == 0) ++outlines, nested += depth != 0;
+        }
+        EXPECT_GE(outlines, 12) << rooms;
+        EXPECT_LE(outlines, 36) << rooms;
+        EXPECT_EQ(0, nested) << rooms;
+        EXPECT_EQ(0, depth) << rooms;
+    }
+    const long small = atol(sizes.c_str()), large = atol(sizes.c_str() + sizes.find(' ') + 1);
+    EXPECT_LT((large - small) / 500, 400) << sizes;   // a text and a line
 }

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cwctype>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include "arxHeaders.h"
@@ -771,22 +772,32 @@ private:
     size_t m_pending = 0;
 };
 
-// Writes SVG as the shapes come, through a buffer. Strokes of one style
-// share a group naming the style's class (the classes, one per style, close
-// the document): strokes are gathered by style over a stretch of about a
-// megabyte, which ends early at each fill or text, so these keep their place
-// over and under the strokes around them. Circles, ellipses and their arcs
-// are SVG's own; coordinates are picture units with two decimals at most.
+// Writes SVG as the shapes come, through a buffer. Shapes of one style share
+// a group naming the style's class (the classes, one per style, close the
+// document). Over a stretch of about a megabyte shapes are gathered into
+// layers, a group each, written in order at the stretch's end: a shape joins
+// the last layer of its style unless it would move under something it
+// overlaps that came before it, a fill or text over a stroke or anything over
+// a fill or text (strokes of different styles pass one another, as in the
+// PNG); otherwise it opens a layer of its own on top. Each glyph of the
+// TrueType texts is an outline written once, where it is first met, and
+// placed by each text that shows it. Circles, ellipses and their arcs are
+// SVG's own; coordinates are picture units with two decimals at most.
 class SvgWriter : public Sink {
 public:
     SvgWriter(HANDLE file, const Fit& fit, int w, int h) : m_file(file), m_fit(fit) {
         m_buf.reserve(kChunk + 4096);
-        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
         num(w), put("pt\" height=\""), num(h), put("pt\" viewBox=\"0 0 "), num(w), put(" "), num(h);
         put("\" version=\"1.1\">\n<rect x=\"0\" y=\"0\" width=\""), num(w), put("\" height=\""), num(h);
         put("\" style=\"fill:rgb(100%,100%,100%);fill-opacity:1;stroke:none;\"/>\n");
         // Unbounded: an image surface would leave out glyphs beyond its edges.
         m_text = cairo_create(m_scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+        // Cells of the picture for finding what a shape overlaps, at most 256 a side.
+        m_cell = (std::max)(1.0, (std::max)(w, h) / 256.0);
+        m_cols = (int)std::ceil(w / m_cell) + 1, m_rows = (int)std::ceil(h / m_cell) + 1;
+        m_cells.resize((size_t)m_cols * m_rows);
     }
     ~SvgWriter() override {
         cairo_destroy(m_text);
@@ -795,31 +806,26 @@ public:
     void shape(const Shape& s) override {
         if (s.pts.empty() && s.kind != Shape::Curve) return;
         const bool filled = s.kind == Shape::Fill || s.kind == Shape::Text;
-        if (filled) {
-            flushStrokes();
-            group(true, s.color, 0);
+        const double w = filled ? 0 : m_fit.lineWidth(s.width);
+        if (!(m_lastStyle < m_styles.size() && m_styles[m_lastStyle].filled == filled && m_styles[m_lastStyle].color == s.color &&
+              m_styles[m_lastStyle].width == w))
+            m_lastStyle = styleId(filled, s.color, w);
+        Box b;
+        if (s.kind == Shape::Text) {
+            if (!layOut(s, b)) return;
+        } else if (s.kind == Shape::Curve) {
+            const double k = m_fit.scale, cx = m_fit.px(s.centre.x), cy = m_fit.py(s.centre.y);
+            const double rx = std::hypot(s.u.x, s.v.x) * k, ry = std::hypot(s.u.y, s.v.y) * k;
+            b = Box{cx - rx, cy - ry, cx + rx, cy + ry};
         } else {
-            // Into its style's gathering (most often the style of the stroke before).
-            const double w = m_fit.lineWidth(s.width);
-            if (!(m_lastStroke < m_styles.size() && m_styles[m_lastStroke].color == s.color && m_styles[m_lastStroke].width == w &&
-                  !m_styles[m_lastStroke].filled))
-                m_lastStroke = styleId(false, s.color, w);
-            const size_t id = m_lastStroke;
-            if (m_gathered.empty()) {
-                // The stretch's first style goes straight out, in its group.
-                if (m_open) put("</g>\n");
-                m_open = false;
-                put("<g class=\"s"), num((double)id), put("\">\n");
-                m_gathered.push_back(id);
-            } else if (id != m_gathered[0]) {
-                if (id >= m_strokes.size()) m_strokes.resize(id + 1);
-                if (m_strokes[id].empty()) m_gathered.push_back(id);
-                m_out = &m_strokes[id];
-            }
+            for (const AcGePoint2d& p : s.pts) b.add(m_fit.px(p.x), m_fit.py(p.y));
         }
+        // The pen's reach.
+        b.grow(w / 2);
+        layer(m_lastStyle, filled, b);
         const size_t before = m_out->size();
         if (s.kind == Shape::Text) {
-            textPath(s);
+            uses();
         } else if (s.kind == Shape::Curve) {
             curve(s);
         } else {
@@ -829,17 +835,13 @@ public:
             if (s.closed || filled) put("Z");
             put("\"/>\n");
         }
-        if (!filled) {
-            m_stretch += m_out->size() - before;
-            m_out = &m_buf;
-            if (m_stretch > kChunk) flushStrokes();
-        }
+        if (m_out != &m_buf) m_held += m_out->size() - before;
+        m_out = &m_buf;
+        if (m_held > kChunk) flushLayers();
         if (m_buf.size() > kChunk) drain();
     }
     void clip(const std::vector<AcGePoint2d>* boundary) override {
-        flushStrokes();
-        if (m_open) put("</g>\n");
-        m_open = false;
+        flushLayers();
         if (!boundary) {
             put("</g>\n");
             return;
@@ -851,8 +853,7 @@ public:
     }
     // Ends the document; false when a write failed.
     bool finish() {
-        flushStrokes();
-        if (m_open) put("</g>\n");
+        flushLayers();
         put("<style>\n");
         for (const Style& st : m_styles) {
             put(".s"), num(&st - m_styles.data()), put("{");
@@ -884,11 +885,7 @@ private:
     };
     std::vector<Style> m_styles;
     std::map<Style, size_t> m_styleIds;
-    std::string* m_out = &m_buf;           // where put() writes
-    size_t m_lastStroke = SIZE_MAX;        // the style of the last stroke
-    std::vector<std::string> m_strokes;    // the stretch's strokes by style
-    std::vector<size_t> m_gathered;        // their styles, in the order first met (the first written out at once)
-    size_t m_stretch = 0;
+    size_t m_lastStyle = SIZE_MAX;
     size_t styleId(bool filled, const Rgb& c, double w) {
         const Style st{filled, c, w};
         auto it = m_styleIds.find(st);
@@ -898,20 +895,231 @@ private:
         }
         return it->second;
     }
-    // Writes the gathered strokes, a group for each style.
-    void flushStrokes() {
-        if (m_gathered.empty()) return;
-        put("</g>\n");   // the first style's, written as it came
-        for (size_t i = 1; i < m_gathered.size(); ++i) {
-            const size_t id = m_gathered[i];
-            put("<g class=\"s"), num((double)id), put("\">\n");
-            m_buf += m_strokes[id];
+    // A box in picture units.
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        void add(double x, double y) {
+            x0 = (std::min)(x0, x), y0 = (std::min)(y0, y), x1 = (std::max)(x1, x), y1 = (std::max)(y1, y);
+        }
+        void grow(double d) { x0 -= d, y0 -= d, x1 += d, y1 += d; }
+        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+
+    // --- the stretch's layers ---
+    // Layer 0 goes straight out, its group open in m_buf; the others are held.
+    struct Layer {
+        size_t style;
+        std::string out;
+    };
+    std::vector<Layer> m_layers;
+    std::vector<size_t> m_lastLayer;   // by style: its last layer in the stretch, plus one (0: none)
+    size_t m_held = 0;                 // bytes held in layers 1 on
+    std::string* m_out = &m_buf;       // where put() writes
+    // What lies in a cell: the boxes met there, and the highest layer (plus
+    // one) of anything and of fills and texts among them.
+    struct Placed {
+        Box box;
+        size_t layer;
+        bool filled;
+    };
+    struct Cell {
+        unsigned stamp = 0;
+        size_t anyTop = 0, fillTop = 0;
+        std::vector<Placed> placed;
+    };
+    static const size_t kLook = 256;      // boxes looked at in a cell before assuming an overlap
+    static const int kWideCells = 64;     // a box over more cells counts as everywhere
+    std::vector<Cell> m_cells;
+    double m_cell = 1;
+    int m_cols = 0, m_rows = 0;
+    unsigned m_stamp = 1;                 // cells of another stamp are empty
+    size_t m_anyTop = 0, m_fillTop = 0;   // over the whole stretch
+    Cell& cell(int c, int r) {
+        Cell& x = m_cells[(size_t)r * m_cols + c];
+        if (x.stamp != m_stamp) {
+            x.stamp = m_stamp;
+            x.anyTop = x.fillTop = 0;
+            x.placed.clear();
+        }
+        return x;
+    }
+    // The cells a box covers; false when it covers more than kWideCells.
+    bool cellsOf(const Box& b, int& c0, int& r0, int& c1, int& r1) const {
+        if (!(b.x1 - b.x0 < m_cell * kWideCells && b.y1 - b.y0 < m_cell * kWideCells)) return false;
+        auto at = [](double v, double size, int n) { return (int)(std::max)(0.0, (std::min)((double)(n - 1), std::floor(v / size))); };
+        c0 = at(b.x0, m_cell, m_cols), c1 = at(b.x1, m_cell, m_cols), r0 = at(b.y0, m_cell, m_rows), r1 = at(b.y1, m_cell, m_rows);
+        return (long)(c1 - c0 + 1) * (r1 - r0 + 1) <= kWideCells;
+    }
+    // Whether a shape in layer k would go under something it overlaps.
+    bool under(const Box& b, size_t k, bool filled) {
+        const size_t top = filled ? m_anyTop : m_fillTop;
+        if (top <= k + 1) return false;
+        int c0, r0, c1, r1;
+        if (!cellsOf(b, c0, r0, c1, r1)) return true;
+        if ((filled ? m_wideAnyTop : m_wideFillTop) > k + 1) return true;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                Cell& x = cell(c, r);
+                if ((filled ? x.anyTop : x.fillTop) <= k + 1) continue;
+                if (x.placed.size() > kLook) return true;
+                for (const Placed& p : x.placed)
+                    if (p.layer > k && (filled || p.filled) && p.box.meets(b)) return true;
+            }
+        return false;
+    }
+    size_t m_wideAnyTop = 0, m_wideFillTop = 0;
+    void note(const Box& b, size_t k, bool filled) {
+        m_anyTop = (std::max)(m_anyTop, k + 1);
+        if (filled) m_fillTop = (std::max)(m_fillTop, k + 1);
+        int c0, r0, c1, r1;
+        if (!cellsOf(b, c0, r0, c1, r1)) {
+            m_wideAnyTop = (std::max)(m_wideAnyTop, k + 1);
+            if (filled) m_wideFillTop = (std::max)(m_wideFillTop, k + 1);
+            return;
+        }
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                Cell& x = cell(c, r);
+                x.placed.push_back(Placed{b, k, filled});
+                x.anyTop = (std::max)(x.anyTop, k + 1);
+                if (filled) x.fillTop = (std::max)(x.fillTop, k + 1);
+            }
+    }
+    // Picks the shape's layer and points m_out at it.
+    void layer(size_t style, bool filled, const Box& b) {
+        if (style >= m_lastLayer.size()) m_lastLayer.resize(style + 1, 0);
+        size_t k = m_lastLayer[style];
+        if (k && !under(b, k - 1, filled)) {
+            --k;
+        } else {
+            k = m_layers.size();
+            m_layers.push_back(Layer{style, {}});
+            m_lastLayer[style] = k + 1;
+            if (k == 0) put("<g class=\"s"), num((double)style), put("\">\n");
+        }
+        note(b, k, filled);
+        m_out = k == 0 ? &m_buf : &m_layers[k].out;
+    }
+    // Writes the held layers, a group each, and starts a new stretch.
+    void flushLayers() {
+        if (m_layers.empty()) return;
+        put("</g>\n");   // layer 0's
+        for (size_t k = 1; k < m_layers.size(); ++k) {
+            put("<g class=\"s"), num((double)m_layers[k].style), put("\">\n");
+            m_buf += m_layers[k].out;
             put("</g>\n");
-            m_strokes[id].clear();
             if (m_buf.size() > kChunk) drain();
         }
-        m_gathered.clear();
-        m_stretch = 0;
+        for (const Layer& l : m_layers) m_lastLayer[l.style] = 0;
+        m_layers.clear();
+        m_held = 0;
+        m_anyTop = m_fillTop = m_wideAnyTop = m_wideFillTop = 0;
+        if (++m_stamp == 0) {
+            for (Cell& x : m_cells) x.stamp = 0;
+            m_stamp = 1;
+        }
+    }
+
+    // --- texts ---
+    // A glyph's outline as a text of one face, size, width factor and angle
+    // shows it (hinting makes outlines differ between sizes), kept by those.
+    struct Glyph {
+        size_t id = 0;   // 0: an empty outline
+        Box box;         // its pen at (0, 0)
+    };
+    struct Look {
+        const void* face;
+        double em, widthFactor, angle;
+        bool operator<(const Look& o) const {
+            if (face != o.face) return face < o.face;
+            if (em != o.em) return em < o.em;
+            if (widthFactor != o.widthFactor) return widthFactor < o.widthFactor;
+            return angle < o.angle;
+        }
+    };
+    std::map<Look, std::unordered_map<unsigned long, Glyph>> m_looks;
+    std::unordered_map<unsigned long, Glyph>* m_look = nullptr;   // the last text's
+    Look m_lastLook{nullptr, 0, 0, 0};
+    size_t m_glyphIds = 0;
+    zktext::GlyphRun m_run;
+    struct Use {
+        const Glyph* glyph;
+        double x, y;
+    };
+    std::vector<Use> m_uses;
+    // The text's glyphs (each new outline written out), where they go and their box.
+    bool layOut(const Shape& s, Box& b) {
+        const double height = s.height * m_fit.scale;
+        const double widthFactor = s.widthFactor > 0 && std::isfinite(s.widthFactor) ? s.widthFactor : 1;
+        if (!zktext::TrueTypeGlyphRun(m_text, s.face, s.text, height, widthFactor, s.rotation, m_run)) return false;
+        const Look look{m_run.face, m_run.em, widthFactor, s.rotation};
+        if (!m_look || look < m_lastLook || m_lastLook < look) {
+            m_look = &m_looks[look];
+            m_lastLook = look;
+        }
+        // As the text engine places the text: its baseline start, turned, widened.
+        cairo_matrix_t place;
+        cairo_matrix_init_translate(&place, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
+        cairo_matrix_rotate(&place, -s.rotation);
+        cairo_matrix_scale(&place, widthFactor, 1);
+        m_uses.clear();
+        for (size_t i = 0; i < m_run.glyphs.size(); ++i) {
+            const Glyph& g = glyph(look, m_run.glyphs[i]);
+            if (!g.id) continue;
+            double x = m_run.x[i], y = 0;
+            cairo_matrix_transform_point(&place, &x, &y);
+            m_uses.push_back(Use{&g, x, y});
+            b.add(x + g.box.x0, y + g.box.y0);
+            b.add(x + g.box.x1, y + g.box.y1);
+        }
+        return !m_uses.empty();
+    }
+    const Glyph& glyph(const Look& look, unsigned long index) {
+        auto it = m_look->find(index);
+        if (it != m_look->end()) return it->second;
+        Glyph& g = (*m_look)[index];
+        cairo_new_path(m_text);
+        if (!zktext::TrueTypeGlyphPath(m_text, look.face, index, look.em, look.widthFactor, look.angle)) return g;
+        cairo_path_t* path = cairo_copy_path(m_text);
+        cairo_new_path(m_text);
+        if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
+            g.id = ++m_glyphIds;
+            // Written where layer 0's group is not open.
+            if (!m_layers.empty()) put("</g>\n");
+            put("<defs><path id=\"g"), num((double)g.id), put("\" d=\"");
+            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                auto xy = [&](int k) {
+                    g.box.add(d[k].point.x, d[k].point.y);
+                    num(d[k].point.x), put(","), num(d[k].point.y);
+                };
+                switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO: put("M"), xy(1); break;
+                case CAIRO_PATH_LINE_TO: put("L"), xy(1); break;
+                case CAIRO_PATH_CURVE_TO: put("C"), xy(1), put(" "), xy(2), put(" "), xy(3); break;
+                case CAIRO_PATH_CLOSE_PATH: put("Z"); break;
+                }
+            }
+            put("\"/></defs>\n");
+            if (!m_layers.empty()) put("<g class=\"s"), num((double)m_layers[0].style), put("\">\n");
+        }
+        cairo_path_destroy(path);
+        return g;
+    }
+    // The laid-out text: its glyphs, each where its pen stands, from the
+    // first one's place.
+    void uses() {
+        const double x0 = std::round(m_uses[0].x * 100) / 100, y0 = std::round(m_uses[0].y * 100) / 100;
+        const bool one = m_uses.size() == 1;
+        if (!one) put("<g transform=\"translate("), num(x0), put(","), num(y0), put(")\">");
+        for (const Use& u : m_uses) {
+            put("<use xlink:href=\"#g"), num((double)u.glyph->id), put("\"");
+            const double dx = one ? u.x : u.x - x0, dy = one ? u.y : u.y - y0;
+            if (std::fabs(dx) >= 0.005) put(" x=\""), num(dx), put("\"");
+            if (std::fabs(dy) >= 0.005) put(" y=\""), num(dy), put("\"");
+            put("/>");
+        }
+        put(one ? "\n" : "</g>\n");
     }
     int m_clips = 0;
     // An arc as SVG's own: its axes' lengths and turn from the picture's
@@ -978,36 +1186,6 @@ private:
     void colour(const Rgb& c) {
         put("rgb("), percent(c.r), put(","), percent(c.g), put(","), percent(c.b), put(")");
     }
-    void group(bool filled, const Rgb& c, double w) {
-        if (m_open && filled == m_filled && c == m_color && w == m_width) return;
-        if (m_open) put("</g>\n");
-        m_open = true, m_filled = filled, m_color = c, m_width = w;
-        put("<g class=\"s"), num((double)styleId(filled, c, w)), put("\">\n");
-    }
-    // A TrueType text as the outline of its glyphs.
-    void textPath(const Shape& s) {
-        cairo_new_path(m_text);
-        if (!zktext::TrueTypeTextPath(m_text, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
-                                      s.widthFactor, s.rotation))
-            return;
-        cairo_path_t* path = cairo_copy_path(m_text);
-        if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
-            put("<path d=\"");
-            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-                const cairo_path_data_t* d = &path->data[i];
-                auto xy = [&](int k) { num(d[k].point.x), put(","), num(d[k].point.y); };
-                switch (d->header.type) {
-                case CAIRO_PATH_MOVE_TO: put("M"), xy(1); break;
-                case CAIRO_PATH_LINE_TO: put("L"), xy(1); break;
-                case CAIRO_PATH_CURVE_TO: put("C"), xy(1), put(" "), xy(2), put(" "), xy(3); break;
-                case CAIRO_PATH_CLOSE_PATH: put("Z"); break;
-                }
-            }
-            put("\"/>\n");
-        }
-        cairo_path_destroy(path);
-        cairo_new_path(m_text);
-    }
     void drain() {
         if (m_buf.empty()) return;
         DWORD done = 0;
@@ -1017,9 +1195,7 @@ private:
     HANDLE m_file;
     const Fit& m_fit;
     std::string m_buf;
-    bool m_ok = true, m_open = false, m_filled = false;
-    Rgb m_color;
-    double m_width = 0;
+    bool m_ok = true;
     cairo_surface_t* m_scratch = nullptr;
     cairo_t* m_text = nullptr;
 };

@@ -114,6 +114,27 @@ ZKTEXT_API bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::w
 ZKTEXT_API bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring& text,
                                  double x, double y, double height, double widthFactor, double angle);
 
+// A TrueType text as glyphs of one face, for writers that keep each glyph's
+// outline once and place it wherever it recurs: the face that draws the text
+// (as DrawTrueType picks it; the same pointer for the same face while the
+// process lasts), the em size its height (device units) gives, and the
+// glyphs with their pen positions along the baseline, in em-sized units
+// before the width factor and angle, as TrueTypeTextPath lays them out on
+// cr's surface. False when the text draws nothing there.
+struct GlyphRun {
+  const void* face = nullptr;
+  double em = 0;
+  std::vector<unsigned long> glyphs;
+  std::vector<double> x;
+};
+ZKTEXT_API bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring& text, double height,
+                                 double widthFactor, double angle, GlyphRun& run);
+// A glyph of a run as TrueTypeTextPath draws it at the run's em, width
+// factor and angle, its pen at (0, 0) in device space: added to the current
+// path of cr, whose matrix is left as it is.
+ZKTEXT_API bool TrueTypeGlyphPath(cairo_t* cr, const void* face, unsigned long glyph, double em, double widthFactor,
+                                  double angle);
+
 // An SHX font ("AutoCAD-86 shapes 1.0/1.1", "unifont 1.0" or "bigfont
 // 1.0"). Malformed files fail to load; malformed shapes draw nothing.
 class ZKTEXT_API ShxFont {

@@ -774,23 +774,37 @@ Extents MeasureTrueType(const std::wstring& face, const std::wstring& rawText, d
 }
 
 namespace {
-// Draws the text, or adds its outline to the current path.
-bool PlaceTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x, double y,
-                   double height, double widthFactor, double angle, bool asPath) {
+// The face of a TrueType text and the text as cairo takes it; null when the
+// text draws nothing. The caller holds g_mutex.
+Face* TextFace(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double height, double& widthFactor,
+               std::string& utf8) {
   std::wstring text = ExpandControlCodes(rawText, false);
-  if (!cr || text.empty() || !(height > 0) || !std::isfinite(height)) return false;
+  if (!cr || text.empty() || !(height > 0) || !std::isfinite(height)) return nullptr;
   if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
-  std::lock_guard<std::mutex> lock(g_mutex);
   Face* f = PickFace(face, text);
-  if (!f || !f->face) return false;
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
+  if (!f || !f->face) return nullptr;
+  utf8 = ToUtf8(text);
+  return f;
+}
+// The text's font on cr at an em size, turned and widened from where cr stands.
+void TextFont(cairo_t* cr, const Face* f, double em, double widthFactor, double angle) {
   cairo_rotate(cr, -angle);
   cairo_scale(cr, widthFactor, 1.0);
   cairo_set_font_face(cr, f->face);
-  cairo_set_font_size(cr, height / f->capRatio);
+  cairo_set_font_size(cr, em);
+}
+
+// Draws the text, or adds its outline to the current path.
+bool PlaceTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x, double y,
+                   double height, double widthFactor, double angle, bool asPath) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string utf8;
+  Face* f = TextFace(cr, face, rawText, height, widthFactor, utf8);
+  if (!f) return false;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  TextFont(cr, f, height / f->capRatio, widthFactor, angle);
   cairo_move_to(cr, 0, 0);
-  std::string utf8 = ToUtf8(text);
   if (asPath) cairo_text_path(cr, utf8.c_str());
   else cairo_show_text(cr, utf8.c_str());
   cairo_restore(cr);
@@ -801,6 +815,51 @@ bool PlaceTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& ra
 bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
                   double y, double height, double widthFactor, double angle) {
   return PlaceTrueType(cr, face, rawText, x, y, height, widthFactor, angle, false);
+}
+
+bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double height, double widthFactor,
+                      double angle, GlyphRun& run) {
+  run.face = nullptr;
+  run.glyphs.clear();
+  run.x.clear();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string utf8;
+  Face* f = TextFace(cr, face, rawText, height, widthFactor, utf8);
+  if (!f) return false;
+  // The scaled font TrueTypeTextPath draws with: its advances are those of
+  // the size as seen.
+  const double em = height / f->capRatio;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  TextFont(cr, f, em, widthFactor, angle);
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  cairo_status_t st = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, utf8.c_str(), (int)strlen(utf8.c_str()),
+                                                       &glyphs, &n, nullptr, nullptr, nullptr);
+  cairo_restore(cr);
+  if (st != CAIRO_STATUS_SUCCESS) return false;
+  run.face = f;
+  run.em = em;
+  for (int i = 0; i < n; ++i) {
+    run.glyphs.push_back(glyphs[i].index);
+    run.x.push_back(glyphs[i].x);
+  }
+  cairo_glyph_free(glyphs);
+  return true;
+}
+
+bool TrueTypeGlyphPath(cairo_t* cr, const void* face, unsigned long glyph, double em, double widthFactor, double angle) {
+  const Face* f = static_cast<const Face*>(face);
+  if (!cr || !f || !f->face || !(em > 0) || !std::isfinite(em)) return false;
+  if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  TextFont(cr, f, em, widthFactor, angle);
+  cairo_glyph_t g{glyph, 0, 0};
+  cairo_glyph_path(cr, &g, 1);
+  cairo_restore(cr);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
