@@ -258,6 +258,8 @@ struct EditData : ZkCtlData {
   int undoSel = 0;
   wchar_t password = 0;
   int marginL = 0, marginR = 0;
+  int firstLine = 0, scrollX = 0;  // what is scrolled out of view above and to the left
+  bool dragging = false;
   int selMin() const { return std::min(anchor, caret); }
   int selMax() const { return std::max(anchor, caret); }
 };
@@ -272,6 +274,8 @@ void EditChanged(HWND h) {
   ZkNotifyParent(h, EN_UPDATE);
   if (ZkWin(h)) ZkNotifyParent(h, EN_CHANGE);
 }
+
+void EditCaretMoved(HWND h);
 
 // Replaces the selection by s as the user would; false when nothing fits.
 bool EditReplace(HWND h, std::wstring s, bool user, bool undoable) {
@@ -303,7 +307,7 @@ bool EditReplace(HWND h, std::wstring s, bool user, bool undoable) {
   d->text->replace((size_t)a, (size_t)(b - a), s);
   d->anchor = d->caret = a + (int)s.size();
   d->modified = true;
-  InvalidateRect(h, nullptr, TRUE);
+  EditCaretMoved(h);
   EditChanged(h);
   return true;
 }
@@ -329,6 +333,130 @@ int LineLen(const std::wstring& t, int start) {
   while (e < (int)t.size() && t[e] != L'\r' && t[e] != L'\n') ++e;
   return e - start;
 }
+
+// The edit's text measured in its own font, as it is painted: the caret,
+// clicks and the selection all go by these widths.
+class EditMeasure {
+ public:
+  explicit EditMeasure(ZkWindow* w) : dc_(CreateCompatibleDC(nullptr)) {
+    old_ = SelectObject(dc_, w->font ? (HGDIOBJ)w->font : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    lineH = std::max<int>(1, tm.tmHeight);
+  }
+  ~EditMeasure() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  int Width(const std::wstring& s, int from, int n) {
+    if (n <= 0) return 0;
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(dc_, s.c_str() + from, n, &sz);
+    return sz.cx;
+  }
+  int lineH = 1;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// What the edit shows: its text, or as many password characters.
+std::wstring Shown(ZkWindow* w, const EditData* d) {
+  if ((w->style & ES_PASSWORD) && d->password) return std::wstring(w->text.size(), d->password);
+  return w->text;
+}
+
+int LeftMargin(const EditData* d) { return d->marginL ? d->marginL : 1; }
+
+// Where a line's first character stands, in client coordinates.
+POINT LineOrigin(ZkWindow* w, EditData* d, EditMeasure& m, const std::wstring& t, int start, int line) {
+  RECT cr = ZkClientRect(w);
+  int x = LeftMargin(d) - d->scrollX;
+  if (w->style & (ES_CENTER | ES_RIGHT)) {
+    int lw = m.Width(t, start, LineLen(t, start));
+    x = (w->style & ES_RIGHT) ? cr.right - lw - LeftMargin(d) : (cr.right - lw) / 2;
+  }
+  bool multi = (w->style & ES_MULTILINE) != 0;
+  int y = multi ? (line - d->firstLine) * m.lineH : std::max(0, (int)(cr.bottom - m.lineH) / 2);
+  return POINT{x, y};
+}
+
+POINT EditPosOf(HWND h, int pos) {
+  ZkWindow* w = ZkWin(h);
+  EditData* d = Ed(h);
+  std::wstring t = Shown(w, d);
+  pos = std::max(0, std::min(pos, (int)t.size()));
+  bool multi = (w->style & ES_MULTILINE) != 0;
+  int line = multi ? LineOf(t, pos) : 0;
+  int start = multi ? LineStart(t, line) : 0;
+  EditMeasure m(w);
+  POINT o = LineOrigin(w, d, m, t, start, line);
+  // a position inside a line break stands at the line's end
+  int col = std::min(pos - start, LineLen(t, start));
+  o.x += m.Width(t, start, col);
+  return o;
+}
+
+// The character boundary nearest a point: widths grow with the prefix, so
+// halving finds it without measuring every prefix of a long line.
+int EditCharAt(HWND h, int px, int py) {
+  ZkWindow* w = ZkWin(h);
+  EditData* d = Ed(h);
+  std::wstring t = Shown(w, d);
+  bool multi = (w->style & ES_MULTILINE) != 0;
+  EditMeasure m(w);
+  int line = 0, start = 0;
+  if (multi) {
+    int last = LineOf(t, (int)t.size());
+    line = std::max(0, std::min(last, d->firstLine + (py >= 0 ? py / m.lineH : -1)));
+    start = LineStart(t, line);
+  }
+  int n = LineLen(t, start);
+  int x = px - LineOrigin(w, d, m, t, start, line).x;
+  int lo = 0, hi = n;  // first prefix at least as wide as x
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (m.Width(t, start, mid) < x) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo > 0 && x - m.Width(t, start, lo - 1) < m.Width(t, start, lo) - x) --lo;
+  return start + lo;
+}
+
+// After the caret or the text moved: the caret's line and column scrolled
+// into view, the desktop's caret put there, and the edit painted again.
+void EditCaretMoved(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return;
+  EditData* d = Ed(h);
+  std::wstring t = Shown(w, d);
+  d->caret = std::max(0, std::min(d->caret, (int)t.size()));
+  d->anchor = std::max(0, std::min(d->anchor, (int)t.size()));
+  bool multi = (w->style & ES_MULTILINE) != 0;
+  RECT cr = ZkClientRect(w);
+  EditMeasure m(w);
+  int line = multi ? LineOf(t, d->caret) : 0;
+  if (multi) {
+    int rows = std::max<int>(1, (cr.bottom - cr.top) / m.lineH);
+    if (line < d->firstLine) d->firstLine = line;
+    else if (line >= d->firstLine + rows) d->firstLine = line - rows + 1;
+  }
+  if ((w->style & ES_AUTOHSCROLL) && !(w->style & (ES_CENTER | ES_RIGHT))) {
+    int start = multi ? LineStart(t, line) : 0;
+    int at = m.Width(t, start, std::min(d->caret - start, LineLen(t, start)));
+    int room = std::max(1, (int)cr.right - LeftMargin(d) - std::max(1, d->marginR) - 1);
+    if (at < d->scrollX) d->scrollX = std::max(0, at - room / 3);
+    else if (at > d->scrollX + room) d->scrollX = at - room + room / 3;
+  } else {
+    d->scrollX = 0;
+  }
+  if (GetFocus() == h) {
+    POINT p = EditPosOf(h, d->caret);
+    SetCaretPos(p.x, p.y);
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
 }  // namespace
 
 LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -351,9 +479,10 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (nl != std::wstring::npos) t.erase(nl);
       }
       d->anchor = d->caret = 0;
+      d->firstLine = d->scrollX = 0;
       d->modified = false;
       d->canUndo = false;
-      InvalidateRect(h, nullptr, TRUE);
+      EditCaretMoved(h);
       EditChanged(h);
       return TRUE;
     case WM_GETDLGCODE: {
@@ -372,6 +501,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (c == 1) {  // Ctrl+A
         d->anchor = 0;
         d->caret = len;
+        EditCaretMoved(h);
         return 0;
       }
       if (w->style & ES_READONLY) {
@@ -423,6 +553,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       d->caret = nc;
       if (!shift) d->anchor = nc;
+      EditCaretMoved(h);
       return 0;
     }
     case EM_GETSEL:
@@ -439,6 +570,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (a > len) a = len;
       d->anchor = a;
       d->caret = b;
+      EditCaretMoved(h);
       return 0;
     }
     case EM_REPLACESEL: {
@@ -468,6 +600,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->undoText = cur;
       d->anchor = d->caret = std::min(d->undoSel, (int)t.size());
       d->modified = true;
+      EditCaretMoved(h);
       EditChanged(h);
       return TRUE;
     }
@@ -510,8 +643,13 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return n;
     }
     case EM_GETFIRSTVISIBLELINE:
-      return 0;
-    case EM_LINESCROLL: case EM_SCROLLCARET:
+      return multi ? d->firstLine : 0;
+    case EM_LINESCROLL:
+      if (multi) d->firstLine = std::max(0, std::min(LineOf(t, len), d->firstLine + (int)lp));
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case EM_SCROLLCARET:
+      EditCaretMoved(h);
       return TRUE;
     case EM_SETMARGINS:
       if (wp & 1) d->marginL = LOWORD(lp);
@@ -525,23 +663,12 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_SETRECT: case EM_SETTABSTOPS:
       return TRUE;
     case EM_POSFROMCHAR: {
-      int pos = (int)wp;
-      int line = multi ? LineOf(t, pos) : 0;
-      int col = pos - (multi ? LineStart(t, line) : 0);
-      int ch = ZkFontHeight(w->font);
-      return MAKELONG((WORD)(d->marginL + col * ((ch * 6 + 6) / 13)), (WORD)(line * ch));
+      POINT p = EditPosOf(h, (int)wp);
+      return MAKELONG((WORD)(short)p.x, (WORD)(short)p.y);
     }
     case EM_CHARFROMPOS: {
-      int ch = ZkFontHeight(w->font), cw = (ch * 6 + 6) / 13;
-      int line = multi ? std::max(0, GET_Y_LPARAM(lp) / ch) : 0;
-      int s = multi ? LineStart(t, line) : 0;
-      if (s < 0) {
-        line = LineOf(t, len);
-        s = LineStart(t, line);
-      }
-      int col = std::max(0, (GET_X_LPARAM(lp) - d->marginL + cw / 2) / cw);
-      int pos = s + std::min(col, LineLen(t, s));
-      return MAKELONG((WORD)pos, (WORD)line);
+      int pos = EditCharAt(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return MAKELONG((WORD)pos, (WORD)(multi ? LineOf(t, pos) : 0));
     }
     case WM_CLEAR:
       if (!(w->style & ES_READONLY) && d->anchor != d->caret) EditReplace(h, L"", true, true);
@@ -566,8 +693,8 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
       SetFocus(h);
-      LRESULT r = ZkSend(h, EM_CHARFROMPOS, 0, lp);
-      int pos = LOWORD(r);
+      if (!ZkWin(h)) return 0;
+      int pos = EditCharAt(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       if (msg == WM_LBUTTONDBLCLK) {
         int a = pos, b = pos;
         while (a > 0 && !iswspace(t[a - 1])) --a;
@@ -577,17 +704,41 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       } else {
         d->caret = pos;
         if (GetKeyState(VK_SHIFT) >= 0) d->anchor = pos;
+        // a press and drag selects what the pointer passes over
+        d->dragging = true;
+        SetCapture(h);
       }
+      EditCaretMoved(h);
       return 0;
     }
+    case WM_MOUSEMOVE:
+      if (d->dragging && (wp & MK_LBUTTON)) {
+        d->caret = EditCharAt(h, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        EditCaretMoved(h);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (d->dragging) {
+        d->dragging = false;
+        if (GetCapture() == h) ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      d->dragging = false;
+      return 0;
     case WM_CONTEXTMENU:
       return 0;  // the edit's own menu (undo, cut, copy …) has no one to show it
-    case WM_SETFOCUS:
-      CreateCaret(h, nullptr, 1, ZkFontHeight(w->font));
+    case WM_SETFOCUS: {
+      EditMeasure m(w);
+      CreateCaret(h, nullptr, 1, m.lineH);
+      EditCaretMoved(h);
+      ShowCaret(h);
       ZkNotifyParent(h, EN_SETFOCUS);
       return 0;
+    }
     case WM_KILLFOCUS:
       DestroyCaret();
+      InvalidateRect(h, nullptr, TRUE);  // the selection hides with the focus
       ZkNotifyParent(h, EN_KILLFOCUS);
       return 0;
   }

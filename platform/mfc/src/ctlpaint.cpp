@@ -221,34 +221,43 @@ void PaintEdit(HWND h, HDC dc, const RECT& rc) {
   if ((style & ES_PASSWORD) && pw) t.assign(t.size(), pw);
   TEXTMETRICW tm;
   GetTextMetricsW(dc, &tm);
-  DWORD margins = (DWORD)ZkSend(h, EM_GETMARGINS, 0, 0);
-  int left = LOWORD(margins) ? LOWORD(margins) : 1;
+  COLORREF ink = GetTextColor(dc);
   SetBkMode(dc, TRANSPARENT);
-  std::vector<std::wstring> lines;
-  if (style & ES_MULTILINE) {
-    size_t a = 0;
-    for (size_t i = 0; i <= t.size(); ++i)
-      if (i == t.size() || t[i] == L'\n') {
-        std::wstring l = t.substr(a, i - a);
-        if (!l.empty() && l.back() == L'\r') l.pop_back();
-        lines.push_back(l);
-        a = i + 1;
+  // the selection shows while the edit has the keyboard, or always when asked to
+  DWORD s0 = 0, s1 = 0;
+  ZkSend(h, EM_GETSEL, (WPARAM)&s0, (LPARAM)&s1);
+  bool showSel = s0 < s1 && (GetFocus() == h || (style & ES_NOHIDESEL));
+  bool multi = (style & ES_MULTILINE) != 0;
+  int first = multi ? (int)ZkSend(h, EM_GETFIRSTVISIBLELINE, 0, 0) : 0;
+  // each line where the edit says its first character stands, so that the
+  // caret and clicks meet the text as drawn
+  size_t a = 0;
+  int line = 0;
+  for (size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && !(multi && t[i] == L'\n')) continue;
+    size_t n = i - a;
+    if (n && t[a + n - 1] == L'\r') --n;
+    if (line >= first) {
+      LRESULT at = ZkSend(h, EM_POSFROMCHAR, (WPARAM)a, 0);
+      int x = (short)LOWORD(at), y = (short)HIWORD(at);
+      if (y >= rc.bottom) break;
+      const std::wstring l = t.substr(a, n);
+      SetTextColor(dc, ink);
+      ExtTextOutW(dc, x, y, ETO_CLIPPED, &rc, l.c_str(), (UINT)l.size(), nullptr);
+      size_t from = std::max<size_t>(s0, a), to = std::min<size_t>(s1, a + n);
+      if (showSel && from < to) {
+        SIZE before{0, 0}, upTo{0, 0};
+        GetTextExtentPoint32W(dc, l.c_str(), (int)(from - a), &before);
+        GetTextExtentPoint32W(dc, l.c_str(), (int)(to - a), &upTo);
+        RECT mark{x + before.cx, y, x + upTo.cx, y + tm.tmHeight};
+        IntersectRect(&mark, &mark, &rc);
+        FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &mark, l.c_str(), (UINT)l.size(), nullptr);
       }
-  } else {
-    lines.push_back(t);
-  }
-  int first = (style & ES_MULTILINE) ? (int)ZkSend(h, EM_GETFIRSTVISIBLELINE, 0, 0) : 0;
-  int y = (style & ES_MULTILINE) ? 0 : std::max(0, (int)(rc.bottom - tm.tmHeight) / 2);
-  for (size_t i = (size_t)std::max(0, first); i < lines.size() && y < rc.bottom; ++i) {
-    const std::wstring& l = lines[i];
-    int x = left;
-    if (style & (ES_CENTER | ES_RIGHT)) {
-      SIZE sz{0, 0};
-      GetTextExtentPoint32W(dc, l.c_str(), (int)l.size(), &sz);
-      x = (style & ES_RIGHT) ? rc.right - sz.cx - left : (rc.right - sz.cx) / 2;
     }
-    ExtTextOutW(dc, x, y, ETO_CLIPPED, &rc, l.c_str(), (UINT)l.size(), nullptr);
-    y += tm.tmHeight;
+    a = i + 1;
+    ++line;
   }
 }
 

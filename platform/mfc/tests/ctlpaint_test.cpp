@@ -692,8 +692,13 @@ TEST_F(ControlPaint, AComboGrowsWithItsFontAndItsTextStaysInside) {
       GetClientRect(edit, &e);
       EXPECT_EQ(e.bottom, c.bottom);
     }
-    // the text is drawn whole inside the combo's face
+    // the text is drawn whole inside the combo's face (the edit part has the
+    // keyboard, its text selected and its caret: neither is the text's ink)
     dlg.ShowWindow(SW_SHOW);
+    if (HWND edit = GetDlgItem(combo, 1001)) {
+      SendMessageW(edit, EM_SETSEL, (WPARAM)-1, 0);
+      HideCaret(edit);
+    }
     HDC rec = CreateCompatibleDC(nullptr);
     ZkDcSetRecording(rec, TRUE);
     HBITMAP shot = ZkRenderWindow(dlg.m_hWnd, rec);
@@ -898,3 +903,111 @@ TEST_F(ControlPaint, ControlViewsShowTheirControlsContent) {
     DestroyWindow(top);
   }
 }
+
+namespace {
+
+// Pixels of one colour inside a control's rectangle of a rendered dialog.
+int CountIn(HBITMAP bmp, const RECT& r, COLORREF c) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (At(bmp, x, y) == c) ++n;
+  return n;
+}
+
+struct EditCase {
+  const char* name;
+  DWORD style;
+  const wchar_t* text;
+};
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class EditOnScreen : public ::testing::TestWithParam<EditCase> {
+ protected:
+  void SetUp() override {
+    ZkUseTestFonts();
+    ZkResetInput();
+    ZkDlgTemplate t(IDD_PAINT + 40, L"Edit", 0, 0, 160, 80);
+    t.EditText(IDC_EDIT, 5, 5, 70, 40, GetParam().style);
+    t.PushButton(L"OK", IDOK, 100, 50, 40, 14);
+    ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    edit = (CEdit*)dlg.GetDlgItem(IDC_EDIT);
+    edit->SetWindowText(GetParam().text);
+    len = edit->GetWindowTextLength();
+    rect = InDialog(dlg.m_hWnd, edit->m_hWnd);
+  }
+  void TearDown() override { dlg.DestroyWindow(); }
+  int Highlight() {
+    HBITMAP bmp = ZkRenderWindow(dlg.m_hWnd);
+    int n = CountIn(bmp, rect, GetSysColor(COLOR_HIGHLIGHT));
+    DeleteObject(bmp);
+    return n;
+  }
+  CDialog dlg;
+  CEdit* edit = nullptr;
+  int len = 0;
+  RECT rect{};
+};
+
+TEST_P(EditOnScreen, ShowsItsSelectionOnlyWhileFocusedAndItsCaretInsideItself) {
+  edit->SetFocus();
+  edit->SetSel(0, -1);
+  EXPECT_GT(Highlight(), 20) << "the whole text selected shows as selected";
+  edit->SetSel(len, len);
+  EXPECT_EQ(Highlight(), 0) << "an empty selection shows none";
+  // the caret stands at the end of the text, inside the edit, shown
+  HWND owner = nullptr;
+  RECT caret{};
+  BOOL visible = FALSE;
+  ASSERT_TRUE(ZkGetCaret(&owner, &caret, &visible));
+  EXPECT_EQ(owner, edit->m_hWnd);
+  EXPECT_TRUE(visible);
+  RECT client;
+  edit->GetClientRect(&client);
+  EXPECT_GE(caret.left, client.left);
+  EXPECT_LT(caret.left, client.right) << "a text longer than the edit scrolls to keep its caret in view";
+  EXPECT_GT(caret.left, client.left + 3) << "the caret at the end of a text stands after its characters";
+  edit->SetSel(0, 0);
+  ASSERT_TRUE(ZkGetCaret(&owner, &caret, &visible));
+  EXPECT_LE(caret.left, client.left + 3);
+  // with the keyboard elsewhere the selection hides
+  edit->SetSel(0, -1);
+  dlg.GetDlgItem(IDOK)->SetFocus();
+  EXPECT_EQ(Highlight(), 0);
+}
+
+TEST_P(EditOnScreen, AClickFindsTheCharacterWhereItIsDrawnAndADragSelects) {
+  edit->SetFocus();
+  // every boundary's own place answers that boundary
+  for (int pos = 0; pos <= len; ++pos) {
+    edit->SetSel(pos, pos);
+    CPoint at = edit->PosFromChar((UINT)pos);
+    RECT client;
+    edit->GetClientRect(&client);
+    if (at.x < client.left || at.x >= client.right) continue;  // scrolled out of view
+    if (pos > 0 && GetParam().text[pos - 1] == L'\r') continue;  // inside a line break: the line's end
+    EXPECT_EQ(LOWORD(edit->CharFromPos(at)), pos) << "at " << at.x << "," << at.y;
+  }
+  edit->SetSel(0, 0);
+  CPoint from = edit->PosFromChar(0), to = edit->PosFromChar(3);
+  int y = from.y + 4;
+  ZkMouseDown(edit->m_hWnd, from.x + 1, y);
+  ZkMouseMoveTo(edit->m_hWnd, to.x, y);
+  ZkMouseUp(edit->m_hWnd, to.x, y);
+  int a = -1, b = -1;
+  edit->GetSel(a, b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 3);
+  EXPECT_GT(Highlight(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditOnScreen,
+    ::testing::Values(EditCase{"single_line", ES_AUTOHSCROLL, L"alpha beta gamma delta epsilon zeta eta theta"},
+                      EditCase{"multi_line", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
+                               L"first line\r\nsecond line\r\nthe third and longest line of them all"},
+                      EditCase{"cjk", ES_AUTOHSCROLL, L"宽度1000高度600面积"}),
+    [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
