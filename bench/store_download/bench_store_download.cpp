@@ -4,7 +4,9 @@
 // from a static site in a process of its own, with the process's peak
 // resident memory: the package streams through, it is never held whole
 // (goal: the install grows the process by less than a quarter of the
-// package, 25 MiB).
+// package, 25 MiB). And packages of 1,250 to 10,000 one-byte members in one
+// folder: the install's time grows with the members, not their square
+// (goal: 10,000 in under 2 s).
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,20 +27,36 @@
 
 namespace bench_store_download {
 
-std::string Package(int files) {
+// A package of `files` members, member i named by name(i) and holding body.
+std::string Package(int files, const std::function<CString(int)>& name, const std::string& body) {
   HZIP zip = CreateZip(nullptr, 0, nullptr);
-  std::string body(2048, 'q');
-  for (int i = 0; i < files; i++) {
-    CString name;
-    name.Format(L"Pack/sub%d/script%03d.qnf", i % 10, i);
-    ZipAdd(zip, name, body.data(), (unsigned)body.size());
-  }
+  for (int i = 0; i < files; i++) ZipAdd(zip, name(i), const_cast<char*>(body.data()), (unsigned)body.size());
   void* data = nullptr;
   unsigned long length = 0;
   ZipGetMemory(zip, &data, &length);
   std::string bytes(static_cast<const char*>(data), length);
   CloseZip(zip);
   return bytes;
+}
+
+// Installs the package of key 7 from the server in each run, the tree's
+// store and download folders made afresh before it; false when `last`
+// (below the download folder) was not installed.
+bool InstallEachRun(benchmark::State& state, const std::string& root, const wchar_t* mode, const std::string& last) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::system(("rm -rf '" + root + "/Support/QnStore' '" + root + "/Support/Download'").c_str());
+    state.ResumeTiming();
+    CString url;
+    QnsArray::DownQnStore(L"7", L"", url, mode);
+    state.PauseTiming();
+    if (!std::ifstream(root + "/Support/Download/" + last)) {
+      state.SkipWithError("the package was not installed");
+      return false;
+    }
+    state.ResumeTiming();
+  }
+  return true;
 }
 
 void OpenPackageOf200Files(benchmark::State& state) {
@@ -48,28 +67,53 @@ void OpenPackageOf200Files(benchmark::State& state) {
   }
   const std::string root = tree.root();
   ZkAnswerer prev = ZkSetAnswerer([](const ZkPrompt& p) { return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""}; });
-  const std::string package = Package(200);
+  const std::string package = Package(
+      200,
+      [](int i) {
+        CString name;
+        name.Format(L"Pack/sub%d/script%03d.qnf", i % 10, i);
+        return name;
+      },
+      std::string(2048, 'q'));
   // One server for every run: starting and stopping it is not the store's
   // time.
   LoopbackServer server({{"/qnstore/list.txt", LoopbackServer::Ok("7|Pack|2014-5-20 9:30|\n")},
                          {"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(package)}});
   QnsArray::SetStoreBase(CString(server.url("").c_str()));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::system(("rm -rf '" + root + "/Support/QnStore' '" + root + "/Support/Download'").c_str());
-    state.ResumeTiming();
-    CString url;
-    QnsArray::DownQnStore(L"7", L"", url, L"open");
-    state.PauseTiming();
-    if (!std::ifstream(root + "/Support/Download/Pack/sub9/script199.qnf")) {
-      state.SkipWithError("the package was not installed");
-      break;
-    }
-    state.ResumeTiming();
-  }
+  InstallEachRun(state, root, L"open", "Pack/sub9/script199.qnf");
   ZkSetAnswerer(prev);
 }
 BENCHMARK(OpenPackageOf200Files)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void InstallOneByteMembers(benchmark::State& state) {
+  StoreBenchTree tree;
+  if (!tree.ok()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string root = tree.root();
+  const int members = int(state.range(0));
+  ZkAnswerer prev = ZkSetAnswerer([](const ZkPrompt& p) { return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""}; });
+  // one-byte members, all in the one folder the package installs
+  const std::string package = Package(
+      members,
+      [](int i) {
+        CString name;
+        name.Format(L"Flat/m%05d.txt", i);
+        return name;
+      },
+      "x");
+  LoopbackServer server({{"/qnstore/list.txt", LoopbackServer::Ok("7|Flat|2014-5-20 9:30|\n")},
+                         {"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(package)}});
+  QnsArray::SetStoreBase(CString(server.url("").c_str()));
+  char last[32];
+  snprintf(last, sizeof last, "Flat/m%05d.txt", members - 1);
+  InstallEachRun(state, root, L"down", last);
+  ZkSetAnswerer(prev);
+  state.SetItemsProcessed(state.iterations() * members);
+  if (members == 10000) state.counters["goal_ms"] = 2000;
+}
+BENCHMARK(InstallOneByteMembers)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double StatusMiB(const char* field) {

@@ -1,6 +1,7 @@
 // Store lists, versions and store actions against a loopback store server
 // and a temporary install tree.
 #include <gtest/gtest.h>
+#include <zklistings.h>
 
 #include <afx.h>
 #include <afxwin.h>
@@ -548,6 +549,40 @@ TEST_F(StoreQnsTest, InstallingKeepsWhatItReplacesAndLeavesNoStaging) {
   ASSERT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
   EXPECT_EQ(Read(Download() / "Stairs/a.qnf"), "old");
   EXPECT_EQ(LocalList().find("7|"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
+}
+
+// An install lists each folder it writes into once, whatever the number of
+// members: a folder read for each new file made installs quadratic in them.
+// Members whose names differ only in case still land on one file.
+TEST_F(StoreQnsTest, AnInstallReadsEachFolderOnceWhateverItsMembers) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 3000; i++) members.push_back({"Flat/m" + std::to_string(i) + ".txt", "x"});
+  members.push_back({"Flat/Case.TXT", "first"});
+  members.push_back({"Flat/case.txt", "second"});
+  members.push_back({"FLAT/Deeper/d.txt", "d"});
+  WriteFile("Support/Download/Flat/m7.txt", "user's");
+  Serve("7|Flat|2014-5-20 9:30|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(Zip(members))}});
+  const size_t before = ZkFolderListings::FoldersRead();
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_LT(ZkFolderListings::FoldersRead() - before, 100u);
+  EXPECT_EQ(Read(Download() / "Flat/m0.txt"), "x");
+  EXPECT_EQ(Read(Download() / "Flat/m7.txt"), "x");
+  EXPECT_EQ(Read(Download() / "Flat/m2999.txt"), "x");
+  EXPECT_EQ(Read(Download() / "Flat/Deeper/d.txt"), "d");
+  size_t cased = 0, files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Download() / "Flat")) {
+    files++;
+    const std::string name = e.path().filename().string();
+    if (name == "Case.TXT" || name == "case.txt") {
+      cased++;
+      EXPECT_EQ(Read(e.path()), "second");
+    }
+  }
+  EXPECT_EQ(cased, 1u);
+  EXPECT_EQ(files, 3000u + 1 + 1);
+  EXPECT_FALSE(std::filesystem::exists(Download() / "FLAT"));
   EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
 }
 

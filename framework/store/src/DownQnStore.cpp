@@ -12,9 +12,11 @@
 #include <afxdlgs.h>
 #include <nettle/sha2.h>
 #include <wininet.h>
+#include <zklistings.h>
 #include <zkwin.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,11 @@ void Refuse(const CString& package, const CString& why) {
 
 CString Quoted(const CString& name) { return L"“" + name + L"”"; }
 
+std::wstring Folded(CString name) {
+  name.MakeLower();
+  return std::wstring(name.GetString());
+}
+
 // Unpacks the package into a fresh staging folder, each member streamed to
 // its file and checked against its stated size and CRC as it is written.
 // The package is taken whole or not at all: false, with the reason in why,
@@ -178,6 +185,9 @@ bool Unpack(const CString& package, const CString& stage, QnsItem& remote, CStri
     }
     members.push_back(e);
   }
+  // the names recorded, without case: a top folder is recorded once
+  std::set<std::wstring> recorded;
+  for (INT_PTR k = 0; k < remote.m_aFiles.GetSize(); k++) recorded.insert(Folded(remote.m_aFiles[k]));
   for (const ZIPENTRY& e : members) {
     CString name = Backslashed(e.name);
     const bool folder = IsFolderName(name) || (e.attr & FILE_ATTRIBUTE_DIRECTORY);
@@ -198,13 +208,11 @@ bool Unpack(const CString& package, const CString& stage, QnsItem& remote, CStri
       }
     }
     remote.m_aFiles.Add(name);
+    recorded.insert(Folded(name));
     const int sep = name.Find(L'\\');
     if (sep > 0 && sep < name.GetLength() - 1) {
       const CString top = name.Left(sep + 1);
-      bool known = false;
-      for (INT_PTR k = 0; k < remote.m_aFiles.GetSize() && !known; k++)
-        known = remote.m_aFiles[k].CompareNoCase(top) == 0;
-      if (!known) remote.m_aFiles.Add(top);
+      if (recorded.insert(Folded(top)).second) remote.m_aFiles.Add(top);
     }
   }
   return true;
@@ -398,6 +406,10 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   // place from there; the old files move into the backup folder. Nothing is
   // copied file by file and the whole installation reaches the disk once,
   // before it is recorded.
+  // Thousands of members land in few folders: each folder is listed once
+  // for the look-ups without case of the files being made, and the listing
+  // follows what the install makes and moves.
+  ZkFolderListings listings;
   const CString stage = MakeStage(GetQnsCache());
   CString why = L"无法在缓存文件夹中建立解压文件夹。";
   if (stage.IsEmpty() || !Unpack(partial, stage, remote, why)) {

@@ -130,8 +130,18 @@ CString CHttpDownloadDlg::FailureText() const {
     case ERROR_INTERNET_TIMEOUT: s = L"连接超时：服务器长时间没有回应，或数据来得太慢。"; break;
     case ERROR_INTERNET_CANNOT_CONNECT: s = L"无法连接到服务器。"; break;
     case ERROR_INTERNET_NAME_NOT_RESOLVED: s = L"无法解析服务器名称。"; break;
-    case ERROR_INTERNET_INVALID_URL:
-    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: s = L"下载地址无效。"; break;
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+      if (m_nStatus >= 300 && m_nStatus < 400) {
+        s = L"服务器把下载转向了 " + m_sFinalURL + L"：只接受 http 与 https 地址，已拒绝。";
+        break;
+      }
+      s = L"下载地址无效：只接受 http 与 https 地址。";
+      break;
+    case ERROR_INTERNET_INVALID_URL: s = L"下载地址无效。"; break;
+    case ERROR_HTTP_REDIRECT_FAILED: s = L"服务器转向的次数过多，已停止。"; break;
+    case ERROR_INTERNET_LOGIN_FAILURE: s = L"服务器拒绝了用户名或密码。"; break;
+    case ERROR_INTERNET_SEC_CERT_ERRORS: s = L"服务器的证书无法验证。"; break;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: s = L"无法与服务器建立安全连接。"; break;
     case ERROR_INTERNET_POST_IS_NON_SECURE: s = L"用户名和密码只能通过 HTTPS 发送，此地址不是 HTTPS。"; break;
     case ERROR_FILE_TOO_LARGE: s = L"文件过大：超过 " + Size(m_maxBytes) + L"。"; break;
     case ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION:
@@ -139,7 +149,19 @@ CString CHttpDownloadDlg::FailureText() const {
       break;
     case ERROR_HTTP_INVALID_SERVER_RESPONSE: s = L"服务器的回答无效。"; break;
     case ERROR_INTERNET_CONNECTION_ABORTED: s = L"连接中断，文件不完整。"; break;
-    default: s.Format(L"下载失败（错误 %lu）。", (unsigned long)m_dwError); break;
+    default: {
+      // the file could not be written, or anything else: the system's words
+      wchar_t said[512] = {0};
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, m_dwError, 0, said, 512, NULL);
+      CString words(said);
+      words.TrimRight();
+      if (m_dwError < 12000)
+        s.Format(L"文件 %s 无法写入：%s（错误 %lu）。", (LPCWSTR)m_sFileToDownloadInto, (LPCWSTR)words,
+                 (unsigned long)m_dwError);
+      else
+        s.Format(L"下载失败：%s（错误 %lu）。", words.IsEmpty() ? L"未知原因" : (LPCWSTR)words, (unsigned long)m_dwError);
+      break;
+    }
   }
   return L"无法下载 " + m_sURLToDownload + L"\n" + s;
 }

@@ -69,18 +69,26 @@ TEST(Download, CompleteFileOnOkWithProgress) {
 
 TEST(Download, FailuresAndRefusalsLeaveNoFile) {
   LoopbackServer server({{"/gone", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\nConnection: close\r\n\r\nno!"},
-                         {"/ok", LoopbackServer::Ok("fine")}});
+                         {"/ok", LoopbackServer::Ok("fine")},
+                         {"/file", LoopbackServer::Redirect("file:///etc/passwd")},
+                         {"/loop", LoopbackServer::Redirect("/loop")}});
   ASSERT_TRUE(server.ok());
+  // Every refusal says why: the status, the address a redirect led to, the
+  // file that could not be written.
   struct {
     const char* what;
     std::string path;
     const wchar_t* user;
     const wchar_t* messagePart;
     bool oldFile;  // a file of that name was there before
+    const char* into = "out.bin";
   } cases[] = {
       {"not found", "/gone", L"", L"404", false},
       {"not found, older file kept", "/gone", L"", L"404", true},
       {"credentials over plain http", "/ok", L"admin", L"HTTPS", false},
+      {"a redirect to a local file", "/file", L"", L"转向了 file:///etc/passwd", false},
+      {"redirects without end", "/loop", L"", L"转向的次数过多", false},
+      {"a folder that is not there", "/ok", L"", L"无法写入", false, "missing/out.bin"},
   };
   for (auto& c : cases) {
     TempDir dir;
@@ -90,13 +98,13 @@ TEST(Download, FailuresAndRefusalsLeaveNoFile) {
     size_t before = server.requests().size();
     CHttpDownloadDlg dlg;
     dlg.m_sURLToDownload = server.url(c.path).c_str();
-    dlg.m_sFileToDownloadInto = dir.W("out.bin").c_str();
+    dlg.m_sFileToDownloadInto = dir.W(c.into).c_str();
     dlg.m_sUserName = c.user;
     dlg.m_sPassword = L"secret";
     EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.what;
     const ZkPrompt* box = prompts.Last(ZkPromptKind::MessageBox);
     ASSERT_NE(box, nullptr) << c.what;
-    EXPECT_NE(box->text.find(c.messagePart), std::wstring::npos) << c.what;
+    EXPECT_NE(box->text.find(c.messagePart), std::wstring::npos) << c.what << ": " << ZkToUtf8(box->text);
     EXPECT_EQ(box->text.find(L"secret"), std::wstring::npos) << c.what;
     if (c.oldFile) {
       EXPECT_EQ(kits_test::ReadFile(dir / "out.bin"), "old") << c.what;

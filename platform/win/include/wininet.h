@@ -110,7 +110,7 @@ struct ZkHttpInfo {
   long status = 0;
   LONGLONG contentLength = -1;  // -1: not announced
   std::string contentType;
-  std::wstring url;  // the URL finally fetched
+  std::wstring url;  // the URL finally fetched, or where a redirect not followed led
 };
 
 // The canonical form of an http or https URL (percent-encoding where needed);

@@ -202,6 +202,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD access, DWORD share, LPSECURITY_ATT
     ZkErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
+  if (created) zkw::listingChanged(path, true);
   HANDLE h = zkw::newHandle(file);
   SetLastError(!created && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                         : ERROR_SUCCESS);

@@ -127,6 +127,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     int e = errno;
     return zkw::fail(e == ENOENT ? ERROR_PATH_NOT_FOUND : e == EEXIST ? ERROR_ALREADY_EXISTS : ZkErrorFromErrno(e));
   }
+  zkw::listingChanged(p, true);
   return TRUE;
 }
 
@@ -140,6 +141,7 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     int e = errno;
     return zkw::fail(e == EEXIST || e == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ZkErrorFromErrno(e));
   }
+  zkw::listingChanged(p, false);
   return TRUE;
 }
 
@@ -152,6 +154,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (S_ISREG(st.st_mode) && zkw::isReadOnlyMode(st.st_mode)) return zkw::fail(ERROR_ACCESS_DENIED);
   if (zkw::openForDeleteConflicts(p)) return zkw::fail(ERROR_SHARING_VIOLATION);
   if (unlink(p.c_str()) != 0) return zkw::fail(zkw::pathError(errno, p));
+  zkw::listingChanged(p, false);
   return TRUE;
 }
 
@@ -175,6 +178,7 @@ BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists) {
   DWORD e = copyTo(in, dst, ss.st_mode);
   close(in);
   if (e != ERROR_SUCCESS) return zkw::fail(e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e);
+  zkw::listingChanged(dst, true);
   return TRUE;
 }
 
@@ -194,10 +198,15 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags) {
       if (zkw::isReadOnlyMode(ds.st_mode)) return zkw::fail(ERROR_ACCESS_DENIED);
       if (zkw::openForDeleteConflicts(found)) return zkw::fail(ERROR_SHARING_VIOLATION);
       if (found != dst && unlink(found.c_str()) != 0) return zkw::fail(ZkErrorFromErrno(errno));
+      if (found != dst) zkw::listingChanged(found, false);
     }
   }
   if (zkw::openForDeleteConflicts(src)) return zkw::fail(ERROR_SHARING_VIOLATION);
-  if (rename(src.c_str(), dst.c_str()) == 0) return TRUE;
+  if (rename(src.c_str(), dst.c_str()) == 0) {
+    zkw::listingChanged(src, false);
+    zkw::listingChanged(dst, true);
+    return TRUE;
+  }
   int err = errno;
   if (err == EXDEV && !S_ISDIR(ss.st_mode)) {
     if (!(dwFlags & MOVEFILE_COPY_ALLOWED)) return zkw::fail(ERROR_NOT_SAME_DEVICE);
@@ -207,6 +216,8 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags) {
     close(in);
     if (e != ERROR_SUCCESS) return zkw::fail(e);
     unlink(src.c_str());
+    zkw::listingChanged(src, false);
+    zkw::listingChanged(dst, true);
     return TRUE;
   }
   if (err == ENOENT) return zkw::fail(ERROR_PATH_NOT_FOUND);
@@ -329,6 +340,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW data) {
     SetLastError(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ZkErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;
   }
+  if (pat.find_first_of(L"*?") == std::wstring::npos) zkw::countFolderRead();  // one name, looked for without case
   // A drive root (and "/") lists no "." and "..", as on Windows.
   bool isRoot = dir.find_first_not_of('/') == std::string::npos ||
                 (dirPart.size() <= 3 && dirPart.size() >= 2 && dirPart[1] == L':');

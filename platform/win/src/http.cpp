@@ -445,6 +445,11 @@ ZkHttpInfo ZkHttpRequestInfo(ZkHttpRequest* r) {
   if (g_curl.easy_getinfo(r->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) info.contentType = type;
   const char* url = nullptr;
   if (g_curl.easy_getinfo(r->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) info.url = ZkFromUtf8(url);
+  // a redirect that was not followed (to a scheme refused): where it led
+  const char* next = nullptr;
+  if (info.status >= 300 && info.status < 400 && g_curl.easy_getinfo(r->easy, CURLINFO_REDIRECT_URL, &next) == CURLE_OK &&
+      next)
+    info.url = ZkFromUtf8(next);
   return info;
 }
 

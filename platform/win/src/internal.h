@@ -47,6 +47,11 @@ std::wstring fold(const std::wstring& s);  // case folding for names
 // `missing` is not set. `missing`: the folder is not there.
 bool listedNoCase(const std::string& dir, const std::wstring& name, std::vector<std::string>& found,
                   bool& missing);
+// A name the file layer made (made) or removed at native: the thread's kept
+// listing of its folder follows (ZkFolderListings).
+void listingChanged(const std::string& native, bool made);
+// One whole folder read for a look-up without case (ZkFolderListings::FoldersRead).
+void countFolderRead();
 bool matchSpec(const wchar_t* pat, const wchar_t* name);  // * and ? without case
 
 // Time as 100-ns units since 1601 (FILETIME scale).

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <map>
@@ -74,6 +75,7 @@ std::string join(const std::string& dir, const std::string& name) {
 bool findNoCase(const std::string& dir, const std::string& name, std::string& found) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
+  zkw::countFolderRead();
   std::wstring want = zkw::fold(ZkFromNative(name));
   std::vector<std::string> hits;
   while (dirent* e = readdir(d)) {
@@ -100,11 +102,20 @@ struct Listing {
   }
 };
 
+// What a look-up answered, and in which state of the listings.
+struct Answer {
+  std::string path;
+  uint64_t epoch;
+};
+
 struct Listings {
   std::unordered_map<std::string, Listing> folders;
-  std::unordered_map<std::string, std::string> resolved;
-  std::unordered_map<std::wstring, std::string> answers;  // whole paths as asked
-  size_t names = 0;                                       // held by folders
+  std::unordered_map<std::string, Answer> resolved;
+  std::unordered_map<std::wstring, Answer> answers;  // whole paths as asked
+  size_t names = 0;                                  // held by folders
+  // Moves on with each name the thread makes or removes through the file
+  // layer: answers given before are then worked out again.
+  uint64_t epoch = 0;
   // Paths from a file may name any number of folders: past these, what is
   // kept is dropped and gathered afresh, so memory stays bounded.
   static constexpr size_t kMaxNames = 1 << 16;
@@ -130,6 +141,7 @@ const Listing& listingOf(Listings& kept, const std::string& dir) {
     return l;
   }
   l.state = Listing::kListed;
+  zkw::countFolderRead();
   while (dirent* e = readdir(d)) {
     const std::string n = e->d_name;
     if (n == "." || n == "..") continue;
@@ -143,6 +155,19 @@ const Listing& listingOf(Listings& kept, const std::string& dir) {
 
 std::string resolveComps(const std::string& root, const std::vector<std::string>& comps, size_t count);
 
+// findNoCase from the thread's kept listing of an absolute folder when one
+// is kept: a folder of thousands of names is then read once, not once per
+// name looked up in it.
+bool findNoCaseKept(const std::string& dir, const std::string& name, std::string& found) {
+  if (!t_listings || dir.empty() || dir[0] != '/') return findNoCase(dir, name, found);
+  const Listing& l = listingOf(*t_listings, dir);
+  if (l.state == Listing::kUnlistable) return findNoCase(dir, name, found);
+  const std::vector<std::string>* m = l.matching(name);
+  if (!m) return false;
+  found = m->front();
+  return true;
+}
+
 // The last of `count` components looked up in its folder's kept listing;
 // false when the folder could not be listed.
 bool resolveKept(Listings& kept, const std::string& root, const std::vector<std::string>& comps, size_t count,
@@ -150,9 +175,11 @@ bool resolveKept(Listings& kept, const std::string& root, const std::vector<std:
   std::string written = root;
   for (size_t k = 0; k + 1 < count; ++k) written = join(written, comps[k]);
   auto it = kept.resolved.find(written);
-  if (it == kept.resolved.end())
-    it = kept.resolved.emplace(written, resolveComps(root, comps, count - 1)).first;
-  const std::string parent = it->second;  // a listing made next may drop what is kept
+  if (it == kept.resolved.end() || it->second.epoch != kept.epoch) {
+    const std::string found = resolveComps(root, comps, count - 1);
+    it = kept.resolved.insert_or_assign(written, Answer{found, kept.epoch}).first;
+  }
+  const std::string parent = it->second.path;  // a listing made next may drop what is kept
   const std::string& name = comps[count - 1];
   const Listing& l = listingOf(kept, parent);
   if (l.state == Listing::kUnlistable) return false;
@@ -189,7 +216,7 @@ std::string resolveComps(const std::string& root, const std::vector<std::string>
     std::string cand = join(cur, comps[k]);
     if (comps[k] == ".." || lstat(cand.c_str(), &st) == 0) { cur = cand; continue; }
     std::string found;
-    if (!findNoCase(cur, comps[k], found)) break;
+    if (!findNoCaseKept(cur, comps[k], found)) break;
     cur = join(cur, found);
   }
   for (; k < count; ++k) cur = join(cur, comps[k]);
@@ -268,7 +295,7 @@ std::string ZkNativePath(const std::wstring& p) {
   if (p.empty()) return std::string();
   if (t_listings) {
     auto it = t_listings->answers.find(p);
-    if (it != t_listings->answers.end()) return it->second;
+    if (it != t_listings->answers.end() && it->second.epoch == t_listings->epoch) return it->second.path;
   }
   size_t pos = 0;
   bool absolute = false;
@@ -310,7 +337,7 @@ std::string ZkNativePath(const std::wstring& p) {
   if (trailingSep && written.back() != '/') written.push_back('/');
   if (kept) {
     if (t_listings->answers.size() >= Listings::kMaxAnswers) t_listings->answers.clear();
-    t_listings->answers.emplace(p, written);
+    t_listings->answers.insert_or_assign(p, Answer{written, t_listings->epoch});
   }
   return written;
 }
@@ -327,6 +354,57 @@ ZkFolderListings::~ZkFolderListings() {
 
 void ZkFolderListings::Forget() {
   if (t_listings) t_listings->clear();
+}
+
+namespace {
+std::atomic<size_t> g_foldersRead{0};
+}
+
+void zkw::countFolderRead() { g_foldersRead++; }
+
+size_t ZkFolderListings::FoldersRead() { return g_foldersRead; }
+
+void zkw::listingChanged(const std::string& native, bool made) {
+  if (!t_listings || native.empty() || native[0] != '/') return;
+  Listings& kept = *t_listings;
+  kept.epoch++;
+  std::string path = native;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  auto self = kept.folders.find(path);
+  if (self != kept.folders.end()) {
+    if (!made) {
+      // a folder removed: listed afresh should it come back
+      for (const auto& f : self->second.folded) kept.names -= std::min(kept.names, f.second.size());
+      kept.folders.erase(self);
+    } else if (self->second.state == Listing::kMissing) {
+      self->second.state = Listing::kListed;  // made now, and empty
+    }
+  }
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= path.size()) return;
+  const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash), name = path.substr(slash + 1);
+  auto it = kept.folders.find(dir);
+  if (it == kept.folders.end()) return;
+  Listing& l = it->second;
+  if (made && l.state == Listing::kMissing) l.state = Listing::kListed;
+  if (l.state != Listing::kListed) return;
+  const std::wstring folded = fold(ZkFromNative(name));
+  if (made) {
+    std::vector<std::string>& names = l.folded[folded];
+    auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) {
+      names.insert(at, name);
+      kept.names++;
+    }
+    return;
+  }
+  auto f = l.folded.find(folded);
+  if (f == l.folded.end()) return;
+  auto at = std::lower_bound(f->second.begin(), f->second.end(), name);
+  if (at == f->second.end() || *at != name) return;
+  f->second.erase(at);
+  if (kept.names > 0) kept.names--;
+  if (f->second.empty()) l.folded.erase(f);
 }
 
 bool zkw::listedNoCase(const std::string& dir, const std::wstring& name, std::vector<std::string>& found,

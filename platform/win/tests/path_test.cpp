@@ -135,6 +135,42 @@ TEST(FolderListings, KeptListingsAnswerAsTheDiskDoes) {
   EXPECT_EQ(ZkNativePath(L"zk-none\\x"), "zk-none/x");
 }
 
+// What the thread makes, moves, copies and removes through the file layer
+// is seen at once while listings are kept, without listing a folder again.
+TEST(FolderListings, ChangesMadeThroughTheFileLayerAreSeenWithoutReadingAgain) {
+  TempDir t;
+  mkdir((t / "Sub").c_str(), 0755);
+  const std::wstring sub = t.w() + L"\\Sub\\", other = t.w() + L"\\SUB\\";
+  ZkFolderListings kept;
+  EXPECT_EQ(Look(other + L"a.txt").error, (DWORD)ERROR_FILE_NOT_FOUND);
+  const size_t listed = ZkFolderListings::FoldersRead();
+  HANDLE h = CreateFileW((sub + L"A.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(Look(other + L"a.TXT").found, L"A.txt");
+  EXPECT_EQ(ZkNativePath(other + L"a.txt"), t / "Sub/A.txt");
+  ASSERT_TRUE(MoveFileExW((other + L"a.txt").c_str(), (sub + L"B.txt").c_str(), 0));
+  EXPECT_EQ(Look(other + L"a.txt").error, (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Look(other + L"b.TXT").found, L"B.txt");
+  ASSERT_TRUE(CopyFileW((sub + L"b.txt").c_str(), (sub + L"C.txt").c_str(), TRUE));
+  EXPECT_EQ(Look(other + L"c.txt").found, L"C.txt");
+  ASSERT_TRUE(DeleteFileW((other + L"B.TXT").c_str()));
+  EXPECT_EQ(Look(other + L"b.txt").error, (DWORD)ERROR_FILE_NOT_FOUND);
+  // a folder made, a file made in it under another case, the folder gone
+  EXPECT_EQ(Look(other + L"New\\x.txt").error, (DWORD)ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(CreateDirectoryW((sub + L"New").c_str(), nullptr));
+  h = CreateFileW((other + L"NEW\\x.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  struct stat st;
+  EXPECT_EQ(stat((t / "Sub/New/x.txt").c_str(), &st), 0);
+  EXPECT_EQ(Look(other + L"new\\X.TXT").found, L"x.txt");
+  ASSERT_TRUE(DeleteFileW((sub + L"New\\x.txt").c_str()));
+  ASSERT_TRUE(RemoveDirectoryW((other + L"new").c_str()));
+  EXPECT_EQ(Look(other + L"new\\x.txt").error, (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_LE(ZkFolderListings::FoldersRead() - listed, 2u);  // the new folder, listed again after it went
+}
+
 TEST(FolderListings, ListedOnceUntilForgottenOrGone) {
   TempDir t;
   mkdir((t / "Sub").c_str(), 0755);
