@@ -337,6 +337,9 @@ TEST(UsersOffice, EveryProfileShapeComesBackWholeOrIsRefused) {
       if (!zklive::DisconnectUsersOffice(&why)) {
         EXPECT_FALSE(why.empty());
       }
+      // and names no pipe (a FIFO is not waited on)
+      const std::string name = zklive::PipeName();
+      EXPECT_EQ(ReadAll(f.runtime.File("zk-office-pipe")), name + "\n");
     }
     unchanged();
   }
@@ -352,7 +355,13 @@ TEST(UsersOffice, AHostileProfileIsReadInOnePassAndNamesNoPipe) {
   for (int i = 0; i < 100000; i++) open += "<item oor:path=\"/org.openoffice.Setup/Office\">" + prop;
   const std::string valueless = std::string(kProfile).insert(
       strlen(kProfile) - 13, "<item oor:path=\"/org.openoffice.Setup/Office\">" + prop + "</prop></item>\n");
-  for (const std::string& text : {many + kProfile, std::string(kProfile) + open, valueless}) {
+  // elements nested a million deep, a comment and a quote without ends
+  std::string deep = std::string(kProfile).substr(0, strlen(kProfile) - 13);
+  for (int i = 0; i < 1000000; i++) deep += "<a>";
+  const std::string comment = std::string(kProfile).insert(strlen(kProfile) - 13, "<!--" + std::string(1 << 22, '-'));
+  const std::string quote =
+      std::string(kProfile).insert(strlen(kProfile) - 13, "<item oor:path=\"" + std::string(1 << 22, '>'));
+  for (const std::string& text : {many + kProfile, std::string(kProfile) + open, valueless, deep, comment, quote}) {
     Folders f;
     WriteProfile(f, text);
     const auto t0 = std::chrono::steady_clock::now();
