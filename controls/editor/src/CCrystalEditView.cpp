@@ -12,6 +12,7 @@
 
 #include "CEditReplaceDlg.h"
 #include "CtrlDll.h"
+#include "LineBreaks.h"
 #include "StringOpr.h"
 
 namespace {
@@ -145,7 +146,8 @@ void CCrystalEditView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   CCrystalTextView::OnChar(nChar, nRepCnt, nFlags);
   if ((::GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (::GetAsyncKeyState(VK_RBUTTON) & 0x8000)) return;
 
-  if (nChar == VK_RETURN) {
+  // A typed LF (an input method's line, Ctrl+Enter) breaks the line as Enter does.
+  if (nChar == VK_RETURN || nChar == '\n') {
     if (m_bOvrMode) {
       CPoint ptCursorPos = GetCursorPos();
       if (ptCursorPos.y < GetLineCount() - 1) {
@@ -389,9 +391,10 @@ void CCrystalEditView::Paste() {
   CString text;
   if (GetFromClipboard(text)) {
     CStringA bytes = WCharToChar(text);
+    const std::string lines = WithBufferBreaks(bytes.GetString(), (size_t)bytes.GetLength());
     CPoint ptCursorPos = GetCursorPos();
     int x = ptCursorPos.x, y = ptCursorPos.y;
-    if (m_pTextBuffer->InsertText(this, ptCursorPos.y, ptCursorPos.x, bytes.GetString(), y, x, CE_ACTION_PASTE))
+    if (m_pTextBuffer->InsertText(this, ptCursorPos.y, ptCursorPos.x, lines.c_str(), y, x, CE_ACTION_PASTE))
       PlaceCursor(CPoint(x, y));
   }
   m_pTextBuffer->FlushUndoGroup(this);

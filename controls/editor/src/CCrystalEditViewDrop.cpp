@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CCrystalEditView.h"
+#include "LineBreaks.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ BOOL CCrystalEditView::DoDropText(COleDataObject* pData, const CPoint& ptClient)
     return FALSE;
   }
   // The block need not end with its NUL: read no further than its size.
-  std::string text(pszText, strnlen(pszText, ::GlobalSize(hData)));
+  std::string text = WithBufferBreaks(pszText, strnlen(pszText, ::GlobalSize(hData)));
   ::GlobalUnlock(hData);
   ::GlobalFree(hData);
   int x = ptDropPos.x, y = ptDropPos.y;

@@ -34,6 +34,30 @@ DWORD NextRevision() {
 
 void Touch(CCrystalTextBuffer::SLineInfo& li) { li.m_dwRevision = NextRevision(); }
 
+// The line-end mode told by the first LF read from the file's position on
+// (cBefore: the byte before that position); DOS when there is none.
+int LineEndModeFurtherOn(HANDLE hFile, char cBefore) {
+  std::vector<char> ahead(kBlockSize);
+  DWORD n = 0;
+  while (::ReadFile(hFile, ahead.data(), kBlockSize, &n, NULL) && n > 0) {
+    const char* p = ahead.data();
+    const char* pLf = static_cast<const char*>(std::memchr(p, 0x0a, n));
+    if (pLf) {
+      if ((pLf > p ? pLf[-1] : cBefore) == 0x0d) return CRLF_STYLE_DOS;
+      char cNext = 0;
+      DWORD nNext = 0;
+      if (pLf + 1 < p + n)
+        cNext = pLf[1];
+      else if (!::ReadFile(hFile, &cNext, 1, &nNext, NULL) || nNext != 1)
+        cNext = 0;
+      return cNext == 0x0d ? CRLF_STYLE_UNIX : CRLF_STYLE_MAC;
+    }
+    cBefore = ahead[n - 1];
+    if (n < (DWORD)kBlockSize) break;
+  }
+  return CRLF_STYLE_DOS;
+}
+
 }  // namespace
 
 // A position outside the text is refused as the line table refuses a bad
@@ -336,6 +360,13 @@ BOOL CCrystalTextBuffer::LoadFromFile(LPCWSTR pszFileName, int nCrlfStyle) {
       nCrlfStyle = CRLF_STYLE_UNIX;
     else
       nCrlfStyle = CRLF_STYLE_MAC;
+    // A first line longer than a block (another program's long line, a
+    // generated list) hides the first LF: it is looked for further on, so
+    // an LF text still loads as lines. Any mode saves the same bytes back.
+    if (!pLf && dwBufSize == (DWORD)kBlockSize) {
+      nCrlfStyle = LineEndModeFurtherOn(hFile, block.back());
+      ::SetFilePointer(hFile, (LONG)dwBufSize, NULL, FILE_BEGIN);
+    }
   }
   m_nCRLFMode = nCrlfStyle;
   const char* crlf = kCrlfs[nCrlfStyle >= 0 && nCrlfStyle <= 2 ? nCrlfStyle : 0];

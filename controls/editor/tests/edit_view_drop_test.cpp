@@ -152,6 +152,31 @@ TEST_F(EditViewDrop, TextFromElsewhereIsInsertedAndSelected) {
   EXPECT_EQ("ab|cZX\xD6\xD0|Yd", Text());
 }
 
+// Text dragged from another program ends its lines as that program does.
+TEST_F(EditViewDrop, DroppedTextBreaksAtEveryKindOfLineEnd) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"lf", "abc\ndef\n\xD6\xD0hi\n"},
+      {"crlf", "abc\r\ndef\r\n\xD6\xD0hi\r\n"},
+      {"cr", "abc\rdef\r\xD6\xD0hi\r"},
+      {"mixed", "abc\r\ndef\n\xD6\xD0hi\r"},
+  };
+  SetText("<>");
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPoint at = At(1, 0);
+    EXPECT_EQ(DROPEFFECT_MOVE, DragFromElsewhere(c.text, {ZkDragMove(V(), at.x, at.y), ZkDragDrop(V(), at.x, at.y)}));
+    EXPECT_EQ("<abc|def|\xD6\xD0hi|>", Text());
+    EXPECT_EQ(CPoint(1, 0), Sel0());
+    EXPECT_EQ(CPoint(0, 3), Sel1());
+    ZkPressKey('Z', MK_CONTROL);
+    EXPECT_EQ("<>", Text());
+  }
+}
+
 TEST_F(EditViewDrop, AReadOnlyViewOrOneWithoutDragAndDropTakesNothing) {
   SetText("ab");
   Open();

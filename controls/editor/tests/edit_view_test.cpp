@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -251,6 +253,47 @@ TEST_F(EditViewTyping, UndoAndRedoItemsSayWhatTheyDo) {
   // Alt+Backspace undoes too.
   ZkPressKey(VK_BACK, 0x20);
   EXPECT_EQ(" onex", Text());
+}
+
+// What other programs put on the clipboard ends its lines with LF, CR LF or
+// CR: each gives the same lines, and one Undo takes the paste back.
+TEST_F(EditViewTyping, PastedTextBreaksAtEveryKindOfLineEnd) {
+  const struct {
+    const char* name;
+    const wchar_t* clip;
+  } cases[] = {
+      {"lf", L"abc\ndef\n\u4e2dhi\n"},
+      {"crlf", L"abc\r\ndef\r\n\u4e2dhi\r\n"},
+      {"cr", L"abc\rdef\r\u4e2dhi\r"},
+      {"mixed", L"abc\ndef\r\n\u4e2dhi\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset("<>");
+    Place({1, 0}, {1, 0});
+    ASSERT_TRUE(::OpenClipboard(NULL));
+    ::EmptyClipboard();
+    const size_t n = (std::wcslen(c.clip) + 1) * sizeof(wchar_t);
+    HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(::GlobalLock(h), c.clip, n);
+    ::GlobalUnlock(h);
+    ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, h), nullptr);
+    ::CloseClipboard();
+    ZkPressKey('V', MK_CONTROL);
+    EXPECT_EQ(std::string("<abc|def|") + kZhongGbk + "hi|>", Text());
+    EXPECT_EQ(CPoint(0, 3), view->GetCursorPos());
+    ZkPressKey('Z', MK_CONTROL);
+    EXPECT_EQ("<>", Text());
+  }
+}
+
+// A typed LF (an input method's line, Ctrl+Enter) breaks the line as Enter does.
+TEST_F(EditViewTyping, ATypedLineFeedBreaksTheLine) {
+  Reset("ab");
+  Place({1, 0}, {1, 0});
+  ZkTypeText(L"x\ny");
+  EXPECT_EQ("ax|yb", Text());
+  EXPECT_EQ(CPoint(1, 1), view->GetCursorPos());
 }
 
 TEST_F(EditViewTyping, TheMenuTextsComeFromTheViewsResourcesAndTheHandleIsPutBack) {

@@ -69,8 +69,14 @@ TEST(CrystalTextBufferFile, LoadsLinesAndModeAndSavesTheSameBytes) {
   const FileCase cases[] = {
       {"crlf", "a\r\nb\r\n", {"a", "b", ""}, CRLF_STYLE_DOS},
       {"lf", "a\nb", {"a", "b"}, CRLF_STYLE_MAC},
+      // The first LF tells the mode wherever it is.
+      {"first LF past the first block", longLine + "\nb", {longLine, "b"}, CRLF_STYLE_MAC},
+      {"first LF at the start of the second block", acrossBlocks + "y\nb", {acrossBlocks + "y", "b"}, CRLF_STYLE_MAC},
+      {"first CR LF across the blocks", acrossBlocks + "\r\nb\nc", {acrossBlocks, "b\nc"}, CRLF_STYLE_DOS},
+      {"first LF CR across later blocks", std::string(3 * 32768 - 1, 'z') + "\n\rb",
+       {std::string(3 * 32768 - 1, 'z'), "b"}, CRLF_STYLE_UNIX},
+      {"no LF in a long file", longLine + "\rb", {longLine + "\rb"}, CRLF_STYLE_DOS},
       {"lfcr", "a\n\rb", {"a", "b"}, CRLF_STYLE_UNIX},
-      {"first LF past the first block", longLine + "\nb", {longLine + "\nb"}, CRLF_STYLE_DOS},
       {"empty", "", {""}, CRLF_STYLE_DOS},
       // The CR that breaks a partial match starts the line end itself.
       {"cr cr lf", "a\r\r\nb", {"a\r", "b"}, CRLF_STYLE_DOS},
