@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <fcntl.h>
+#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -51,8 +55,14 @@ void SplitPluginFiles(const CString& files, CStringArray& names) {
 }
 
 int ReadAnsiTextLines(const CString& path, CStringArray& lines) {
-  FILE* f = fopen(ZkNativePath(std::wstring(path.GetString())).c_str(), "rb");
-  if (!f) return 0;
+  // A folder, FIFO or device under the name is no list: a read error, found without blocking.
+  const int fd = ZkOpenRegular(ZkNativePath(std::wstring(path.GetString())), O_RDONLY);
+  if (fd < 0) return errno == EISDIR || errno == ZK_ENOTREGULAR ? -1 : 0;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
+    return -1;
+  }
   std::string bytes;
   char buf[65536];
   int result = 1;

@@ -36,11 +36,12 @@ const wchar_t* const kOpenFileFunction = L"ZK_OPEN_X_FILE";
 // An SHX file's header names its kind: "AutoCAD-86 bigfont 1.0" for a big
 // font, "shapes"/"unifont" for a shape font.
 bool IsBigFontFile(const CString& path) {
-  FILE* f = std::fopen(ZkNativePath(std::wstring(path.GetString())).c_str(), "rb");
-  if (!f) return false;
+  std::string bytes;
+  BOOL cut = FALSE;
+  if (!ZkReadNativeFile(ZkNativePath(std::wstring(path.GetString())), bytes, 31, &cut)) return false;
   char head[32] = {0};
-  const size_t n = std::fread(head, 1, sizeof(head) - 1, f);
-  std::fclose(f);
+  const size_t n = bytes.size();
+  std::memcpy(head, bytes.data(), n);
   head[n] = 0;
   return std::strstr(head, "bigfont") != nullptr;
 }

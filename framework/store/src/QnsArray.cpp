@@ -370,12 +370,10 @@ void QnsArray::GetWebQnsList(QnsArray& list) {
   const CString folder = GetStoreFolder(base);
   if (!folder.IsEmpty()) {
     // a folder's list is read as far as a list may go
-    std::ifstream in(ZkNativePath(std::wstring((LPCWSTR)(folder + L"qnstore/list.txt"))), std::ios::binary);
-    if (!in) return;
-    body.resize(qns_array::kMaxListBytes);
-    in.read(&body[0], (std::streamsize)body.size());
-    const bool cut = in.gcount() == (std::streamsize)body.size() && in.peek() != EOF;
-    body.resize((size_t)in.gcount());
+    BOOL cut = FALSE;
+    if (!ZkReadNativeFile(ZkNativePath(std::wstring((LPCWSTR)(folder + L"qnstore/list.txt"))), body,
+                          qns_array::kMaxListBytes, &cut))
+      return;
     if (cut) {
       const size_t end = body.rfind('\n');
       body.resize(end == std::string::npos ? 0 : end + 1);

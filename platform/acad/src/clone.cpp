@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 #include "dxffiler.h"
+#include "zkwin.h"
 
 // ---- id maps
 AcDbIdMapping::AcDbIdMapping() : m_dest(nullptr), m_orig(nullptr), m_context(AcDb::kDcCopy), m_drc(AcDb::kDrcIgnore) {}
@@ -638,12 +639,7 @@ Acad::ErrorStatus AcDbDatabase::loadLineTypeFile(const ACHAR* ltName, const ACHA
     if (!ltName || !*ltName || !fileName) return Acad::eInvalidInput;
     std::string content;
     {
-        std::ifstream in(zkPathToNative(fileName), std::ios::binary);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            content = ss.str();
-        } else {
+        if (!ZkReadNativeFile(zkPathToNative(fileName), content, (size_t)1 << 26)) {
             std::wstring f = fileName;
             size_t p = f.find_last_of(L"/\\");
             std::wstring base = zkLower(p == std::wstring::npos ? f : f.substr(p + 1));

@@ -604,13 +604,12 @@ std::wstring AcDbReadRepairs::summary() const {
 // Gives "" or why the file cannot be read, in the system's words; fd is
 // open (and the size known) only when "" is given.
 static std::string openDrawing(const std::string& path, int& fd, size_t& size) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return strerror(errno);
+    // A FIFO or device under the name is refused before it is read, without blocking.
+    fd = ZkOpenRegular(path, O_RDONLY);
+    if (fd < 0) return ZkOpenErrorText(errno);
     struct stat st;
     std::string why;
     if (fstat(fd, &st) != 0) why = strerror(errno);
-    else if (S_ISDIR(st.st_mode)) why = strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
     if (!why.empty()) {
         close(fd);
         fd = -1;

@@ -2,6 +2,7 @@
 // support path, read when first asked and again when "RE-INIT" carries 16.
 #include <cwctype>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -62,9 +63,9 @@ void zkEdReloadAliases() {
     t.byAlias.clear();
     ACHAR found[4096] = {0};
     if (acedFindFile(L"acad.pgp", found, sizeof found / sizeof found[0]) != RTNORM) return;
-    std::ifstream in(ZkNativePath(std::wstring(found)), std::ios::binary);
-    if (!in) return;
-    std::string line;
+    std::string bytes, line;
+    if (!ZkReadNativeFile(ZkNativePath(std::wstring(found)), bytes, (size_t)1 << 24)) return;
+    std::istringstream in(bytes);
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::wstring alias, command;

@@ -131,7 +131,7 @@ Tail fromTail(const char* data, size_t n, bool whole, std::vector<unsigned char>
 
 bool zkReadStoredPreview(const std::string& path, std::vector<unsigned char>& dib) {
     dib.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ZkOpenRegular(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -3336,12 +3336,7 @@ class Engine {
 
 
   static bool readFile(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
+    return ZkReadNativeFile(path, out) != FALSE;
   }
 
   static std::string absolute(const std::string& p) {

@@ -63,14 +63,9 @@ int SavePng(cairo_surface_t* surface, const CString& path) {
 }
 
 int ReadBytes(const CString& path, std::vector<unsigned char>& out, size_t maxBytes) {
-  std::ifstream in(Native(path), std::ios::binary);
-  if (!in) return 0;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || (size_t)size > maxBytes) return 0;
-  in.seekg(0);
-  out.resize((size_t)size);
-  if (size && !in.read((char*)out.data(), size)) return 0;
+  std::string bytes;
+  if (!ZkReadNativeFile(Native(path), bytes, maxBytes)) return 0;
+  out.assign(bytes.begin(), bytes.end());
   return 1;
 }
 

@@ -300,13 +300,9 @@ BOOL CStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pEx
     if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
   }
   std::string native = ZkNativePath(lpszFileName);
-  int fd = ::open(native.c_str(), flags, 0666);
-  if (fd < 0) return fail(errno);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return fail(EACCES);  // a folder is no file, as on Windows
-  }
+  // A folder, FIFO or device is no file, as on Windows; none blocks the open.
+  int fd = ZkOpenRegular(native, flags, 0666);
+  if (fd < 0) return fail(errno == EISDIR || errno == ZK_ENOTREGULAR ? EACCES : errno);
   FILE* f = ::fdopen(fd, mode);
   if (f == NULL) {
     int err = errno;

@@ -548,14 +548,14 @@ IDispatch* NewRange(const DocPtr& d, long a, long b) {
 }
 
 std::string ReadPicture(const std::wstring& path) {
-  std::ifstream in(ZkNativePath(path), std::ios::binary);
-  if (!in) Raise(L"The file " + path + L" cannot be found.");
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size <= 0 || size_t(size) > kMaxPicture) Raise(L"The picture file " + path + L" is empty or too large.");
-  in.seekg(0);
-  std::string bytes(size_t(size), '\0');
-  if (!in.read(&bytes[0], size)) Raise(L"The file " + path + L" cannot be read.");
+  std::string bytes;
+  if (!ZkReadNativeFile(ZkNativePath(path), bytes, kMaxPicture)) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_TOO_LARGE) Raise(L"The picture file " + path + L" is empty or too large.");
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) Raise(L"The file " + path + L" cannot be found.");
+    Raise(L"The file " + path + L" cannot be read.");
+  }
+  if (bytes.empty()) Raise(L"The picture file " + path + L" is empty or too large.");
   return bytes;
 }
 

@@ -544,14 +544,9 @@ WdPiece WdDocument::Deserialize(const std::string& bytes) {
 // --- files ------------------------------------------------------------------------------------
 
 void WdDocument::Load(const std::string& nativePath) {
-  std::ifstream in(nativePath, std::ios::binary);
-  if (!in) throw WdError("cannot read the file");
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxFile) throw WdError("file too large");
-  in.seekg(0);
-  std::string bytes(size_t(size), '\0');
-  if (size && !in.read(&bytes[0], size)) throw WdError("cannot read the file");
+  std::string bytes;
+  if (!ZkReadNativeFile(nativePath, bytes, kMaxFile))
+    throw WdError(GetLastError() == ERROR_FILE_TOO_LARGE ? "file too large" : "cannot read the file");
   LoadBytes(bytes);
 }
 

@@ -581,13 +581,12 @@ class PicturesObj : public XlObject {
     if (id != XLID_PICTURES_INSERT) return false;
     if (!a.At(0)) Raise(L"A file name is needed.", DISP_E_PARAMNOTOPTIONAL);
     std::wstring file = Args::Text(a.At(0));
-    std::ifstream in(ZkNativePath(file), std::ios::binary);
-    if (!in) Raise(L"Unable to get the Insert property of the Pictures class");
-    std::stringstream ss;
-    ss << in.rdbuf();
     XlPicture p;
-    p.data = ss.str();
-    if (p.data.empty() || p.data.size() > (size_t(64) << 20)) Raise(L"Unable to insert the picture.");
+    if (!ZkReadNativeFile(ZkNativePath(file), p.data, size_t(64) << 20)) {
+      if (GetLastError() == ERROR_FILE_TOO_LARGE) Raise(L"Unable to insert the picture.");
+      Raise(L"Unable to get the Insert property of the Pictures class");
+    }
+    if (p.data.empty()) Raise(L"Unable to insert the picture.");
     size_t dot = file.rfind(L'.');
     p.extension = dot == std::wstring::npos ? "bin" : ZkToUtf8(file.substr(dot + 1));
     for (auto& ch : p.extension) ch = char(tolower(ch));

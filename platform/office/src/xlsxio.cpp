@@ -1348,14 +1348,13 @@ void XlWorkbook::LoadFromBytes(const std::string& bytes) {
 }
 
 void XlWorkbook::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw XlError("cannot open " + path);
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxFile) throw XlError("file too large");
-  in.seekg(0);
-  std::string bytes(size_t(size), '\0');
-  if (!in.read(&bytes[0], size)) throw XlError("cannot read " + path);
+  std::string bytes;
+  if (!ZkReadNativeFile(path, bytes, kMaxFile)) {
+    const DWORD e = GetLastError();
+    throw XlError(e == ERROR_FILE_TOO_LARGE ? std::string("file too large")
+                  : e == ERROR_ACCESS_DENIED ? "cannot open " + path + ": not a readable file"
+                                             : "cannot open " + path);
+  }
   LoadFromBytes(bytes);
 }
 

@@ -2,10 +2,13 @@
 #include "zktext.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 
 #include <cmath>
@@ -429,13 +432,36 @@ void Remember(std::vector<std::string>& list, const std::string& folder) {
   if (!folder.empty() && std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
 }
 
+// A font file of a folder others fill: a FIFO or device there neither blocks
+// nor is read. The descriptor of a regular file, or -1.
+int OpenRegular(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+size_t ReadUpTo(int fd, char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::read(fd, buf + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += (size_t)r;
+  }
+  return done;
+}
+
 // The kind an SHX file's header names: 0 none, 1 a shape or unicode font, 2 a big font.
 int HeaderKind(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  const int fd = OpenRegular(path);
+  if (fd < 0) return 0;
   char head[41];
-  const size_t n = std::fread(head, 1, 40, f);
-  std::fclose(f);
+  const size_t n = ReadUpTo(fd, head, 40);
+  ::close(fd);
   const char* end = (const char*)memchr(head, 0x1A, n);
   if (!end) return 0;
   const std::string h(head, end - head);
@@ -454,15 +480,14 @@ ShxFont::ShxFont() : m_p(new Impl) {}
 ShxFont::~ShxFont() { delete m_p; }
 
 bool ShxFont::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size <= 0 || (size_t)size > kMaxFile) return false;
-  in.seekg(0);
-  std::vector<unsigned char> bytes((size_t)size);
-  if (!in.read((char*)bytes.data(), size)) return false;
-  return LoadBytes(bytes);
+  const int fd = OpenRegular(path);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && st.st_size > 0 && (size_t)st.st_size <= kMaxFile;
+  std::vector<unsigned char> bytes(sized ? (size_t)st.st_size : 0);
+  const bool read = sized && ReadUpTo(fd, (char*)bytes.data(), bytes.size()) == bytes.size();
+  ::close(fd);
+  return read && LoadBytes(bytes);
 }
 
 bool ShxFont::LoadBytes(const std::vector<unsigned char>& bytes) {

@@ -71,6 +71,22 @@ WIN_API HMODULE ZkModuleOf(const void* addr);
 // this way, so a plug-in staged as "X.arx" or built as libX.so is one module.
 WIN_API std::vector<std::wstring> ZkModuleFileNames(const std::wstring& fileName);
 
+// Opening a file of another program's choosing (a drawing, a script, a
+// profile): a FIFO or device under the name must neither block the opener
+// nor be read. ZkOpenRegular opens a native path without blocking (flags as
+// open(2); O_CLOEXEC added) and keeps the descriptor only for a regular file
+// (and a folder, when O_DIRECTORY is asked), blocking again; else -1 with
+// errno set (EISDIR for a folder, ZK_ENOTREGULAR for anything else).
+// CreateFileW and CFile open this way. ZkReadNativeFile reads a whole
+// regular file the same way: one longer than maxBytes fails (EFBIG), or with
+// `cut` gives its first maxBytes and sets *cut.
+#define ZK_ENOTREGULAR ENODEV
+WIN_API int ZkOpenRegular(const std::string& nativePath, int flags, unsigned mode = 0666);
+WIN_API BOOL ZkReadNativeFile(const std::string& nativePath, std::string& bytes,
+                              size_t maxBytes = (size_t)1 << 31, BOOL* cut = nullptr);
+// Why a path could not be opened: strerror, or "not a regular file".
+WIN_API std::string ZkOpenErrorText(int err);
+
 // --- Saving -------------------------------------------------------------------
 // Saves a whole file so that the target always holds either the old content
 // or the complete new one: the bytes go to a fresh temporary file beside the

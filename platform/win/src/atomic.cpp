@@ -516,7 +516,7 @@ BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& roo
   bool ok = true;
   for (const std::wstring& path : paths) {
     const std::string native = ZkNativePath(path);
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not hold the sync
     if (fd < 0) {
       ok = false;
       continue;

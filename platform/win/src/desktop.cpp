@@ -61,12 +61,7 @@ bool writeFile(const std::string& path, const std::string& data, mode_t mode = 0
   return makeTree(folderOf(path)) && zkw::atomicWrite(path, data, mode);
 }
 bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
+  return ZkReadNativeFile(path, out) != FALSE;
 }
 bool copyFile(const std::string& from, const std::string& to) {
   std::string data;

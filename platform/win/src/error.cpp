@@ -15,6 +15,8 @@ static DWORD mapErrno(int err) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES: case EPERM: case EISDIR: return ERROR_ACCESS_DENIED;
+    case ENODEV: return ERROR_ACCESS_DENIED;  // no regular file (a FIFO, a device)
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EBADF: return ERROR_INVALID_HANDLE;

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -111,6 +112,70 @@ int fdOf(HANDLE h) {
 }
 }  // namespace zkw
 
+int ZkOpenRegular(const std::string& nativePath, int flags, unsigned mode) {
+  // O_NONBLOCK: a FIFO without a writer (or a device) would hold open() for good.
+  int fd = ::open(nativePath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, (mode_t)mode);
+  if (fd < 0) {
+    // What open(2) says of a FIFO without a reader or of a socket.
+    if (errno == ENXIO || errno == EOPNOTSUPP) errno = ZK_ENOTREGULAR;
+    return -1;
+  }
+  struct stat st;
+  int why = fstat(fd, &st) != 0                                   ? errno
+            : S_ISREG(st.st_mode)                                 ? 0
+            : S_ISDIR(st.st_mode) && (flags & O_DIRECTORY)        ? 0
+            : S_ISDIR(st.st_mode) || (flags & O_DIRECTORY)        ? EISDIR
+                                                                  : ZK_ENOTREGULAR;
+  if (!why && !(flags & (O_NONBLOCK | O_PATH))) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) why = errno;
+  }
+  if (why) {
+    close(fd);
+    errno = why;
+    return -1;
+  }
+  return fd;
+}
+
+BOOL ZkReadNativeFile(const std::string& nativePath, std::string& bytes, size_t maxBytes, BOOL* cut) {
+  bytes.clear();
+  if (cut) *cut = FALSE;
+  int fd = ZkOpenRegular(nativePath, O_RDONLY);
+  if (fd < 0) return zkw::fail(ZkErrorFromErrno(errno));
+  struct stat st;
+  int why = fstat(fd, &st) != 0 ? errno : (uint64_t)st.st_size > maxBytes && !cut ? EFBIG : 0;
+  if (!why) {
+    // The size is only a guess: the file may grow or shrink meanwhile.
+    bytes.reserve((size_t)std::min<uint64_t>((uint64_t)st.st_size, maxBytes));
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) { why = errno; break; }
+      if (n == 0) break;
+      if (bytes.size() + (size_t)n > maxBytes) {
+        if (!cut) { why = EFBIG; break; }
+        bytes.append(buf, maxBytes - bytes.size());
+        *cut = TRUE;
+        break;
+      }
+      bytes.append(buf, (size_t)n);
+    }
+  }
+  close(fd);
+  if (why) {
+    bytes.clear();
+    errno = why;
+    return zkw::fail(ZkErrorFromErrno(why));
+  }
+  return TRUE;
+}
+
+std::string ZkOpenErrorText(int err) {
+  return err == ZK_ENOTREGULAR ? std::string("not a regular file") : std::string(strerror(err));
+}
+
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags, HANDLE) {
   if (!lpFileName || !*lpFileName) { SetLastError(ERROR_PATH_NOT_FOUND); return INVALID_HANDLE_VALUE; }
@@ -123,6 +188,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD access, DWORD share, LPSECURITY_ATT
   bool rd = access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
   bool wr = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
   bool del = access & (DELETE | GENERIC_ALL);
+  // Every open goes through ZkOpenRegular: a FIFO or device named here is
+  // refused without blocking, as Windows has no such files.
   int oflag = O_CLOEXEC | (rd && wr ? O_RDWR : wr ? O_WRONLY : rd ? O_RDONLY : O_PATH);
   mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   bool truncate = false;
@@ -144,26 +211,26 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD access, DWORD share, LPSECURITY_ATT
   bool created = false;
   switch (disposition) {
     case CREATE_NEW:
-      fd = open(path.c_str(), oflag | O_CREAT | O_EXCL, mode);
+      fd = ZkOpenRegular(path, oflag | O_CREAT | O_EXCL, mode);
       if (fd < 0 && errno == EEXIST) { SetLastError(ERROR_FILE_EXISTS); return INVALID_HANDLE_VALUE; }
       created = fd >= 0;
       break;
     case CREATE_ALWAYS:
     case OPEN_ALWAYS:
       if (oflag & O_PATH) oflag = (oflag & ~O_PATH) | O_RDONLY;
-      fd = open(path.c_str(), oflag | O_CREAT | O_EXCL, mode);
+      fd = ZkOpenRegular(path, oflag | O_CREAT | O_EXCL, mode);
       if (fd >= 0) created = true;
       else if (errno == EEXIST) {
-        fd = open(path.c_str(), oflag);
+        fd = ZkOpenRegular(path, oflag);
         truncate = disposition == CREATE_ALWAYS;
       }
       break;
     case OPEN_EXISTING:
-      fd = open(path.c_str(), oflag);
+      fd = ZkOpenRegular(path, oflag);
       break;
     case TRUNCATE_EXISTING:
       if (!wr) { SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE; }
-      fd = open(path.c_str(), oflag);
+      fd = ZkOpenRegular(path, oflag);
       truncate = true;
       break;
     default:
@@ -171,6 +238,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD access, DWORD share, LPSECURITY_ATT
       return INVALID_HANDLE_VALUE;
   }
   if (fd < 0) {
+    if (errno == ZK_ENOTREGULAR || errno == EISDIR) { SetLastError(ERROR_ACCESS_DENIED); return INVALID_HANDLE_VALUE; }
     zkw::pathError(errno, path);
     return INVALID_HANDLE_VALUE;
   }

@@ -173,8 +173,8 @@ BOOL CopyFileW(LPCWSTR lpExisting, LPCWSTR lpNew, BOOL bFailIfExists) {
   } else {
     dst = zkw::nativeTarget(lpNew);
   }
-  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return zkw::fail(zkw::pathError(errno, src));
+  int in = ZkOpenRegular(src, O_RDONLY);
+  if (in < 0) return zkw::fail(errno == ZK_ENOTREGULAR || errno == EISDIR ? ERROR_ACCESS_DENIED : zkw::pathError(errno, src));
   DWORD e = copyTo(in, dst, ss.st_mode);
   close(in);
   if (e != ERROR_SUCCESS) return zkw::fail(e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e);
@@ -210,8 +210,8 @@ BOOL MoveFileExW(LPCWSTR lpExisting, LPCWSTR lpNew, DWORD dwFlags) {
   int err = errno;
   if (err == EXDEV && !S_ISDIR(ss.st_mode)) {
     if (!(dwFlags & MOVEFILE_COPY_ALLOWED)) return zkw::fail(ERROR_NOT_SAME_DEVICE);
-    int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return zkw::fail(zkw::pathError(errno, src));
+    int in = ZkOpenRegular(src, O_RDONLY);
+    if (in < 0) return zkw::fail(errno == ZK_ENOTREGULAR || errno == EISDIR ? ERROR_ACCESS_DENIED : zkw::pathError(errno, src));
     DWORD e = copyTo(in, dst, ss.st_mode);
     close(in);
     if (e != ERROR_SUCCESS) return zkw::fail(e);

@@ -120,18 +120,11 @@ std::string iniPath(LPCWSTR file) {
 
 // False when the file does not exist (or cannot be read).
 bool load(const std::string& path, Ini& ini) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   std::string bytes;
-  {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    bytes = ss.str();
-  }
-  if (bytes.size() > kMaxIniBytes) {
-    bytes.resize(kMaxIniBytes);
-    ini.cut = true;
-  }
+  // A FIFO or device under the name reads as no file.
+  BOOL cut = FALSE;
+  if (!ZkReadNativeFile(path, bytes, kMaxIniBytes, &cut)) return false;
+  if (cut) ini.cut = true;
   ini.read = true;
   ini.bytes = bytes;
   size_t from = 0, unit = 1;

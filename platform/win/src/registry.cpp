@@ -177,12 +177,13 @@ std::string hivePath(Hive h) { return ZkRegistryDir() + "/" + kHiveFile[h]; }
 // ERROR_SUCCESS, or ERROR_BADDB for a file that does not parse.
 LONG loadHive(Hive h, Key& root) {
   root = Key();
-  std::ifstream in(hivePath(h), std::ios::binary);
-  if (!in) return ERROR_SUCCESS;  // no file yet: empty root
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || (size_t)size > kMaxFile) return ERROR_BADDB;
-  in.seekg(0);
+  std::string bytes;
+  if (!ZkReadNativeFile(hivePath(h), bytes, kMaxFile)) {
+    // No file yet: an empty root. A FIFO, a device or a huge file is no store.
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : ERROR_BADDB;
+  }
+  std::istringstream in(bytes);
   std::string line;
   if (!std::getline(in, line)) return ERROR_SUCCESS;
   if (line != "ZKREG 1") return ERROR_BADDB;

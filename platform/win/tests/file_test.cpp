@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include "testutil.h"
 
 namespace {
@@ -170,3 +178,119 @@ TEST(FileHandles, LargeFileSizesAndInformation) {
 }
 
 }  // namespace
+
+// --- names that are no files ------------------------------------------------------------------
+namespace {
+
+// Runs f in a child process: its result, or -1 when it did not end within
+// ms (it blocked) and was killed.
+int InChildWithin(int ms, const std::function<int()>& f) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(f());
+  for (int waited = 0; waited < ms; waited += 5) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    usleep(5000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+}  // namespace
+
+// A FIFO (with or without a writer), a socket or a device under a file's
+// name is refused at once by every opener: none blocks, none reads or
+// writes it, and the opener says "access denied" as Windows does for what
+// is no file.
+TEST(FileHandles, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
+  TempDir t;
+  ASSERT_EQ(0, mkfifo((t / "fifo").c_str(), 0600));
+  ASSERT_EQ(0, mkfifo((t / "fed").c_str(), 0600));
+  const int feeder = ::open((t / "fed").c_str(), O_RDWR | O_NONBLOCK);  // a writer that stays
+  ASSERT_GE(feeder, 0);
+  ASSERT_EQ(4, write(feeder, "data", 4));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (t / "sock").c_str());
+  ASSERT_EQ(0, bind(sock, (sockaddr*)&addr, sizeof addr));
+  ASSERT_EQ(0, listen(sock, 1));
+  const struct {
+    const char* name;
+    std::function<int(const std::string&)> open;  // 0: refused as it should be
+  } openers[] = {
+      {"CreateFileW read", [](const std::string& p) {
+         HANDLE h = CreateFileW(ZkFromNative(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+       }},
+      {"CreateFileW write, created always", [](const std::string& p) {
+         HANDLE h = CreateFileW(ZkFromNative(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+       }},
+      {"CreateFileW read and write, open always", [](const std::string& p) {
+         HANDLE h = CreateFileW(ZkFromNative(p).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+         return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+       }},
+      {"ZkOpenRegular", [](const std::string& p) {
+         const int fd = ZkOpenRegular(p, O_RDONLY);
+         return fd < 0 && errno == ZK_ENOTREGULAR ? 0 : 1;
+       }},
+      {"ZkReadNativeFile", [](const std::string& p) {
+         std::string bytes = "old";
+         return !ZkReadNativeFile(p, bytes) && GetLastError() == ERROR_ACCESS_DENIED && bytes.empty() ? 0 : 1;
+       }},
+      {"a profile", [](const std::string& p) {
+         wchar_t out[16] = L"";
+         GetPrivateProfileStringW(L"s", L"k", L"none", out, 16, ZkFromNative(p).c_str());
+         return std::wstring(out) == L"none" ? 0 : 1;
+       }},
+      {"a copy's source", [](const std::string& p) {
+         const std::string to = p + ".copy";
+         const BOOL ok = CopyFileW(ZkFromNative(p).c_str(), ZkFromNative(to).c_str(), FALSE);
+         return !ok && GetLastError() == ERROR_ACCESS_DENIED && access(to.c_str(), F_OK) != 0 ? 0 : 1;
+       }},
+  };
+  for (const char* name : {"fifo", "fed", "sock", "/dev/null"}) {
+    const std::string path = name[0] == '/' ? std::string(name) : t / name;
+    for (const auto& o : openers) {
+      SCOPED_TRACE(std::string(name) + ", " + o.name);
+      EXPECT_EQ(0, InChildWithin(2000, [&] { return o.open(path); })) << "-1: blocked";
+    }
+  }
+  char left[8] = {};
+  EXPECT_EQ(4, read(feeder, left, sizeof left)) << "a refused open read the FIFO";
+  close(feeder);
+  close(sock);
+  // A regular file still opens and reads.
+  writeBytes(t / "plain", "plain");
+  std::string bytes;
+  EXPECT_TRUE(ZkReadNativeFile(t / "plain", bytes));
+  EXPECT_EQ("plain", bytes);
+  const int fd = ZkOpenRegular(t / "plain", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(0, fcntl(fd, F_GETFL) & O_NONBLOCK);
+  EXPECT_NE(0, fcntl(fd, F_GETFD) & FD_CLOEXEC);
+  close(fd);
+  EXPECT_EQ(-1, ZkOpenRegular(t.path, O_RDONLY));
+  EXPECT_EQ(EISDIR, errno);
+}
+
+// A whole file read with a bound: a larger one fails, or gives its start when asked to.
+TEST(FileHandles, AWholeFileIsReadWithinItsBound) {
+  TempDir t;
+  writeBytes(t / "ten", "0123456789");
+  std::string bytes;
+  EXPECT_FALSE(ZkReadNativeFile(t / "ten", bytes, 9));
+  EXPECT_EQ((DWORD)ERROR_FILE_TOO_LARGE, GetLastError());
+  EXPECT_TRUE(bytes.empty());
+  BOOL cut = FALSE;
+  EXPECT_TRUE(ZkReadNativeFile(t / "ten", bytes, 4, &cut));
+  EXPECT_EQ("0123", bytes);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(ZkReadNativeFile(t / "ten", bytes, 10, &cut));
+  EXPECT_EQ("0123456789", bytes);
+  EXPECT_FALSE(cut);
+  EXPECT_FALSE(ZkReadNativeFile(t / "none", bytes));
+  EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+}
