@@ -2334,7 +2334,8 @@ TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
     // The stroke font beside the drawing, where the host finds it.
     const std::string exe = ZK_CADHOST_EXE;
     ASSERT_EQ(run("cp '" + exe.substr(0, exe.rfind('/')) + "/../stage/Support/ShxFonts/txt.shx' '" + t.path + "/'", out), 0) << out;
-    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' --save '" + t.file("out.png") + "' < /dev/null", out), 0)
+        << out;
     const char* src = getenv("ZK_TEST_SOURCE_DIR");
     ASSERT_TRUE(src);
     const std::string reference = std::string(src) + "/apps/cadhost/tests/data/texts_reference.svg";
@@ -2346,6 +2347,15 @@ TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
     long inked = 0;
     EXPECT_EQ(0, differingPixels(t.file("before.png"), t.file("after.png"), 40, inked));
     EXPECT_GT(inked, 40000);
+    // The PNG, its texts drawn from glyphs kept per face and size, inks where
+    // the reference inks.
+    const Gray png = grayOf(t.file("out.png"));
+    ASSERT_EQ(run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -b white -o '" + t.file("ref.png") + "' '" +
+                      reference + "'",
+                  out),
+              0)
+        << out;
+    expectSameInk(png, grayOf(t.file("ref.png")), 20000);
 }
 
 // Each glyph's outline is written once however many texts show it: a text

@@ -794,27 +794,106 @@ void TextFont(cairo_t* cr, const Face* f, double em, double widthFactor, double 
   cairo_set_font_size(cr, em);
 }
 
-// Draws the text, or adds its outline to the current path.
-bool PlaceTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x, double y,
-                   double height, double widthFactor, double angle, bool asPath) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::string utf8;
+// The text's face, cr saved and moved to the text's baseline start; null,
+// cr untouched, when the text draws nothing. The caller holds g_mutex.
+Face* StartText(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x, double y, double height,
+                double& widthFactor, std::string& utf8) {
   Face* f = TextFace(cr, face, rawText, height, widthFactor, utf8);
-  if (!f) return false;
+  if (!f) return nullptr;
   cairo_save(cr);
   cairo_translate(cr, x, y);
-  TextFont(cr, f, height / f->capRatio, widthFactor, angle);
-  cairo_move_to(cr, 0, 0);
-  if (asPath) cairo_text_path(cr, utf8.c_str());
-  else cairo_show_text(cr, utf8.c_str());
-  cairo_restore(cr);
-  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  return f;
 }
+}  // namespace
+
+namespace {
+// A face as texts of one em, turn and width show it through one kind of
+// surface and matrix: cairo's scaled font and each character's glyph, so a
+// text is drawn from what earlier texts found. Kept by the face, the em, the
+// matrix's turn and scale and the font options.
+struct LookKey {
+  Face* f;
+  double em, xx, yx, xy, yy;
+  unsigned long options;
+  bool operator<(const LookKey& o) const {
+    const double a[] = {em, xx, yx, xy, yy}, b[] = {o.em, o.xx, o.yx, o.xy, o.yy};
+    if (f != o.f) return f < o.f;
+    for (int i = 0; i < 5; ++i)
+      if (a[i] != b[i]) return a[i] < b[i];
+    return options < o.options;
+  }
+};
+std::map<LookKey, SizedFace*>& g_looks = *new std::map<LookKey, SizedFace*>;
+const size_t kMaxLooks = 256;
 }  // namespace
 
 bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
                   double y, double height, double widthFactor, double angle) {
-  return PlaceTrueType(cr, face, rawText, x, y, height, widthFactor, angle, false);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string utf8;
+  Face* f = StartText(cr, face, rawText, x, y, height, widthFactor, utf8);
+  if (!f) return false;
+  cairo_rotate(cr, -angle);
+  cairo_scale(cr, widthFactor, 1.0);
+  // The scaled font cairo would make here: the target's options under the context's.
+  thread_local cairo_font_options_t* options = cairo_font_options_create();
+  thread_local cairo_font_options_t* own = cairo_font_options_create();
+  cairo_surface_get_font_options(cairo_get_group_target(cr), options);
+  cairo_get_font_options(cr, own);
+  cairo_font_options_merge(options, own);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double em = height / f->capRatio;
+  const LookKey key{f, em, m.xx, m.yx, m.xy, m.yy, cairo_font_options_hash(options)};
+  auto it = g_looks.find(key);
+  if (it == g_looks.end()) {
+    if (g_looks.size() >= kMaxLooks) {
+      for (auto& l : g_looks) {
+        cairo_scaled_font_destroy(l.second->font);
+        delete l.second;
+      }
+      g_looks.clear();
+    }
+    cairo_set_font_face(cr, f->face);
+    cairo_set_font_size(cr, em);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+      cairo_restore(cr);
+      return false;
+    }
+    auto* look = new SizedFace;
+    look->font = cairo_scaled_font_reference(font);
+    it = g_looks.emplace(key, look).first;
+  } else {
+    cairo_set_scaled_font(cr, it->second->font);
+  }
+  // Laid out as cairo lays out the text: advances summed from the pen, which
+  // stands where the path's fixed point puts it.
+  thread_local std::vector<cairo_glyph_t> glyphs;
+  glyphs.clear();
+  double penX = 0, penY = 0;
+  cairo_move_to(cr, 0, 0);
+  cairo_get_current_point(cr, &penX, &penY);
+  bool drawn = true;
+  for (wchar_t wc : ExpandControlCodes(rawText, false)) {
+    unsigned c = (unsigned)wc;
+    if (c == 0) break;  // the end of the text as cairo reads it
+    if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) c = 0xFFFD;
+    const CharGlyph* g = GlyphOf(it->second, c);
+    if (!g) {
+      drawn = false;
+      break;
+    }
+    glyphs.push_back(cairo_glyph_t{g->index, penX, penY});
+    penX += g->dx;
+    penY += g->dy;
+  }
+  if (drawn && !glyphs.empty()) {
+    cairo_show_glyphs(cr, glyphs.data(), (int)glyphs.size());
+    cairo_move_to(cr, penX, penY);  // after the text, as cairo leaves it
+  }
+  cairo_restore(cr);
+  return drawn && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double height, double widthFactor,
@@ -864,7 +943,15 @@ bool TrueTypeGlyphPath(cairo_t* cr, const void* face, unsigned long glyph, doubl
 
 bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
                       double y, double height, double widthFactor, double angle) {
-  return PlaceTrueType(cr, face, rawText, x, y, height, widthFactor, angle, true);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string utf8;
+  Face* f = StartText(cr, face, rawText, x, y, height, widthFactor, utf8);
+  if (!f) return false;
+  TextFont(cr, f, height / f->capRatio, widthFactor, angle);
+  cairo_move_to(cr, 0, 0);
+  cairo_text_path(cr, utf8.c_str());
+  cairo_restore(cr);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace zktext
