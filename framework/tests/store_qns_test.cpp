@@ -213,6 +213,16 @@ class StoreQnsTest : public frametest::StagedTree {
     for (const auto& r : server_->requests()) n += r.find("qndown.php") != std::string::npos;
     return n;
   }
+  // Installs key 7, which must be refused: what the message boxes said.
+  std::wstring RefusedInstall() {
+    prompts_.clear();
+    CString url;
+    EXPECT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+    std::wstring said;
+    for (const ZkPrompt& p : prompts_)
+      if (p.kind == ZkPromptKind::MessageBox) said += p.text;
+    return said;
+  }
   std::filesystem::path Download() { return std::filesystem::path(root_) / "Support/Download"; }
   std::filesystem::path Store() { return std::filesystem::path(root_) / "Support/QnStore"; }
   std::string LocalList() { return Read(Store() / "QnStore.lst"); }
@@ -584,6 +594,42 @@ TEST_F(StoreQnsTest, AnInstallReadsEachFolderOnceWhateverItsMembers) {
   EXPECT_EQ(files, 3000u + 1 + 1);
   EXPECT_FALSE(std::filesystem::exists(Download() / "FLAT"));
   EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
+}
+
+// A member that cannot be placed (a file of the user's stands where its
+// folder would go) stops the installation, says which member and why, and
+// puts back what the installation had moved: nothing is half installed.
+TEST_F(StoreQnsTest, AMemberThatCannotBePlacedLeavesTheOldInstallationAndSaysWhy) {
+  WriteFile("Support/Download/a.qnf", "old a");
+  WriteFile("Support/Download/Stairs/b.qnf", "old b");
+  WriteFile("Support/Download/Blocked", "the user's file");
+  const std::string dl = std::string(CStringA(STDGlobeInfo()->GetDownload()));
+  WriteFile("Support/QnStore/QnStore.lst", "7|P|2014-5-20 9:30|" + dl + "Stairs\\b.qnf|" + dl + "Stairs\\\n");
+  const std::string list = LocalList();
+  const std::string zip = Zip({{"a.qnf", "new a"}, {"Stairs/b.qnf", "new b"}, {"Blocked/x.qnf", "x"}});
+  Serve("7|P|2014-5-20 9:31|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
+  const std::wstring said = RefusedInstall();
+  EXPECT_NE(said.find(L"Blocked\\x.qnf"), std::wstring::npos) << ZkToUtf8(said);
+  EXPECT_NE(said.find(L"无法放入下载文件夹"), std::wstring::npos) << ZkToUtf8(said);
+  EXPECT_EQ(Read(Download() / "a.qnf"), "old a");
+  EXPECT_EQ(Read(Download() / "Stairs/b.qnf"), "old b");
+  EXPECT_EQ(Read(Download() / "Blocked"), "the user's file");
+  EXPECT_EQ(LocalList(), list);
+  EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Store() / "History"))
+    EXPECT_FALSE(e.is_regular_file()) << e.path();  // every file went back
+}
+
+// A store folder without the package says which file it could not take
+// and why.
+TEST_F(StoreQnsTest, AStoreFolderWithoutThePackageSaysWhy) {
+  WriteFile("folderstore/qnstore/index.html", "<html></html>");
+  WriteFile("folderstore/qnstore/list.txt", "7|P|2014-5-20 9:30|\n");
+  QnsArray::SetStoreBase(CString(("file://" + root_ + "/folderstore").c_str()));
+  const std::wstring said = RefusedInstall();
+  EXPECT_NE(said.find(L"packages/7.zip："), std::wstring::npos) << ZkToUtf8(said);
+  EXPECT_GT(said.size(), said.find(L"：") + 2) << ZkToUtf8(said);
+  EXPECT_FALSE(std::filesystem::exists(Download() / "P"));
 }
 
 TEST_F(StoreQnsTest, TheRemoteListIsGbkUnlessItSaysOtherwise) {

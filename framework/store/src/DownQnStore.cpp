@@ -252,24 +252,78 @@ void BackUpAndRemove(const CStringArray& installed, const CString& download, con
     if (IsFolderName(installed[i])) CStringOpr::DeleteEmptyDirectory(download + installed[i]);
 }
 
+// The system's words for the last error, for a message.
+CString LastErrorWords() {
+  const DWORD error = GetLastError();
+  wchar_t said[512] = {0};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, said, 512, NULL);
+  CString words(said);
+  words.TrimRight(L" \t\r\n.。");  // the sentence ends with our own mark
+  if (words.IsEmpty()) words.Format(L"错误 %lu", (unsigned long)error);
+  return words;
+}
+
 // The staged files move into the download folder; a file there that one
-// replaces goes to the backup folder first, and stays when it cannot.
-// The files placed are added to placed.
-void Install(const CStringArray& names, const CString& stage, const CString& download, const CString& backup,
-             std::vector<std::wstring>& placed) {
+// replaces goes to the backup folder first. The files placed are added to
+// placed. false, with the member and the reason in why, at the first one
+// that cannot be placed or whose old file cannot be backed up.
+bool Install(const CStringArray& names, const CString& stage, const CString& download, const CString& backup,
+             std::vector<std::wstring>& placed, CString& why) {
   for (INT_PTR i = 0; i < names.GetSize(); i++) {
     const CString& name = names[i];
     const CString target = download + name;
     if (IsFolderName(name)) {
-      CPath(target).CreateDirectorys();
+      if (!CPath(target).CreateDirectorys()) {
+        why = L"无法在下载文件夹中建立文件夹 " + Quoted(name) + L"：" + LastErrorWords() + L"。";
+        return false;
+      }
       continue;
     }
     const CString source = stage + name;
     const DWORD kind = GetFileAttributesW(source);
     if (kind == INVALID_FILE_ATTRIBUTES || (kind & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (CStringOpr::FindFile(target) && !MoveOne(target, backup + name)) continue;
-    if (MoveOne(source, target)) placed.push_back(std::wstring(target.GetString()));
+    if (CStringOpr::FindFile(target) && !MoveOne(target, backup + name)) {
+      why = L"已有的 " + Quoted(name) + L" 无法移入备份文件夹：" + LastErrorWords() + L"。";
+      return false;
+    }
+    if (!MoveOne(source, target)) {
+      why = L"成员 " + Quoted(name) + L" 无法放入下载文件夹：" + LastErrorWords() + L"。";
+      return false;
+    }
+    placed.push_back(std::wstring(target.GetString()));
   }
+  return true;
+}
+
+// Moves every file below from (a folder ending in "\\") to the same place
+// below to; false when one could not be moved (it stays where it was).
+bool MoveTree(const CString& from, const CString& to) {
+  bool all = true;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(from + L"*", &data);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  do {
+    const CString name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      all = MoveTree(from + name + L"\\", to + name + L"\\") && all;
+    else
+      all = MoveOne(from + name, to + name) && all;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return all;
+}
+
+// Puts the download folder back as it was before an installation that
+// could not be completed: the files it placed go, the package's new
+// folders go when empty, and every file the action moved into its backup
+// folder comes back (the backup stays should one not).
+void RollBack(const std::vector<std::wstring>& placed, const CStringArray& names, const CString& download,
+              const CString& backup) {
+  for (const std::wstring& file : placed) DeleteFileW(file.c_str());
+  for (INT_PTR i = names.GetSize() - 1; i >= 0; i--)
+    if (IsFolderName(names[i])) CStringOpr::DeleteEmptyDirectory(download + names[i]);
+  if (MoveTree(backup, download)) CStringOpr::DeleteDirectory(backup);
 }
 
 void OpenInstalled(const QnsItem& local) {
@@ -300,7 +354,7 @@ FetchResult Fetch(const CString& request, const CString& path, bool otherHostAll
     CString source = folder;
     source.TrimRight(L"/");
     if (CopyFileW(source, path, FALSE)) return kFetched;
-    AfxMessageBox(L"无法从商店文件夹取得 " + source + L"。", MB_OK | MB_ICONWARNING);
+    AfxMessageBox(L"无法从商店文件夹取得 " + source + L"：" + LastErrorWords() + L"。", MB_OK | MB_ICONWARNING);
     return kFailed;
   }
   CHttpDownloadDlg dlg;
@@ -423,7 +477,12 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
 
   BackUpAndRemove(installed, download, backup);
   std::vector<std::wstring> placed;
-  Install(remote.m_aFiles, stage, download, backup, placed);
+  if (!Install(remote.m_aFiles, stage, download, backup, placed, why)) {
+    RollBack(placed, remote.m_aFiles, download, backup);
+    CStringOpr::DeleteDirectory(stage);
+    Refuse(remote.m_sName, why + L"已安装的文件保持原样。");
+    return false;
+  }
   CStringOpr::DeleteDirectory(stage);
   ZkSyncFiles(placed, std::wstring(download.GetString()));
   for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++)

@@ -154,7 +154,7 @@ CString CHttpDownloadDlg::FailureText() const {
       wchar_t said[512] = {0};
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, m_dwError, 0, said, 512, NULL);
       CString words(said);
-      words.TrimRight();
+      words.TrimRight(L" \t\r\n.。");  // the sentence ends with our own mark
       if (m_dwError < 12000)
         s.Format(L"文件 %s 无法写入：%s（错误 %lu）。", (LPCWSTR)m_sFileToDownloadInto, (LPCWSTR)words,
                  (unsigned long)m_dwError);
