@@ -2397,3 +2397,56 @@ TEST(CadhostPictures, AGlyphsOutlineIsWrittenOnceForAllTextsShowingIt) {
     const long small = atol(sizes.c_str()), large = atol(sizes.c_str() + sizes.find(' ') + 1);
     EXPECT_LT((large - small) / 500, 400) << sizes;   // a text and a line
 }
+
+// Shapes of one style share a group across the texts and fills between
+// them, and one that overlaps something drawn after its style's group began
+// goes on top all the same: a wide blue line drawn after a green solid crosses
+// it over the solid, though a blue line before the solid lies under it, and
+// a red line like the first ones, drawn after a text, crosses it over the text.
+TEST(CadhostPictures, GroupsOfAStyleKeepWhatLiesOverWhat) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.header['$LWDISPLAY'] = 1\n"
+              "doc.styles.add('AR', font='arial.ttf')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_point((0, 0)); msp.add_point((100, 100))\n"
+              "for i in range(60):\n"
+              "    msp.add_line((2, 40 + i), (10, 40 + i), dxfattribs={'color': 1, 'lineweight': 100})\n"
+              "    msp.add_text('HH', dxfattribs={'height': 0.6, 'insert': (20, 40 + i), 'style': 'AR', 'color': 3})\n"
+              "wide = {'color': 5, 'lineweight': 100}\n"
+              "msp.add_line((40, 20), (90, 20), dxfattribs=wide)\n"
+              "msp.add_solid([(50, 10), (80, 10), (50, 30), (80, 30)], dxfattribs={'color': 3})\n"
+              "msp.add_line((70, 5), (70, 35), dxfattribs=wide)\n"
+              "msp.add_text('MMMM', dxfattribs={'height': 8, 'insert': (40, 70), 'style': 'AR', 'color': 3})\n"
+              "msp.add_line((40, 73), (90, 73), dxfattribs={'color': 1, 'lineweight': 100})\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    ASSERT_EQ(run("rsvg-convert -w 1056 -h 1056 -b white -o '" + t.file("svg.png") + "' '" + t.file("out.svg") + "'", out), 0) << out;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = overWhite(t.file("svg.png"), w, h);
+    ASSERT_EQ(1056, w);
+    // The points fix the extents at 0..100: 1024 pixels and a margin of 16.
+    auto at = [&](double x, double y) { return px[(size_t)std::lround(16 + (100 - y) * 10.24) * w + std::lround(16 + x * 10.24)]; };
+    struct Probe {
+        const char* what;
+        double x, y;
+        uint32_t colour;
+    } probes[] = {
+        {"the blue line before the solid, under it", 60, 20, 0x00FF00},
+        {"the blue line before the solid, beside it", 45, 20, 0x0000FF},
+        {"the blue line after the solid, over it", 70, 15, 0x0000FF},
+        {"the solid", 55, 25, 0x00FF00},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(p.colour, at(p.x, p.y)) << p.what << std::hex << " " << at(p.x, p.y);
+    // The red line, of the style of the first lines, over every letter.
+    for (double x = 41; x < 68; x += 0.25) EXPECT_EQ(0xFF0000u, at(x, 73)) << x << std::hex << " " << at(x, 73);
+    // The sixty lines and sixty texts, apart, take a group each way.
+    const std::string svg = readText(t.file("out.svg"));
+    int groups = 0;
+    for (size_t g = svg.find("<g class="); g != std::string::npos; g = svg.find("<g class=", g + 1)) ++groups;
+    EXPECT_LT(groups, 12) << svg.substr(0, 4000);
+}
