@@ -810,9 +810,10 @@ public:
         if (!(m_lastStyle < m_styles.size() && m_styles[m_lastStyle].filled == filled && m_styles[m_lastStyle].color == s.color &&
               m_styles[m_lastStyle].width == w))
             m_lastStyle = styleId(filled, s.color, w);
-        Box b;
+        Box b;   // needed once the stretch has a fill or text
         if (s.kind == Shape::Text) {
             if (!layOut(s, b)) return;
+        } else if (!filled && m_firstFill == SIZE_MAX) {
         } else if (s.kind == Shape::Curve) {
             const double k = m_fit.scale, cx = m_fit.px(s.centre.x), cy = m_fit.py(s.centre.y);
             const double rx = std::hypot(s.u.x, s.v.x) * k, ry = std::hypot(s.u.y, s.v.y) * k;
@@ -933,7 +934,7 @@ private:
     double m_cell = 1;
     int m_cols = 0, m_rows = 0;
     unsigned m_stamp = 1;                 // cells of another stamp are empty
-    size_t m_anyTop = 0, m_fillTop = 0;   // over the whole stretch
+    size_t m_anyTop = 0, m_fillTop = 0;   // over the whole stretch, of what is noted
     Cell& cell(int c, int r) {
         Cell& x = m_cells[(size_t)r * m_cols + c];
         if (x.stamp != m_stamp) {
@@ -968,7 +969,12 @@ private:
         return false;
     }
     size_t m_wideAnyTop = 0, m_wideFillTop = 0;
+    size_t m_firstFill = SIZE_MAX;   // the stretch's first layer of a fill or text
     void note(const Box& b, size_t k, bool filled) {
+        // Only a fill or text looks for strokes, and only for those in
+        // layers above its own style's, which come after the first fill.
+        if (!filled && (m_firstFill == SIZE_MAX || k <= m_firstFill)) return;
+        if (filled && m_firstFill == SIZE_MAX) m_firstFill = k;
         m_anyTop = (std::max)(m_anyTop, k + 1);
         if (filled) m_fillTop = (std::max)(m_fillTop, k + 1);
         int c0, r0, c1, r1;
@@ -1014,6 +1020,7 @@ private:
         m_layers.clear();
         m_held = 0;
         m_anyTop = m_fillTop = m_wideAnyTop = m_wideFillTop = 0;
+        m_firstFill = SIZE_MAX;
         if (++m_stamp == 0) {
             for (Cell& x : m_cells) x.stamp = 0;
             m_stamp = 1;
