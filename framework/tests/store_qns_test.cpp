@@ -864,7 +864,11 @@ TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {
   EXPECT_TRUE(dlg->m_browser.GetLocationURL().IsEmpty());
   // not a blank page: the browser says where the address is set
   EXPECT_NE(dlg->m_browser.GetShownText().Find(L"QNSTOREURL"), -1);
-  EXPECT_NE(dlg->m_browser.GetShownText().Find(STDGlobeInfo()->GetSettFile()), -1);
+  // the settings file named as the desktop names it, not with backslashes
+  const std::wstring native = ZkFromNative(ZkNativePath((LPCWSTR)STDGlobeInfo()->GetSettFile()));
+  EXPECT_EQ(native.find(L'\\'), std::wstring::npos) << ZkToUtf8(native);
+  EXPECT_NE(dlg->m_browser.GetShownText().Find(native.c_str()), -1) << ZkToUtf8((LPCWSTR)dlg->m_browser.GetShownText());
+  EXPECT_EQ(dlg->m_browser.GetShownText().Find(L'\\'), -1);
   // and the words are drawn where the page would be
   HBITMAP bmp = ZkRenderWindow(dlg->m_browser.GetSafeHwnd());
   ASSERT_NE(bmp, nullptr);

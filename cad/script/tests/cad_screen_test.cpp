@@ -35,7 +35,7 @@ class CadOnScreen : public ::testing::Test {
   void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
-    pid_ = ZkStartScriptsCad(x_, dir_.file("cache"), tmp_.path, dir_.file("cad.err"), drawing);
+    pid_ = ZkStartScriptsCad(x_, dir_.file("home"), tmp_.path, dir_.file("cad.err"), drawing);
     if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
     // The first start makes the install: it may take a while.
     if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[" + titleName + "\\]$'").empty(); },

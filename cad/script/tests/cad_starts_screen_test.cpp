@@ -27,7 +27,7 @@ class CadStarts : public ::testing::Test {
   void TearDown() override { ZkStopChild(pid_, 10000); }
   void Start(int n) {
     err_ = dir_.file("cad" + std::to_string(n) + ".err");
-    pid_ = ZkStartScriptsCad(x_, dir_.file("cache"), tmp_.path, err_);
+    pid_ = ZkStartScriptsCad(x_, dir_.file("home"), tmp_.path, err_);
   }
   bool WaitFor(const std::function<bool()>& done, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

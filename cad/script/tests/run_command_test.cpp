@@ -308,6 +308,33 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
   EXPECT_TRUE(exists(third));
 }
 
+// A cache folder on a full file system (a small one, filled; in a mount
+// namespace of the run's own): the run draws from an install of its own
+// instead of failing, whether the cache's folders were made before the
+// file system filled or are to be made in it.
+TEST(RunCommand, ACacheThatCannotBeWrittenFallsBackToTheRunsOwnInstall) {
+  if (system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace of our own here (unshare -m)";
+  for (const bool foldersMade : {true, false}) {
+    SCOPED_TRACE(foldersMade ? "folders made before it filled" : "folders to be made");
+    TempDir dir, tmp;
+    const std::string cache = dir.file("cache"), out = dir.file("out");
+    ASSERT_EQ(0, mkdir(cache.c_str(), 0700));
+    const std::string make = foldersMade ? "mkdir -p -m 700 '" + cache + "/zarnek/run' && " : std::string();
+    int status = -1;
+    const std::string said = ZkRunCommand(
+        "unshare -m sh -c \"mount -t tmpfs -o size=256k,mode=700 none '" + cache + "' && " + make + "(dd if=/dev/zero of='" + cache +
+            "/fill' bs=4k 2>/dev/null; true) && XDG_CACHE_HOME='" + cache + "' ZK_BUILD_DIR='" + ZK_BINARY_DIR + "' TMPDIR='" +
+            tmp.path + "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + ZK_STAGED_SAMPLES + "/rectangle.qnf' --set W=1700 '" + out +
+            "'\" 2>&1",
+        &status);
+    if (said.find("mount:") != std::string::npos) GTEST_SKIP() << said;
+    ASSERT_EQ(0, status) << said;
+    EXPECT_EQ(std::string::npos, said.find("write error")) << said;
+    expectDrawing(out + "/rectangle.dxf", "assert measured() == [600, 1700], measured()\n");
+    EXPECT_NE(std::string::npos, readText(out + "/setup.log").find("install of this run: " + tmp.path)) << readText(out + "/setup.log");
+  }
+}
+
 // The suite installed as the command installs it: the loader registered by
 // the set-up loads the plug-ins at start; relative --drawing, --script and
 // --save name files of the folder the host was started in.

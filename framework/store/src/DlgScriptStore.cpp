@@ -11,6 +11,7 @@
 #include "QnsArray.h"
 #include "STDGlobeInfo.h"
 #include "WndOpr.h"
+#include <zkwin.h>
 
 namespace dlg_script_store {
 
@@ -171,14 +172,15 @@ void CDlgScriptStore::OnTimer(UINT_PTR nIDEvent) {
     m_browser.CreateFromControl(this, dlg_script_store::kIdBrowser);
     const CString base = QnsArray::GetStoreBase();
     if (base.IsEmpty()) {
-      // Without a store address there is nothing to show: say so, and how to set one.
+      // Without a store address there is nothing to show: say so, and how to
+      // set one, in the file's name as the user's file manager shows it.
       SetWindowText(L"Quennit商店 QNSTORE - 未设置商店地址");
       CString text;
       text.Format(L"未设置商店地址。\n\n请在设置文件 %s 的 [SETTING] 一节中写入\n"
                   L"QNSTOREURL=商店地址\n\n"
                   L"商店地址可以是网站（如 http://store.example.com），也可以是商店文件夹"
                   L"（如 file:///home/user/qnstore-site），然后重新打开商店。",
-                  (LPCWSTR)STDGlobeInfo()->GetSettFile());
+                  ZkFromNative(ZkNativePath((LPCWSTR)STDGlobeInfo()->GetSettFile())).c_str());
       m_browser.ShowText(text);
       return;
     }

@@ -1,0 +1,295 @@
+// scripts/cad as a user's own session on a private X server: what the user
+// sets and installs in it lasts into the next start (through an upgrade to a
+// changed build too), a drawing the desktop opens while it runs opens in a
+// tab of its host, a display it cannot use is said on its standard error,
+// and under a Wayland compositor named by a relative WAYLAND_DISPLAY (as
+// desktops set it) its window shows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../../../platform/mfc/tests/screen/xserver.h"
+#include "../../../platform/mfc/tests/wayland/compositor.h"
+#include "acautomation.h"
+#include "scripts_cad.h"
+#include "test_support.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// A DXF of one line, written by an independent program.
+void WriteLineDrawing(const std::string& path, int x0, int y0, int x1, int y1) {
+  char code[400];
+  snprintf(code, sizeof code,
+           "/usr/bin/python3 -c 'import ezdxf, sys; d = ezdxf.new(); d.modelspace().add_line((%d, %d), (%d, %d)); "
+           "d.saveas(sys.argv[1])' '%s'",
+           x0, y0, x1, y1, path.c_str());
+  ASSERT_EQ(0, system(code)) << code;
+}
+
+class CadSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(x_.Start());
+    home_ = dir_.file("home");
+  }
+  void TearDown() override { Stop(); }
+  void Stop() {
+    ZkStopChild(pid_, 20000);
+    pid_ = -1;
+    WaitUntil([&] { return HostWindows().empty(); }, 20000);
+  }
+  // scripts/cad with the drawing, until its window and the prompt show.
+  ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName,
+                                      const std::string& build = ZK_BINARY_DIR) {
+    ++starts_;
+    err_ = dir_.file("cad" + std::to_string(starts_) + ".err");
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      x_.BecomeClient(parent);
+      ZkBecomeScriptsCadUser(home_, tmp_.path);
+      setenv("ZK_BUILD_DIR", build.c_str(), 1);
+      if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
+      const std::string script = std::string(ZK_SOURCE_DIR) + "/scripts/cad";
+      execl("/bin/bash", "bash", script.c_str(), drawing.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
+    if (!WaitUntil([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[" + titleName + "\\]$'").empty(); },
+                   180000))
+      return ::testing::AssertionFailure() << readText(err_) << HostLog();
+    if (!WaitUntil([&] { return HostLog().find("Command: ") != std::string::npos && HostLog().find("Zarnek") != std::string::npos; },
+                   60000))
+      return ::testing::AssertionFailure() << HostLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return ::testing::AssertionSuccess();
+  }
+  // The folder scripts/cad names on its first line.
+  std::string RunFolder() {
+    const std::string said = readText(err_);
+    return said.substr(0, said.find('\n'));
+  }
+  std::string HostLog() {
+    const std::string folder = RunFolder();
+    return folder.empty() ? std::string() : readText(folder + "/cad.log");
+  }
+  std::string SetupLog() { return RunFolder().empty() ? std::string() : readText(RunFolder() + "/setup.log"); }
+  std::string HostWindows() { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '"); }
+  // A typed command line, up to the next "Command:".
+  ::testing::AssertionResult Type(const std::string& line) {
+    const size_t before = HostLog().size();
+    x_.Run("xdotool type --delay 10 '" + line + "'");
+    x_.Run("xdotool key Return");
+    if (!WaitUntil([&] { return HostLog().find("Command: ", before + 1) != std::string::npos; }, 30000))
+      return ::testing::AssertionFailure() << HostLog().substr(before);
+    return ::testing::AssertionSuccess();
+  }
+  // The user's own install, where scripts/cad makes it.
+  std::string Install() { return home_ + "/data/zarnek/cad/Zarnek"; }
+
+  ZkXServer x_;
+  TempDir dir_, tmp_;
+  std::string home_, err_;
+  pid_t pid_ = -1;
+  int starts_ = 0;
+};
+
+// The store's address, written where the store says (its settings file in
+// the install), and a package installed from that store by QNS are there at
+// the next start, and still after the build changed: the install is
+// upgraded in place, the new build's file added, the user's work kept.
+TEST_F(CadSession, TheStoreAddressAndAnInstalledPackageLastIntoLaterStartsAndAnUpgrade) {
+  // A build of its own: this one's host and tools, its stage linked file by
+  // file (changes replace or add files, never write the linked ones).
+  const std::string build = dir_.file("build");
+  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
+                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" + build +
+                       "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
+                          .c_str()));
+  // The sample store, copied: a store folder of the user's.
+  const std::string store = dir_.file("store");
+  ASSERT_EQ(0, system(("cp -r '" + std::string(ZK_BINARY_DIR) + "/stage/Support/QnStoreSample' '" + store + "'").c_str()));
+
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(SetupLog().find("install made: " + Install()), std::string::npos) << SetupLog();
+  Stop();
+  // The address written into the settings file, as the store window asks.
+  const std::string settings = Install() + "/Support/Location/Basalune.ini";
+  std::string text = readText(settings);
+  ASSERT_FALSE(text.empty()) << settings;
+  const size_t section = text.find("[Setting]\r\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  text.insert(section + 11, "QNSTOREURL=file://" + store + "\r\n");
+  writeText(settings, text);
+
+  // QNS with the package's ID installs it from that store.
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(SetupLog().find("install of your own: " + Install()), std::string::npos) << SetupLog();
+  x_.Run("xdotool mousemove 800 500 click 1");
+  const size_t before = HostLog().size();
+  x_.Run("xdotool type --delay 10 QNS");
+  x_.Run("xdotool key Return");
+  ASSERT_TRUE(WaitUntil([&] { return HostLog().find("\xE8\xAE\xBF\xE9\x97\xAE", before) != std::string::npos; }, 30000))  // "访问"
+      << HostLog().substr(before);
+  x_.Run("xdotool type --delay 10 1");
+  x_.Run("xdotool key Return");
+  const std::string list = Install() + "/Support/QnStore/QnStore.lst";
+  ASSERT_TRUE(WaitUntil([&] { return readText(list).find("Stairs") != std::string::npos; }, 60000))
+      << HostLog().substr(before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string installed = readText(list);
+  const std::string script = Install() + "/Support/Download/Stairs/stair.qnf";
+  const std::string scriptBytes = readText(script);
+  ASSERT_FALSE(scriptBytes.empty()) << "the package's script is not in " << script;
+  Stop();
+
+  // The build changes: a new staged file, and a staged file the user had not
+  // touched changed.
+  writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+  const std::string staged = build + "/stage/Support/Sample/syntax_error.qnf";
+  ASSERT_EQ(0, unlink(staged.c_str()));  // a link to this build's own
+  writeText(staged, "of the new build\n");
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(SetupLog().find("install upgraded: " + Install()), std::string::npos) << SetupLog();
+  EXPECT_EQ("new\n", readText(Install() + "/Support/Sample/added.txt"));
+  EXPECT_EQ("of the new build\n", readText(Install() + "/Support/Sample/syntax_error.qnf"));
+  EXPECT_NE(readText(settings).find("QNSTOREURL=file://" + store), std::string::npos) << readText(settings);
+  EXPECT_EQ(installed, readText(list));
+  EXPECT_EQ(scriptBytes, readText(script));
+  // The start after the upgrade takes the install as it is.
+  Stop();
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(SetupLog().find("install of your own: " + Install()), std::string::npos) << SetupLog();
+  EXPECT_NE(readText(settings).find("QNSTOREURL=file://" + store), std::string::npos);
+  EXPECT_EQ(installed, readText(list));
+  EXPECT_EQ(scriptBytes, readText(script));
+}
+
+// gio open of a drawing (the desktop's opener, through the desktop entry
+// the set-up registers) while a scripts/cad host runs: the drawing opens in
+// that host, in a tab of its own beside the first drawing's; no second host.
+TEST_F(CadSession, ADrawingTheDesktopOpensGoesToATabOfTheScriptsCadHost) {
+  WriteLineDrawing(dir_.file("first.dxf"), 0, 0, 100, 0);
+  WriteLineDrawing(dir_.file("second.dxf"), 0, 0, 0, 100);
+  ASSERT_TRUE(StartCad(dir_.file("first.dxf"), "first.dxf"));
+  const std::string host = x_.Run("xdotool search --onlyvisible --name '^AutoCAD - ' getwindowpid | head -n1 | tr -d '\\n'");
+  ASSERT_FALSE(host.empty());
+  // The user's own set-up of a CAD installation: its desktop entry and file
+  // types in the user's data folder.
+  const std::string env = "HOME='" + home_ + "' XDG_DATA_HOME='" + home_ + "/data' XDG_CONFIG_HOME='" + home_ +
+                          "/config' XDG_RUNTIME_DIR='" + ZkScriptsCadRuntime(home_) + "' TMPDIR='" + tmp_.path +
+                          "' DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_.file("reg") + "' ";
+  const std::string stage = std::string(ZK_BINARY_DIR) + "/stage";
+  const std::string said = ZkRunCommand("mkdir -m 700 '" + dir_.file("reg") + "' && " + env + "'" + ZK_BINARY_DIR +
+                                            "/tools/zk-fake-acad' && " + env + "LD_LIBRARY_PATH='" + stage + "/Sys17x64' '" +
+                                            stage + "/Hollimer' all < /dev/null 2>&1");
+  ASSERT_EQ(0, system(("test -f '" + home_ + "/data/applications/zarnek-cad.desktop'").c_str())) << said;
+
+  int status = -1;
+  const std::string opened = ZkRunCommand("cd '" + dir_.path + "' && " + env + "timeout 60 gio open second.dxf 2>&1", &status);
+  ASSERT_EQ(0, status) << opened;
+  ASSERT_TRUE(WaitUntil([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[second.dxf\\]$'").empty(); }, 60000))
+      << HostLog();
+  // the same host shows it: one host window, of the scripts/cad host
+  EXPECT_EQ(host + "\n", x_.Run("xdotool search --onlyvisible --name '^AutoCAD - ' getwindowpid %@"));
+  EXPECT_EQ(0, kill(pid_, 0)) << "scripts/cad ended";
+  // both drawings open in it, as its automation answers on the user's socket
+  AcAxApplication app;
+  ASSERT_TRUE(app.attach(ZkScriptsCadRuntime(home_) + "/zarnek-cadhost.sock")) << ZkToUtf8(app.lastError());
+  long count = 0;
+  EXPECT_TRUE(app.documentsCount(count)) << ZkToUtf8(app.lastError());
+  EXPECT_EQ(2, count);
+}
+
+// Without a display it can use, scripts/cad says why on its standard error
+// and ends non-zero: it shows no window, and leaves no host behind.
+TEST_F(CadSession, ADisplayThatCannotBeOpenedIsSaidAndFails) {
+  int status = -1;
+  const std::string said = ZkRunCommand("ZK_BUILD_DIR='" + std::string(ZK_BINARY_DIR) + "' HOME='" + home_ + "' XDG_DATA_HOME='" +
+                                            home_ + "/data' XDG_CACHE_HOME='" + home_ + "/cache' XDG_RUNTIME_DIR='" +
+                                            dir_.path + "' TMPDIR='" + tmp_.path + "' ZK_HEADLESS= WAYLAND_DISPLAY= DISPLAY=:" +
+                                            "nowhere timeout 300 '" + ZK_SOURCE_DIR + "/scripts/cad' </dev/null 2>&1 >/dev/null",
+                                        &status);
+  EXPECT_EQ(1, status) << said;
+  EXPECT_NE(said.find("The display could not be opened"), std::string::npos) << said;
+  EXPECT_NE(said.find("cad: the host could not show its window"), std::string::npos) << said;
+}
+
+// Under weston, WAYLAND_DISPLAY naming its socket relative to the user's
+// runtime folder (as desktops set it) and no X display: the host's window
+// shows on the compositor, the drawing view's white in its pixels.
+TEST_F(CadSession, UnderWaylandARelativeSocketNameShowsTheWindow) {
+  if (!ZkWaylandServer::Installed()) GTEST_SKIP() << "weston is not installed (scripts/setup)";
+  ZkWaylandServer w;
+  ASSERT_TRUE(w.Start(1024, 768));
+  cairo_surface_t* bare = w.Screenshot();
+  ASSERT_NE(bare, nullptr);
+  err_ = dir_.file("wayland.err");
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    ZkEndWithParent(parent);
+    ZkBecomeScriptsCadUser(home_, tmp_.path);
+    setenv("XDG_RUNTIME_DIR", w.Folder().c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "zk-wayland-0", 1);
+    unsetenv("DISPLAY");
+    unsetenv("ZK_HEADLESS");
+    if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
+    const std::string script = std::string(ZK_SOURCE_DIR) + "/scripts/cad";
+    execl("/bin/bash", "bash", script.c_str(), dir_.file("w.dxf").c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(WaitUntil([&] { return w.ParentTitle("AutoCAD - [w.dxf]") != "?"; }, 180000)) << readText(err_) << HostLog();
+  ASSERT_TRUE(WaitUntil([&] { return HostLog().find("Command: ") != std::string::npos; }, 60000)) << HostLog();
+  EXPECT_EQ(std::string::npos, HostLog().find("could not be opened")) << HostLog();
+  // the compositor's pixels: a large white view where its bare desktop was not white
+  int white = 0, whiteBefore = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        cairo_surface_t* shot = w.Screenshot();
+        if (!shot) return false;
+        cairo_surface_flush(shot);
+        cairo_surface_flush(bare);
+        white = whiteBefore = 0;
+        const int cx = cairo_image_surface_get_width(shot), cy = cairo_image_surface_get_height(shot);
+        for (int y = 0; y < cy; y += 4)
+          for (int x = 0; x < cx; x += 4) {
+            auto at = [&](cairo_surface_t* s) {
+              return *(const uint32_t*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) + 4 * x) &
+                     0xFFFFFF;
+            };
+            if (at(shot) == 0xFFFFFF) ++white;
+            if (x < cairo_image_surface_get_width(bare) && y < cairo_image_surface_get_height(bare) && at(bare) == 0xFFFFFF)
+              ++whiteBefore;
+          }
+        cairo_surface_write_to_png(shot, dir_.file("wayland.png").c_str());
+        cairo_surface_destroy(shot);
+        return white > (cx / 4) * (cy / 4) / 4;
+      },
+      30000))
+      << white << " white points; screenshot in " << dir_.path;
+  EXPECT_LT(whiteBefore, white / 10);
+  cairo_surface_destroy(bare);
+  ZkStopChild(pid_, 20000);
+  pid_ = -1;
+}
+
+}  // namespace
