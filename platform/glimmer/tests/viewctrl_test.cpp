@@ -93,9 +93,10 @@ TEST_P(ViewCtrlTest, ZoomDoublesTheInkAboutItsCentreAndInputMovesIt) {
   EXPECT_NEAR(half.cy(), twice.cy(), 1.0);
   EXPECT_EQ(0, view.SetZoomLevel(0));
 
-  // the wheel away from the user zooms in by 1.5, towards zooms out
+  // the wheel over the view: away from the user zooms in by 1.5, towards zooms out
   ASSERT_EQ(1, view.SetZoomLevel(z / 2));
   view.SetFocus();
+  ZkMouseMoveTo(view.GetSafeHwnd(), client.Width() / 2, client.Height() / 2);
   ZkMouseWheel(120);
   EXPECT_NEAR(z / 2 * 1.5, view.GetZoomLevel(), 1e-9);
   InkBox wheeled = InkOf(view.GetSafeHwnd(), white);

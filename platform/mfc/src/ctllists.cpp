@@ -403,6 +403,25 @@ static LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_MOUSEWHEEL: {
+      // the system's lines a notch, never past the last item's coming into view
+      UINT lines = 3;
+      SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+      const int n = (int)d->items.size();
+      if (!notches || !n) return 0;
+      const int high = (int)ZkClientRect(w).bottom;
+      int last = n, room = high;
+      while (last > 0 && room >= ItemHeightFor(h, d, last - 1)) room -= ItemHeightFor(h, d, --last);
+      const int page = std::max(1, n - last);
+      const int by = lines == (UINT)-1 ? page : (int)lines;
+      const int top = std::max(0, std::min(std::min(last, n - 1), d->top - notches * by));
+      if (top != d->top) {
+        d->top = top;
+        InvalidateRect(h, nullptr, FALSE);
+      }
+      return 0;
+    }
     case WM_SETFOCUS:
       if (notify) ZkNotifyParent(h, LBN_SETFOCUS);
       return 0;

@@ -1124,6 +1124,20 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_MOUSEWHEEL: {
+      // the system's lines a notch; a list view flows sideways, so it turns that way
+      UINT lines = 3;
+      SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+      if (!notches) return 0;
+      const SIZE cell = CellSize(h, d);
+      const RECT c = ZkClientRect(w);
+      const int step = ViewType(h) == LVS_REPORT ? RowH(h) : std::max<int>(1, cell.cy);
+      const int by = lines == (UINT)-1 ? std::max(step, (int)c.bottom - step) : (int)lines * step;
+      if (ViewType(h) == LVS_LIST) ZkSend(h, LVM_SCROLL, (WPARAM)(-notches * std::max<int>(1, cell.cx)), 0);
+      else ZkSend(h, LVM_SCROLL, 0, (LPARAM)(-notches * by));
+      return 0;
+    }
     case WM_DESTROY:
       if (d->edit) EndEdit(h, true);
       if (ZkWin(h)) ZkSend(h, LVM_DELETEALLITEMS, 0, 0);

@@ -90,6 +90,17 @@ HWND MouseTarget(POINT scr) {
   return WindowFromPoint(scr);
 }
 
+// The wheel turns what is under the pointer, focused or not, as current
+// desktops do (the capture keeps it while held); a window a modal dialog
+// disabled takes none. Only with no window of ours there does the focus
+// take it (a notch made by a test with the cursor elsewhere).
+HWND WheelTarget(POINT scr) {
+  HWND t = MouseTarget(scr);
+  if (!t) return GetFocus();
+  if (!I().capture && !ZkEnabledTree(t)) return nullptr;
+  return t;
+}
+
 LPARAM ClientParam(HWND h, POINT scr) {
   POINT o = ZkClientOrigin(h);
   return MAKELPARAM((WORD)(short)(scr.x - o.x), (WORD)(short)(scr.y - o.y));
@@ -734,8 +745,7 @@ void ZkQueueMouseMove(POINT scr) { QueueMove(scr); }
 void ZkQueueMouseButton(POINT scr, int button, bool down) { QueueButton(scr, button, down); }
 void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal) {
   if (I().cursor.x != scr.x || I().cursor.y != scr.y) QueueMove(scr);
-  HWND t = GetFocus();
-  if (!t) t = MouseTarget(scr);
+  HWND t = WheelTarget(scr);
   if (!t) return;
   ZkPostInput(MSG{t, horizontal ? (UINT)WM_MOUSEHWHEEL : (UINT)WM_MOUSEWHEEL,
                   MAKEWPARAM((WORD)MouseKeys(), (WORD)(short)delta), MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y),
@@ -803,8 +813,7 @@ void ZkClickCloseBox(HWND h) {
 }
 
 void ZkMouseWheel(int zDelta) {
-  HWND t = GetFocus();
-  if (!t) t = MouseTarget(I().cursor);
+  HWND t = WheelTarget(I().cursor);
   if (!t) return;
   WPARAM k = MouseKeys();
   ZkPostInput(MSG{t, WM_MOUSEWHEEL, MAKEWPARAM((WORD)k, (WORD)(short)zDelta),

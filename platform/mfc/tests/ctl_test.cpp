@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,51 @@ TEST_F(CtlTest, ATreeTallerThanItsWindowScrollsByBarWheelAndKeys) {
   ZkPumpMessages();
   EXPECT_FALSE(tc.GetStyle() & WS_VSCROLL);
   EXPECT_EQ(rows[0], first());
+}
+
+// The wheel turns the list under the pointer while an edit elsewhere keeps
+// the keyboard: three rows a notch (the system's setting), never above the
+// first; the focus stays where it was.
+TEST_F(CtlTest, TheWheelScrollsTheListUnderThePointerWhileTheFocusIsElsewhere) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(500, 10, 700, 40), &host, 30));
+  CListBox box;
+  ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(0, 0, 150, 150), &host, 31));
+  CListCtrl report;
+  ASSERT_TRUE(report.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(160, 0, 310, 150), &host, 32));
+  report.InsertColumn(0, L"name", LVCFMT_LEFT, 120);
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(320, 0, 470, 150), &host, 33));
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 40; i++) {
+    const std::wstring t = L"row " + std::to_wstring(i);
+    box.AddString(t.c_str());
+    report.InsertItem(i, t.c_str());
+    rows.push_back(tree.InsertItem(t.c_str()));
+  }
+  ZkPumpMessages();
+  struct Case {
+    const char* name;
+    CWnd* list;
+    std::function<int()> top;
+  } cases[] = {
+      {"list box", &box, [&] { return box.GetTopIndex(); }},
+      {"report list", &report, [&] { return report.GetTopIndex(); }},
+      {"tree", &tree,
+       [&] { return (int)(std::find(rows.begin(), rows.end(), tree.GetFirstVisibleItem()) - rows.begin()); }},
+  };
+  for (const Case& c : cases) {
+    edit.SetFocus();
+    ZkMouseMoveTo(c.list->m_hWnd, 40, 40);
+    ASSERT_EQ(0, c.top()) << c.name;
+    ZkMouseWheel(-WHEEL_DELTA);
+    EXPECT_EQ(3, c.top()) << c.name;
+    ZkMouseWheel(-2 * WHEEL_DELTA);
+    EXPECT_EQ(9, c.top()) << c.name;
+    ZkMouseWheel(WHEEL_DELTA * 10);
+    EXPECT_EQ(0, c.top()) << c.name;
+    EXPECT_EQ(edit.m_hWnd, ::GetFocus()) << c.name;
+  }
 }
 
 // The parent told of a click on a check box still reads the old state; the box

@@ -762,6 +762,56 @@ TEST(WndMore, WheelGoesToTheFocusAndUpToTheParent) {
   top.DestroyWindow();
 }
 
+// The wheel goes to the window under the pointer, focused or not, as on a
+// current desktop: another child of the same window, another program window
+// that is not active; none to a window a modal dialog disabled; the capture
+// keeps it wherever the pointer is; with no window under the pointer the
+// focus takes it (and its parent, which handles it).
+TEST(WndMore, WheelGoesToTheWindowUnderThePointerFocusedOrNot) {
+  CWheelWnd top, other;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, L"w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  ASSERT_TRUE(other.CreateEx(0, nullptr, L"o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 300, 200, nullptr, nullptr));
+  CWnd typing;
+  ASSERT_TRUE(typing.Create(nullptr, L"t", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &top, 1));
+  CWheelWnd under;
+  ASSERT_TRUE(under.Create(nullptr, L"u", WS_CHILD | WS_VISIBLE, CRect(100, 50, 200, 150), &top, 2));
+  struct Case {
+    const char* name;
+    CWnd* pointer;  // the pointer at the middle of its client area; none: off every window
+    bool capture, disable;
+    int toTop, toUnder, toOther;
+  } cases[] = {
+      {"another child of the window", &under, false, false, 0, -120, 0},
+      {"another window, not active", &other, false, false, 0, 0, -120},
+      {"a window a modal dialog disabled", &other, false, true, 0, 0, 0},
+      {"the capture, the pointer elsewhere", &other, true, false, 0, -120, 0},
+      {"no window under the pointer", nullptr, false, false, -120, 0, 0},
+  };
+  for (const Case& c : cases) {
+    top.m_delta = under.m_delta = other.m_delta = 0;
+    top.SetActiveWindow();
+    typing.SetFocus();
+    if (c.capture) under.SetCapture();
+    if (c.disable) other.EnableWindow(FALSE);
+    if (c.pointer) {
+      CRect r;
+      c.pointer->GetClientRect(&r);
+      ZkMouseMoveTo(c.pointer->m_hWnd, r.Width() / 2, r.Height() / 2);
+    } else {
+      ZkMouseMoveTo(nullptr, 1200, 900);
+    }
+    ZkMouseWheel(-WHEEL_DELTA);
+    EXPECT_EQ(c.toTop, top.m_delta) << c.name;
+    EXPECT_EQ(c.toUnder, under.m_delta) << c.name;
+    EXPECT_EQ(c.toOther, other.m_delta) << c.name;
+    EXPECT_EQ(typing.m_hWnd, ::GetFocus()) << c.name;
+    if (c.capture) ReleaseCapture();
+    if (c.disable) other.EnableWindow(TRUE);
+  }
+  other.DestroyWindow();
+  top.DestroyWindow();
+}
+
 TEST(WndMore, ModalDialogsStartCentredOnTheirOwner) {
   CWnd owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, L"o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr));
