@@ -19,6 +19,7 @@
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
 #include "scripts_cad.h"
+#include "JScript.h"
 #include "SampleScripts.h"
 #include "test_support.h"
 
@@ -118,6 +119,51 @@ class CadOnScreen : public ::testing::Test {
     Xdo("type --delay 10 '" + command + "'");
     Xdo("key Return");
     ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > before; })) << HostLog();
+  }
+  // The screen rectangle of an X window: left, top, right, bottom.
+  std::vector<int> Geometry(const std::string& xid) {
+    const std::string info = x_.Run("xwininfo -id " + xid);
+    auto field = [&](const std::string& name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? -1 : atoi(info.c_str() + at + name.size());
+    };
+    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    return std::vector<int>{x, y, x + field("Width:"), y + field("Height:")};
+  }
+  // The middle of the close button at the right end of the window manager's
+  // title bar over an X window; false while the window has no title bar.
+  bool CloseButtonOf(const std::string& xid, int& x, int& y) {
+    int titleHigh = 0, rightEdge = 0;
+    if (!WaitFor([&] {
+          const std::string said = x_.Run("xprop -id " + xid + " _NET_FRAME_EXTENTS");
+          const size_t at = said.find('=');
+          return at != std::string::npos && sscanf(said.c_str() + at + 1, " %*d, %d, %d", &rightEdge, &titleHigh) == 2;
+        }) ||
+        titleHigh <= 4)
+      return false;
+    const std::vector<int> at = Geometry(xid);
+    x = at[2] + rightEdge - titleHigh / 2 - 2;
+    y = at[1] - titleHigh / 2;
+    return true;
+  }
+  bool HostEnded() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_; }
+  // The first X window whose title matches, once one shows; "" after a while.
+  std::string AwaitWindow(const std::string& title) {
+    std::string xid;
+    WaitFor([&] { return !(xid = x_.Run("xdotool search --onlyvisible --name '" + title + "'")).empty(); }, 30000);
+    return xid.substr(0, xid.find('\n'));
+  }
+  // A key pressed with window xid active until the window goes (a window
+  // just shown may miss its first keys).
+  bool KeyUntilGone(const std::string& xid, const std::string& key) {
+    auto gone = [&] { return ("\n" + x_.Run("xdotool search --onlyvisible --name '.'")).find("\n" + xid + "\n") == std::string::npos; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (gone()) return true;
+      Xdo("windowactivate --sync " + xid);
+      Xdo("key " + key);
+      if (WaitFor(gone, 10000)) return true;
+    }
+    return gone();
   }
   ZkXServer x_;
   TempDir dir_, tmp_;
@@ -602,29 +648,15 @@ TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {
   std::string bar = x_.Run("xdotool search --onlyvisible --name '^cadhost$'");
   ASSERT_FALSE(bar.empty()) << "no class tool bar shows";
   bar = bar.substr(0, bar.find('\n'));
-  auto geometry = [&](const std::string& xid) {
-    const std::string info = x_.Run("xwininfo -id " + xid);
-    auto field = [&](const std::string& name) {
-      const size_t at = info.find(name);
-      return at == std::string::npos ? -1 : atoi(info.c_str() + at + name.size());
-    };
-    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
-    return std::vector<int>{x, y, x + field("Width:"), y + field("Height:")};
-  };
+  auto geometry = [&](const std::string& xid) { return Geometry(xid); };
   const std::vector<int> barAt = geometry(bar);
 
   std::string frame;
   ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
-  // the window manager's title bar: its height, and the close button at its right end
-  int titleHigh = 0, rightEdge = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    const std::string said = x_.Run("xprop -id " + frame + " _NET_FRAME_EXTENTS");
-    const size_t at = said.find('=');
-    return at != std::string::npos && sscanf(said.c_str() + at + 1, " %*d, %d, %d", &rightEdge, &titleHigh) == 2;
-  }));
-  ASSERT_GT(titleHigh, 4) << "the frame has no title bar";
+  // the window manager's close button at the right end of the title bar
+  int closeX = 0, closeY = 0;
+  ASSERT_TRUE(CloseButtonOf(frame, closeX, closeY)) << "the frame has no title bar";
   const std::vector<int> frameAt = geometry(frame);
-  const int closeX = frameAt[2] + rightEdge - titleHigh / 2 - 2, closeY = frameAt[1] - titleHigh / 2;
   // where each window is in the window manager's stacking, bottom to top
   auto stacked = [&](const std::string& xid) {
     std::string order = x_.Run("xprop -root _NET_CLIENT_LIST_STACKING");
@@ -654,6 +686,203 @@ TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {
   EXPECT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name 'Quennit Ostrevin.*rectangle.qnf'").empty(); }))
       << "the click on the frame's close button did not reach it; " << HostLog();
   EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '^cadhost$'").empty()) << "the class bar went";
+}
+
+// Ink (not the white page, not the crosshair's grey) of a screenshot in a
+// box: its bounding box, left, top, right, bottom; all -1 when there is none.
+std::vector<int> InkExtents(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  std::vector<int> box{-1, -1, -1, -1};
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const unsigned p = *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF;
+      const unsigned r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (!((r < 200 || g < 200 || b < 200) && p != 0x6E6E6E)) continue;
+      if (box[0] < 0 || x < box[0]) box[0] = x;
+      if (box[1] < 0 || y < box[1]) box[1] = y;
+      box[2] = std::max(box[2], x);
+      box[3] = std::max(box[3], y);
+    }
+  return box;
+}
+
+// Right after scripts/cad starts, with the keyboard in the command line and
+// no button pressed in the view, a wheel notch over the drawing zooms the
+// view about the pointer: the drawing's ink shrinks by the notch's factor
+// toward the pointer. It does so again after the script editor had the
+// keyboard.
+TEST_F(CadOnScreen, AWheelNotchZoomsTheViewRightAfterTheStartWhereverTheKeyboardIs) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  // a square with its diagonals, written by ezdxf
+  const std::string drawing = dir_.file("wheel.dxf");
+  ASSERT_EQ("", ZkRunCommand("/usr/bin/python3 -c \"import ezdxf, sys\n"
+                             "d = ezdxf.new()\n"
+                             "m = d.modelspace()\n"
+                             "for a, b in [((0, 0), (100, 0)), ((100, 0), (100, 100)), ((100, 100), (0, 100)),\n"
+                             "             ((0, 100), (0, 0)), ((0, 0), (100, 100)), ((0, 100), (100, 0))]:\n"
+                             "    m.add_line(a, b)\n"
+                             "d.saveas(sys.argv[1])\" '" + drawing + "' 2>&1"));
+  ASSERT_TRUE(StartCad(drawing, "wheel.dxf"));
+  const std::string host = x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[wheel.dxf\\]$'");
+  ASSERT_FALSE(host.empty());
+  // the ink of the drawing, the pointer off the view
+  auto extents = [&](const std::string& name) {
+    Xdo("mousemove 1279 1023");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) return std::vector<int>{-1, -1, -1, -1};
+    cairo_surface_write_to_png(shot, dir_.file(name + ".png").c_str());
+    // the drawing view: right of the suite's panel, between the tabs and the status bar
+    const std::vector<int> box = InkExtents(shot, 195, 75, 1270, 860);
+    cairo_surface_destroy(shot);
+    return box;
+  };
+  // one notch toward the user at a point of the drawing: every pixel of it
+  // comes toward the pointer by 1 / 1.25
+  auto notch = [&](const std::vector<int>& before, const std::string& name) {
+    const int px = (before[0] + 3 * before[2]) / 4, py = (before[1] + before[3]) / 2;
+    Xdo("mousemove " + std::to_string(px) + " " + std::to_string(py));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("click 5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<int> after = extents(name);
+    for (int k = 0; k < 4; ++k) {
+      const int from = k % 2 ? py : px;
+      EXPECT_NEAR(from + (before[k] - from) / 1.25, after[k], 3)
+          << "edge " << k << " of the ink; screenshots in " << dir_.path;
+    }
+    return after;
+  };
+  const std::vector<int> started = extents("started");
+  ASSERT_GT(started[2] - started[0], 200) << "no drawing in view; screenshot in " << dir_.path;
+  ASSERT_GT(started[3] - started[1], 200) << "no drawing in view; screenshot in " << dir_.path;
+  const std::vector<int> once = notch(started, "notched");
+
+  // the script editor takes the keyboard (a click in its text), then the wheel over the drawing
+  Xdo("type --delay 10 QN_SCRIPT");
+  Xdo("key Return");
+  const std::string editor = AwaitWindow("^Quennit\xE7\xBC\x96\xE8\xBE\x91\xE5\x99\xA8");   // "Quennit编辑器"
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  Xdo("windowmove --sync " + editor + " 0 0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Xdo("mousemove 150 250 click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(editor + "\n", x_.Run("xdotool getactivewindow")) << "the editor is not the active window";
+  // out of the drawing's way, the keyboard still its
+  Xdo("windowmove --sync " + editor + " 1000 900");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(editor + "\n", x_.Run("xdotool getactivewindow")) << "the editor is not the active window";
+  notch(once, "notched-again");
+}
+
+// Closing the host with a line typed into the script editor asks the
+// editor's question, whichever way the host is closed: Alt+F4 (the window
+// manager's close) and Cancel keep the host and the editor with the text;
+// then, for a new script, No ends the host with no file written; for one
+// opened from its file (F4 in the parameter frame), the close button and Yes
+// save the line into that file and end the host.
+TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString((std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt").c_str()),
+                              CString(dir_.path.c_str()), error));
+  const std::string script = dir_.file("rectangle.qnf");
+  const std::string line = "int kept = 1;";
+  const std::string question = "^Zarnek\xE8\xBD\xAF\xE4\xBB\xB6$";   // "Zarnek软件"
+  const std::string editorTitle = "^Quennit\xE7\xBC\x96\xE8\xBE\x91\xE5\x99\xA8";   // "Quennit编辑器"
+  struct Case {
+    const char* name;
+    bool fromFile;  // the script opened from its file (else a new one)
+  } cases[] = {{"new", false}, {"opened", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("closing-") + c.name;
+    ASSERT_TRUE(StartCad(dir_.file(name + ".dxf"), name + ".dxf"));
+    const std::string host = AwaitWindow("^AutoCAD - \\[" + name + ".dxf\\]$");
+    ASSERT_FALSE(host.empty());
+    if (c.fromFile) {
+      std::string frame;
+      ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
+      const std::vector<int> at = Geometry(frame);
+      Xdo("mousemove " + std::to_string(at[2] - 152) + " " + std::to_string(at[1] + 89) + " click 1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      Xdo("key F4");
+    } else {
+      Xdo("type --delay 10 QN_SCRIPT");
+      Xdo("key Return");
+    }
+    const std::string editor = AwaitWindow(editorTitle);
+    ASSERT_FALSE(editor.empty()) << HostLog();
+    // a line typed at the top of the script's text, once the editor shows it
+    Xdo("windowactivate --sync " + editor);
+    Xdo("windowmove --sync " + editor + " 0 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Xdo("mousemove 150 250 click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key ctrl+Home");
+    Xdo("key Return");
+    Xdo("key ctrl+Home");
+    cairo_surface_t* blank = x_.Screenshot();
+    ASSERT_NE(blank, nullptr);
+    auto lineShows = [&] {
+      cairo_surface_t* now = x_.Screenshot();
+      const int ink = now ? InkIn(now, blank, 45, 44, 400, 66) : 0;
+      if (now) cairo_surface_destroy(now);
+      return ink > 80;
+    };
+    Xdo("type --delay 20 '" + line + "'");
+    const bool typed = WaitFor(lineShows);
+    if (!typed) cairo_surface_destroy(blank);
+    ASSERT_TRUE(typed) << "the typed line does not show in the editor; " << HostLog();
+
+    // Alt+F4 on the host: the editor's question; Cancel keeps both
+    Xdo("windowactivate --sync " + host);
+    Xdo("key alt+F4");
+    std::string asked = AwaitWindow(question);
+    ASSERT_FALSE(asked.empty()) << "no question at Alt+F4; " << HostLog();
+    EXPECT_TRUE(KeyUntilGone(asked, "Escape")) << "Cancel left the question";
+    EXPECT_FALSE(WaitFor([&] { return HostEnded(); }, 2000)) << "Cancel ended the host";
+    EXPECT_FALSE(AwaitWindow("^AutoCAD - \\[" + name + ".dxf\\]$").empty()) << "the host's window went";
+    EXPECT_FALSE(AwaitWindow(editorTitle).empty()) << "the editor went";
+    Xdo("windowactivate --sync " + editor);
+    EXPECT_TRUE(WaitFor(lineShows)) << "the editor lost the typed line";
+    cairo_surface_destroy(blank);
+
+    const std::string before = readText(script);
+    if (c.fromFile) {
+      // the close button: Yes saves the line into the script's file
+      int x = 0, y = 0;
+      ASSERT_TRUE(CloseButtonOf(host, x, y)) << "the host has no title bar";
+      Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+      asked = AwaitWindow(question);
+      ASSERT_FALSE(asked.empty()) << "no question at the close button; " << HostLog();
+      EXPECT_TRUE(KeyUntilGone(asked, "alt+y")) << "the question stays";
+      ASSERT_TRUE(WaitFor([&] { return HostEnded(); }, 30000)) << "the host stays after Yes; " << HostLog();
+      pid_ = -1;
+      JScript saved;
+      ASSERT_EQ(1, saved.ReadFile(CString(ZkFromUtf8(script).c_str()), 0));
+      ASSERT_GT(saved.m_aAction.GetSize(), 0);
+      ASSERT_GT(saved.m_aAction[0].m_aCode.GetSize(), 0);
+      EXPECT_EQ(line, ZkToUtf8((LPCWSTR)saved.m_aAction[0].m_aCode[0]));
+    } else {
+      // Alt+F4 again: No ends the host, no script written anywhere
+      writeText(dir_.file("closing.mark"), "");
+      Xdo("windowactivate --sync " + host);
+      Xdo("key alt+F4");
+      asked = AwaitWindow(question);
+      ASSERT_FALSE(asked.empty()) << "no question at the second Alt+F4; " << HostLog();
+      EXPECT_TRUE(KeyUntilGone(asked, "alt+n")) << "the question stays";
+      ASSERT_TRUE(WaitFor([&] { return HostEnded(); }, 30000)) << "the host stays after No; " << HostLog();
+      pid_ = -1;
+      EXPECT_EQ(before, readText(script));
+      EXPECT_EQ("", ZkRunCommand("find '" + dir_.path + "' '" + tmp_.path + "' -name '*.qnf' -newer '" + dir_.file("closing.mark") +
+                                 "' 2>&1"));
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "TabView.h"
 #include "ViewAcDraw.h"
 #include "ViewDraw.h"
+#include "ViewScript.h"
 #include "qn_support.h"
+#include "rxmfcapi.h"
 #include "wndzk.h"
 
 namespace qn_frames_host_test {
@@ -465,6 +467,75 @@ TEST_F(FramesInHost, F4OpensTheParameterScriptInTheModulesEditor) {
 // The run opener with the run switch: a drawing action's output waits for
 // QN_MENU_DRAW at the idle point, a report action draws nothing, a failing
 // run says so with the path; without the switch the script opens in the frame.
+// The host's close (its close box, as the desktop's close button, Alt+F4 and
+// the window manager ask it) with a line typed into the script editor asks
+// the editor's own question first: Cancel keeps the host, the editor and the
+// typed text; Yes saves the script and the host goes; No lets it go with the
+// file as it was. An editor with nothing changed asks nothing.
+TEST_F(FramesInHost, ClosingTheHostAsksTheEditorsQuestionForAChangedScript) {
+  struct Case {
+    const char* name;
+    bool typed;
+    int answer;  // 0: no question expected
+    bool hostStays, saved;
+  } cases[] = {
+      {"changed, Cancel", true, IDCANCEL, true, false},
+      {"changed, No", true, IDNO, false, false},
+      {"changed, Yes", true, IDYES, false, true},
+      {"unchanged", false, 0, false, false},
+  };
+  const CString line = L"int kept = 1; // 保留";
+  int n = 0;
+  for (const Case& c : cases) {
+    const CString path = saveScript(("closing" + std::to_string(n++) + ".qnf").c_str(), kTwoLines);
+    type({L"QN_SCRIPT"});
+    CFrmScript2ACAD* editor = QnGlobeInfo()->m_pFrameScript;
+    ASSERT_NE(nullptr, editor) << c.name;
+    editor->SetModified(0);
+    editor->SetFilePath(path);
+    ASSERT_EQ(std::wstring(path), std::wstring(editor->m_sFilePath)) << c.name;
+    if (c.typed) {
+      CViewScript* view = editor->GetViewScript();
+      ASSERT_NE(nullptr, view) << c.name;
+      view->SetFocus();
+      view->SetCursorPos(CPoint(0, 0));
+      ZkTypeText(line + L"\r");
+      ZkPumpMessages();
+    }
+    CFrameWnd* host = acedGetAcadFrame();
+    ASSERT_NE(nullptr, host) << c.name;
+    const HWND hostWnd = host->GetSafeHwnd();
+    ZkScriptedAnswers answers;
+    if (c.answer) answers.push(c.answer);
+    ::PostMessageW(hostWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ZkPumpMessages();
+    const std::vector<ZkPrompt> asked = answers.shown();
+    if (c.answer) {
+      ASSERT_EQ(1u, asked.size()) << c.name;
+      EXPECT_EQ(L"脚本已修改，是否保存?", asked[0].text) << c.name;
+    } else {
+      EXPECT_TRUE(asked.empty()) << c.name;
+    }
+    EXPECT_EQ(c.hostStays, ::IsWindow(hostWnd) != FALSE) << c.name;
+    // A host that stays keeps the editor with the typed text.
+    editor = QnGlobeInfo()->m_pFrameScript;
+    if (c.hostStays) {
+      ASSERT_NE(nullptr, editor) << c.name;
+      EXPECT_EQ(1, editor->m_bModified) << c.name;
+      editor->UpdateDataFromView(editor->m_script, 1);
+      ASSERT_GT(editor->m_script.m_aAction.GetSize(), 0) << c.name;
+      EXPECT_EQ(std::wstring(line), std::wstring(editor->m_script.m_aAction[0].m_aCode[0])) << c.name;
+    }
+    if (editor && editor->GetSafeHwnd()) editor->DestroyWindow();
+    JScript onDisk;
+    ASSERT_EQ(1, onDisk.ReadFile(path, 0)) << c.name;
+    ASSERT_GT(onDisk.m_aAction.GetSize(), 0) << c.name;
+    const CStringArray& code = onDisk.m_aAction[0].m_aCode;
+    ASSERT_GT(code.GetSize(), 0) << c.name;
+    EXPECT_EQ(c.saved, code[0] == line) << c.name << ": " << u8(code[0]);
+  }
+}
+
 TEST_F(FramesInHost, TheRunOpenerDrawsThroughTheMenuCommandOrOpensTheFrame) {
   const CString lines = saveScript("menu.qnf", kTwoLines, 0);
   const CString report = saveScript("report.qnf", "action 计算 1\nint a = 1;\n", 0);

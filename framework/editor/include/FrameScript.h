@@ -256,11 +256,16 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnClose();
+  // The program is to end (its host closes): asked as the frame's own close
+  // asks; the window stays for the program to take with it.
+  afx_msg BOOL OnQueryEndSession();
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Whether the frame may go: a run of its own refuses, a changed script asks.
+  int MayClose();
   CViewScript* TabScript(int nIndex) const;
   void ToggleBar(CControlBar* pBar);
   void StartUpFile();

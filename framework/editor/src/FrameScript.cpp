@@ -111,6 +111,7 @@ IMPLEMENT_DYNCREATE(CFrameScript, CTabSDIFrameWnd)
 BEGIN_MESSAGE_MAP(CFrameScript, CTabSDIFrameWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
+  ON_WM_QUERYENDSESSION()
   ON_WM_DESTROY()
   ON_WM_SIZE()
   ON_NOTIFY(0, CFrameScript::IDC_TABCTRL, &CTabSDIFrameWnd::OnSelchangeTabctrl)
@@ -592,17 +593,23 @@ CViewDrawBase* CFrameScript::GetNewViewDrawBase() { return new CViewDraw; }
 
 // --- closing ----------------------------------------------------------------------------------
 
-void CFrameScript::OnClose() {
+int CFrameScript::MayClose() {
   // A run of this frame pumps messages: closing now would pull the frame
   // from under the run that is still to show its result here.
   const CRunningScript& rs = RunningScript();
   if (rs.IsRunning() && rs.m_pOwner == this) {
     MessageBox(L"脚本正在运行，请等待运行结束后再关闭。", L"Zarnek软件", MB_OK | MB_ICONINFORMATION);
-    return;
+    return 0;
   }
   UpdateDataFromView(m_script, 1);
-  if (SaveNoSaveCancel()) CFrameWnd::OnClose();
+  return SaveNoSaveCancel();
 }
+
+void CFrameScript::OnClose() {
+  if (MayClose()) CFrameWnd::OnClose();
+}
+
+BOOL CFrameScript::OnQueryEndSession() { return MayClose() ? TRUE : FALSE; }
 
 BOOL CFrameScript::DestroyWindow() {
   CSizingControlBar::GlobalSaveState(this, kSection, SettFile());

@@ -96,11 +96,35 @@ class CZkAcadFrame : public CMDIFrameWnd {
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnClose() {
-    // On screen the drawings close first, each modified one after its save question.
+    // A running command is cancelled first and the frame stays (the drawings' close does both).
+    if (frameOnScreen() && !zkEdActiveCommands().empty()) {
+      zkEdCloseDrawingsOnScreen();
+      return;
+    }
+    // The suite's windows first, each asking as its own close would: a
+    // Cancel in any keeps the host with everything in it. Then, on screen,
+    // the drawings, each modified one after its save question.
+    if (!otherWindowsLetTheHostEnd(m_hWnd)) return;
     if (frameOnScreen() && !zkEdCloseDrawingsOnScreen()) return;
     CMDIFrameWnd::OnClose();
   }
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // Every other top-level window of the program is asked whether the
+  // program may end (WM_QUERYENDSESSION, as the system asks at the session's
+  // end); a window with unsaved work asks its user. False at the first that
+  // keeps the program.
+  static bool otherWindowsLetTheHostEnd(HWND host) {
+    std::vector<HWND> tops;
+    ::EnumWindows([](HWND h, LPARAM l) -> BOOL {
+      reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&tops));
+    for (HWND h : tops)
+      if (h != host && ::IsWindow(h) && !::SendMessageW(h, WM_QUERYENDSESSION, 0, 0)) return false;
+    return true;
+  }
 };
 
 BEGIN_MESSAGE_MAP(CZkAcadFrame, CMDIFrameWnd)
