@@ -15,7 +15,11 @@
 // automation socket (acautomation.h). A host started so on the desktop (no
 // --script, no --save, standard input no pipe or file) with a drawing while
 // another host of the user listens hands the drawing over: it opens there, in
-// a tab of its own, that host comes to the front, and this one ends (0). Text they send is queued and run at the
+// a tab of its own (one that does not exist yet is made there), that host
+// comes to the front, and this one ends (0). A host that does not answer
+// within seconds (stopped, stuck in a command) keeps its socket, and the
+// drawing opens in this host, which then does not listen. What makes such a
+// start fail is also shown on the desktop in a message box. Text they send is queued and run at the
 // host's idle point: before the next line of its own input is read, never
 // inside a running command. When its own input has ended the host keeps
 // serving until a client asks it to quit. "-Embedding" (or "/Automation"),
@@ -365,6 +369,13 @@ bool saveTo(const std::string& target, const std::string& shown) {
     return false;
 }
 
+// A start from the desktop has no terminal: what it has to say also goes to
+// the desktop, as a message box.
+void tell(bool fromDesktop, const std::string& text) {
+    fprintf(stderr, "cadhost: %s\n", text.c_str());
+    if (fromDesktop && ZkOnScreen()) MessageBoxW(nullptr, fromUtf8(text).c_str(), L"AutoCAD", MB_OK | MB_ICONERROR);
+}
+
 // As AutoCAD records the current profile: the default value of the product's "Profiles" key.
 void makeProfileCurrent(const std::wstring& profile) {
     if (profile.empty()) return;
@@ -465,16 +476,20 @@ int main(int argc, char** argv) {
     }
     // A drawing opened from the desktop while a host of this user listens
     // (the desktop entry starts every host listening) opens in that host, in
-    // a tab of its own, and that host comes to the front.
-    if (listen && script.empty() && saves.empty() && !inputIsPipeOrFile(0) && !drawing.empty() &&
-        access(drawingPath.c_str(), R_OK) == 0) {
+    // a tab of its own (one that does not exist yet is made there), and that
+    // host comes to the front. A host that does not answer within seconds
+    // (stopped, stuck) keeps the socket but not the drawing: it opens here.
+    const bool fromDesktop = listen && script.empty() && saves.empty() && !inputIsPipeOrFile(0);
+    bool silentHost = false;
+    if (fromDesktop && !drawing.empty()) {
         AcAxApplication running;
-        if (running.attach()) {
-            if (running.documentsOpen(fromUtf8(drawingPath))) return 0;
-            fprintf(stderr, "cadhost: the running CAD host cannot open %s: %s\n", drawing.c_str(),
-                    toUtf8(running.lastError()).c_str());
+        const int handed = running.handOver(fromUtf8(drawingPath));
+        if (handed > 0) return 0;
+        if (handed == 0) {
+            tell(true, "the running CAD host cannot open " + drawing + ": " + toUtf8(running.lastError()));
             return 2;
         }
+        silentHost = access(acAxSocketPath().c_str(), F_OK) == 0;
     }
     acutSetPrintSink(printSink);
     // How the host was started, for tests of the programs that start it.
@@ -512,7 +527,7 @@ int main(int argc, char** argv) {
         if (es != Acad::eOk) {
             std::wstring why = acDocManager->lastOpenError();
             if (why.empty()) why = acadErrorStatusText(es);
-            fprintf(stderr, "cadhost: cannot read drawing %s: %s\n", drawing.c_str(), toUtf8(why).c_str());
+            tell(fromDesktop, "cannot read drawing " + drawing + ": " + toUtf8(why));
             return 2;
         }
         // What the reader repaired instead of refusing the drawing, in one line.
@@ -529,9 +544,15 @@ int main(int argc, char** argv) {
     }
     AcDbHandle seedAtStart = curDoc()->database()->handseed();
     if (listen && !acAxListen()) {
-        fprintf(stderr, "cadhost: %s\n", toUtf8(acAxHostError()).c_str());
-        acDocManager->closeAll();
-        return 2;
+        if (silentHost) {
+            // The drawing is what the user asked for; drawings opened later go to the silent host's socket.
+            fprintf(stderr, "cadhost: the running CAD host does not answer; %s opens in this one, which does not listen: %s\n",
+                    drawing.c_str(), toUtf8(acAxHostError()).c_str());
+        } else {
+            tell(fromDesktop, toUtf8(acAxHostError()));
+            acDocManager->closeAll();
+            return 2;
+        }
     }
 
     LineSource source(inFd);

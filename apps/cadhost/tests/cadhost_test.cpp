@@ -1,5 +1,6 @@
 // The CAD host run as a program, and the plug-in loaded in this process.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1305,25 +1306,37 @@ TEST(CadhostAutomation, SentTextWaitsWhileACommandOfTheHostsOwnInputPrompts) {
     EXPECT_LT(own, queued) << check;
 }
 
-TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {
-    TempDir t;
-    std::string dxf = t.file("out.dxf");
-    std::string sock = std::string(getenv("XDG_RUNTIME_DIR")) + "/zarnek-cadhost.sock";
+// Starts the host with these arguments, its input the pipe whose writing end
+// comes back in input, its errors into errFile: its process id, or 0.
+pid_t startHostOnPipe(std::vector<std::string> args, const std::string& errFile, int& input) {
     int in[2];
-    ASSERT_EQ(pipe(in), 0);
+    if (pipe(in) != 0) return 0;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addopen(&fa, 2, t.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    std::string exe = ZK_CADHOST_EXE;
-    char* argv[] = {(char*)exe.c_str(), (char*)"--listen", (char*)"--save", (char*)dxf.c_str(), nullptr};
+    args.insert(args.begin(), ZK_CADHOST_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     pid_t pid = 0;
     extern char** environ;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
+    input = in[1];
+    return pid;
+}
+
+TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {
+    TempDir t;
+    std::string dxf = t.file("out.dxf");
+    std::string sock = std::string(getenv("XDG_RUNTIME_DIR")) + "/zarnek-cadhost.sock";
+    int in[2] = {-1, -1};
+    const pid_t pid = startHostOnPipe({"--listen", "--save", dxf}, t.file("err.txt"), in[1]);
+    ASSERT_GT(pid, 0);
     for (int i = 0; i < 250 && access(sock.c_str(), F_OK) != 0; ++i) usleep(20000);
     ASSERT_EQ(0, access(sock.c_str(), F_OK));
     ASSERT_EQ(0, kill(pid, SIGTERM));
@@ -1340,6 +1353,67 @@ TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {
     EXPECT_NE(readText(t.file("err.txt")).find("stopped by SIGTERM"), std::string::npos) << readText(t.file("err.txt"));
     EXPECT_NE(0, access(sock.c_str(), F_OK));
     EXPECT_NE(0, access(dxf.c_str(), F_OK));
+}
+
+// Drawings opened from the desktop (a listening start, input not a file,
+// nothing to save) while a host runs: a FIFO named as a drawing is refused
+// at once and the host goes on answering; a name that does not exist yet is
+// made in that host; a host that does not answer (stopped) keeps the start
+// waiting only seconds, and the drawing opens in the new host instead, not
+// also in the stopped one once it runs again.
+TEST(CadhostAutomation, ADrawingOpenedFromTheDesktopGoesToTheHostOrOpensHereWhenItIsSilent) {
+    TempDir t;
+    const std::string sock = acAxSocketPath();
+    const std::string exe = ZK_CADHOST_EXE;
+    int in[2] = {-1, -1};
+    const pid_t pid = startHostOnPipe({"--listen"}, t.file("host.txt"), in[1]);
+    ASSERT_GT(pid, 0);
+    struct End {
+        pid_t pid;
+        int in;
+        ~End() {
+            kill(pid, SIGCONT);
+            kill(pid, SIGTERM);
+            close(in);
+            waitpid(pid, nullptr, 0);
+        }
+    } end{pid, in[1]};
+    for (int i = 0; i < 500 && access(sock.c_str(), F_OK) != 0; ++i) usleep(20000);
+    ASSERT_EQ(0, access(sock.c_str(), F_OK));
+    auto count = [&] {
+        AcAxApplication app;
+        long n = -1;
+        return app.attach(std::string(), 1000) && app.documentsCount(n) ? n : -1;
+    };
+    ASSERT_EQ(count(), 1);
+    auto fromDesktop = [&](const std::string& name, std::string& out, double& seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        const int code = run("cd '" + t.path + "' && timeout 60 '" + exe + "' --listen '" + name + "' </dev/null", out);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return code;
+    };
+    std::string out;
+    double seconds = 0;
+    ASSERT_EQ(0, mkfifo(t.file("fifo.dxf").c_str(), 0600));
+    EXPECT_EQ(2, fromDesktop("fifo.dxf", out, seconds)) << out;
+    EXPECT_NE(out.find("cannot open fifo.dxf: "), std::string::npos) << out;
+    EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(count(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+
+    EXPECT_EQ(0, fromDesktop("new.dxf", out, seconds)) << out;
+    EXPECT_EQ("", out);
+    EXPECT_EQ(count(), 2);
+
+    ASSERT_EQ(0, kill(pid, SIGSTOP));
+    EXPECT_EQ(0, fromDesktop("other.dxf", out, seconds)) << out;
+    EXPECT_LT(seconds, 20.0) << out;
+    EXPECT_NE(out.find("the running CAD host does not answer; other.dxf opens in this one"), std::string::npos) << out;
+    EXPECT_NE(out.find("new drawing: other.dxf"), std::string::npos) << out;
+    ASSERT_EQ(0, kill(pid, SIGCONT));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(readText(t.file("host.txt")).find("cadhost:"), std::string::npos) << readText(t.file("host.txt"));
 }
 
 namespace {

@@ -51,8 +51,9 @@ public:
     AcAxApplication(const AcAxApplication&) = delete;
     AcAxApplication& operator=(const AcAxApplication&) = delete;
 
-    // Connects to the host listening at socketPath ("" = acAxSocketPath()).
-    int attach(const std::string& socketPath = std::string());
+    // Connects to the host listening at socketPath ("" = acAxSocketPath());
+    // a call not answered within replyWaitMs fails.
+    int attach(const std::string& socketPath = std::string(), int replyWaitMs = 120000);
     // Starts "cadhost --listen" plus extraArgs (cadhost "" = the cadhost
     // program beside this library, in the staged bin folder) with its standard
     // input empty, and connects once it answers (within timeoutMs; a host
@@ -79,6 +80,12 @@ public:
     int documentsAdd(const std::wstring& templateName, std::wstring* documentName = nullptr);
     // Documents.Open: the host opens the drawing (or makes it current) and comes to the front.
     int documentsOpen(const std::wstring& file, std::wstring* documentName = nullptr);
+    // A drawing opened from the desktop handed to the running host: it opens
+    // there (an absolute name that does not exist yet: a new drawing under
+    // it). 1 done; 0 the host refused (lastError says why); -1 no host, or
+    // one that did not answer within answerMs (stopped, stuck in a command):
+    // the caller opens the drawing itself.
+    int handOver(const std::wstring& file, int answerMs = 5000);
     int activeDocument(std::wstring& documentName);
     int documentHwnd(long long& hwnd);
     int sendCommand(const std::wstring& text);
@@ -113,7 +120,10 @@ ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
 ACAD_API bool acAxQuitRequested();
 // Connections that send nothing for this long are closed (default 30 s; 0 or
 // less restores it). At most 64 connections are kept: a new client closes
-// the one that has been quiet longest, never the other way round.
+// the one that has been quiet longest among those holding no object and
+// sending nothing, else waits until one ends; a connection in the middle of
+// a call is never closed for a newer one, and a client whose quiet
+// connection was closed as it sent a call connects again and sends it again.
 ACAD_API void acAxSetIdleTimeout(int ms);
 ACAD_API size_t acAxConnectionCount();
 ACAD_API const std::wstring& acAxHostError();

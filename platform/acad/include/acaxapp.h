@@ -94,6 +94,9 @@ enum AcAxDispId : DISPID {
     kAcAxDocsCount = 0x60020002,
     kAcAxDocsOpen = 0x60020003,
     kAcAxDocsAdd = 0x60020004,
+    // The host's own: Open, or for a name that does not exist yet a new
+    // drawing under it (a drawing started from the desktop by its new name).
+    kAcAxDocsOpenOrNew = 0x60020005,
     // Document
     kAcAxDocSendCommand = 63,
     kAcAxDocHwnd = 64,

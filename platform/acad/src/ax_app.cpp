@@ -76,6 +76,12 @@ public:
         VariantClear(&t);
         return s;
     }
+    // A path: one holding a NUL would name a file other than the one asked for.
+    std::wstring path(UINT i, const wchar_t* what) const {
+        std::wstring s = text(i, what);
+        if (s.find(L'\0') != std::wstring::npos) fail(std::wstring(what) + L" holds a NUL character.", E_INVALIDARG);
+        return s;
+    }
     long number(UINT i, const wchar_t* what) const {
         VARIANT t;
         VariantInit(&t);
@@ -495,7 +501,7 @@ protected:
             return S_OK;
         }
         case kAcAxDocExport: {
-            std::wstring file = a.text(0, L"The file name"), ext = a.text(1, L"The format");
+            std::wstring file = a.path(0, L"The file name"), ext = a.text(1, L"The format");
             const VARIANT& sv = a.need(2, L"The selection set");
             AxSet* set = sv.vt == VT_DISPATCH ? dynamic_cast<AxSet*>(sv.pdispVal) : nullptr;
             if (!set) fail(L"Export takes a selection set.", DISP_E_TYPEMISMATCH);
@@ -525,7 +531,7 @@ class AxDocuments : public AxObject {
 protected:
     const Member* members() const override {
         static const Member m[] = {{L"Count", kAcAxDocsCount}, {L"Add", kAcAxDocsAdd}, {L"Item", kAcAxDocsItem},
-                                   {L"Open", kAcAxDocsOpen},   {nullptr, 0}};
+                                   {L"Open", kAcAxDocsOpen},   {L"ZkOpenOrNew", kAcAxDocsOpenOrNew}, {nullptr, 0}};
         return m;
     }
     HRESULT call(DISPID id, WORD, const Args& a, VARIANT* r) override {
@@ -542,16 +548,17 @@ protected:
             fail(L"The index is out of range.", DISP_E_BADINDEX);
         }
         case kAcAxDocsAdd: {
-            std::wstring name = a.at(0) ? a.text(0, L"The template") : std::wstring();
+            std::wstring name = a.at(0) ? a.path(0, L"The template") : std::wstring();
             std::wstring why;
             AcApDocument* d = acAxNewDocument(name, why);
             if (!d) fail(why);
             setObject(r, newDocument(d));
             return S_OK;
         }
-        case kAcAxDocsOpen: {
+        case kAcAxDocsOpen:
+        case kAcAxDocsOpenOrNew: {
             std::wstring why;
-            AcApDocument* d = acAxOpenDocument(a.text(0, L"The file name"), why);
+            AcApDocument* d = acAxOpenDocument(a.path(0, L"The file name"), why, id == kAcAxDocsOpenOrNew);
             if (!d) fail(why);
             acAxFrameToFront();
             setObject(r, newDocument(d));
@@ -642,9 +649,10 @@ private:
         for (auto& b : m_bars) b->deleted = true;
         m_bars.clear();
         m_file = file;
-        std::ifstream in(file, std::ios::binary);
-        std::string line;
-        if (!in || !std::getline(in, line) || line != "ZKTOOLBARS 1") return;
+        std::string bytes, line;
+        if (!ZkReadNativeFile(file, bytes, (size_t)1 << 24)) return;
+        std::istringstream in(bytes);
+        if (!std::getline(in, line) || line != "ZKTOOLBARS 1") return;
         while (std::getline(in, line)) {
             std::vector<std::wstring> f = splitFields(line);
             if (f.size() == 4 && f[0] == L"bar") {
@@ -944,7 +952,7 @@ protected:
         case kAcAxAppLoadDVB:
         case kAcAxAppUnloadDVB: {
             // No VBA here: the project is recorded, as a test can see it.
-            std::wstring file = a.text(0, L"FileName");
+            std::wstring file = a.path(0, L"FileName");
             if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) fail(L"Cannot find " + file + L".");
             acedHostRecord((id == kAcAxAppLoadDVB ? L"LoadDVB " : L"UnloadDVB ") + file);
             return S_OK;

@@ -24,14 +24,14 @@ std::string cadhostBesideLibrary() {
     return slash == std::string::npos ? std::string("cadhost") : lib.substr(0, slash + 1) + "cadhost";
 }
 // Connects to a host of this user at path: the root proxy, or null with error set.
-IDispatch* connectTo(const std::string& path, std::wstring& error) {
+IDispatch* connectTo(const std::string& path, std::wstring& error, int replyWaitMs = 120000) {
     if (path.empty()) {
         error = L"No usable socket path for the CAD host.";
         return nullptr;
     }
     IDispatch* app = nullptr;
     std::wstring why;
-    if (FAILED(ZkConnectPrivateDispatch(path, &app, &why))) {
+    if (FAILED(ZkConnectPrivateDispatch(path, &app, &why, replyWaitMs))) {
         // Someone else's program is named as such; otherwise nobody answers.
         error = why.find(L"another user") != std::wstring::npos ? why : L"No CAD host answers at " + ZkFromUtf8(path) + L".";
         return nullptr;
@@ -62,11 +62,26 @@ void AcAxApplication::detach() {
     m_app = nullptr;
 }
 
-int AcAxApplication::attach(const std::string& socketPath) {
+int AcAxApplication::attach(const std::string& socketPath, int replyWaitMs) {
     detach();
     m_error.clear();
-    m_app = connectTo(socketPath.empty() ? acAxSocketPath() : socketPath, m_error);
+    m_app = connectTo(socketPath.empty() ? acAxSocketPath() : socketPath, m_error, replyWaitMs);
     return m_app ? 1 : 0;
+}
+
+int AcAxApplication::handOver(const std::wstring& file, int answerMs) {
+    // A short question first: a host that is stopped or stuck does not keep
+    // the desktop's start waiting; one that answers gets the time a large
+    // drawing takes to read.
+    long count = 0;
+    if (!attach(std::string(), answerMs) || !documentsCount(count)) {
+        detach();
+        return -1;
+    }
+    if (!attach()) return -1;
+    if (documentsCall(kAcAxDocsOpenOrNew, file, nullptr)) return 1;
+    if (!m_app) return -1;  // went away meanwhile
+    return 0;
 }
 
 int AcAxApplication::start(const std::string& cadhost, const std::vector<std::string>& extraArgs, int timeoutMs) {

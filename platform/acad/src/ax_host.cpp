@@ -2,6 +2,7 @@
 #include "rxmfcapi.h"
 #include "ax_host.h"
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
@@ -60,7 +61,7 @@ AcApDocument* acAxNewDocument(const std::wstring& name, std::wstring& why) {
     return curDoc();
 }
 
-AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why) {
+AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why, bool orNew) {
     AcApDocument* cur = curDoc();
     if (cur && cur->commandDepth() > 0) {
         why = L"The host is busy: a command is running.";
@@ -68,6 +69,21 @@ AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why) {
     }
     const std::string native = ZkNativePath(file);
     char* real = native.empty() ? nullptr : realpath(native.c_str(), nullptr);
+    if (!real && orNew && errno == ENOENT && !native.empty() && native[0] == '/') {
+        // Not there yet: a new drawing under that name, saved where it says when it is saved.
+        AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+        AcApDocument* named = nullptr;
+        for (; it && !it->done() && !named; it->step())
+            if (ZkNativePath(it->document()->fileName()) == native) named = it->document();
+        delete it;
+        if (named) {
+            if (named != curDoc()) acDocManager->activateDocument(named);
+            return named;
+        }
+        AcApDocument* made = acAxNewDocument(std::wstring(), why);
+        if (made) made->setFileName(ZkFromUtf8(native));
+        return made;
+    }
     if (!real) {
         why = L"Cannot find " + file + L".";
         return nullptr;

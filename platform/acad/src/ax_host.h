@@ -14,7 +14,9 @@ void acAxPostTyped(const std::wstring& text);
 AcApDocument* acAxNewDocument(const std::wstring& templateName, std::wstring& why);
 // The drawing in file made the current one, opened when it is not open yet
 // (a drawing opened from the desktop while the host runs); null with why set.
-AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why);
+// With orNew, an absolute name that does not exist yet gives a new drawing
+// under that name, as the host's own start does.
+AcApDocument* acAxOpenDocument(const std::wstring& file, std::wstring& why, bool orNew = false);
 // The main frame shown, restored when minimised, and made the active window.
 void acAxFrameToFront();
 // The window of the documents (the drawing view, inside the document's frame), or null.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -466,6 +468,91 @@ TEST_F(AxHost, ClientReconnectsAfterTheIdleClose) {
     stop = true;
     server.join();
     acAxSetIdleTimeout(0);
+}
+
+// A drawing opened from the desktop while the host runs: an existing one
+// opens there, one that does not exist yet is made there under its name, a
+// FIFO under a drawing's name is refused at once and leaves the host
+// answering, and a name holding a NUL is refused instead of opening the
+// part before it.
+TEST_F(AxHost, ADrawingHandedOverOpensOrIsMadeThereAndNamesThatAreNoDrawingsAreRefused) {
+    TempDir t;
+    const std::string kept = t.path + "/kept.dxf";
+    writeText(kept, "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+    ASSERT_EQ(0, mkfifo((t.path + "/fifo.dxf").c_str(), 0600));
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) acAxServe(5);
+    });
+    AcAxApplication app;
+    auto text = [&] { return ZkToUtf8(app.lastError()); };
+    long count = 0;
+    std::wstring name;
+    EXPECT_EQ(app.handOver(ZkFromUtf8(t.path + "/new.dxf")), 1) << text();
+    EXPECT_EQ(app.activeDocument(name), 1);
+    EXPECT_EQ(name, L"new.dxf");
+    EXPECT_EQ(access((t.path + "/new.dxf").c_str(), F_OK), -1) << "made, not saved";
+    EXPECT_EQ(app.handOver(ZkFromUtf8(kept)), 1) << text();
+    EXPECT_EQ(app.activeDocument(name), 1);
+    EXPECT_EQ(name, L"kept.dxf");
+    // The same names again choose their tabs.
+    EXPECT_EQ(app.handOver(ZkFromUtf8(t.path + "/new.dxf")), 1) << text();
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_EQ(count, 3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.handOver(ZkFromUtf8(t.path + "/fifo.dxf")), 0);
+    EXPECT_NE(text().find("not a regular file"), std::string::npos) << text();
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(count, 3);
+    for (const std::wstring& bad : {ZkFromUtf8(kept) + std::wstring(1, L'\0') + L"x", ZkFromUtf8(t.path + "/other") +
+                                                                                         std::wstring(1, L'\0') + L".dxf"}) {
+        EXPECT_EQ(app.documentsOpen(bad), 0);
+        EXPECT_NE(text().find("NUL"), std::string::npos) << text();
+        EXPECT_EQ(app.handOver(bad), 0);
+        EXPECT_NE(text().find("NUL"), std::string::npos) << text();
+    }
+    EXPECT_EQ(access((t.path + "/other").c_str(), F_OK), -1);
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_EQ(count, 3);
+    stop = true;
+    server.join();
+    // Nobody listens: the caller opens the drawing itself.
+    acAxStopListening();
+    EXPECT_EQ(app.handOver(ZkFromUtf8(kept)), -1);
+}
+
+// Many clients at once, each holding the documents while it opens one: every
+// one is served, none finds its connection closed under it, however many
+// there are beyond the connections the host keeps.
+TEST_F(AxHost, ManyClientsAtOnceAreEachServedWithoutAReset) {
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) acAxServe(5);
+    });
+    const int kClients = 300;
+    std::atomic<int> served{0};
+    std::vector<std::string> failures;
+    std::mutex failed;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] {
+            AcAxApplication app;
+            long count = 0;
+            bool visible = false;
+            // Documents.Count holds the documents object between its two calls.
+            if (app.attach(path) && app.documentsCount(count) && app.getVisible(visible) && app.documentsCount(count)) {
+                ++served;
+            } else {
+                std::lock_guard<std::mutex> l(failed);
+                failures.push_back(ZkToUtf8(app.lastError()));
+            }
+        });
+    for (auto& c : clients) c.join();
+    stop = true;
+    server.join();
+    EXPECT_EQ(served, kClients) << (failures.empty() ? std::string() : failures.front());
+    EXPECT_LE(acAxConnectionCount(), 64u);
 }
 
 namespace {

@@ -25,8 +25,10 @@ WIN_API int ZkConnectPrivate(const std::string& path, std::wstring& why);
 
 // Serves the root object to every connection at a path. Connections that send
 // nothing for the idle time and hold no object but the root are closed (their
-// clients connect again); at most 64 are kept, and a new client closes the one
-// that has been quiet longest, never the other way round.
+// clients connect again); at most 64 are kept: a new client closes the one
+// that has been quiet longest among those holding no object and sending
+// nothing, else waits in the listen queue until one ends. A connection in
+// the middle of a call is never closed for a newer one.
 class WIN_API ZkWireListener {
  public:
   ZkWireListener();

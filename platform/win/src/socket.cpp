@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +25,8 @@ namespace {
 // is closed; at most kMaxConns are kept.
 const int kDefaultIdleMs = 30000;
 const size_t kMaxConns = 64;
+// How long a connect waits while the listener's queue is full.
+const int kConnectWaitMs = 10000;
 
 long long NowMs() {
   timespec ts;
@@ -77,13 +80,29 @@ int ZkConnectPrivate(const std::string& path, std::wstring& why) {
     why = L"No usable socket path.";
     return -1;
   }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     why = L"Cannot make a socket: " + ZkFromUtf8(strerror(errno));
     return -1;
   }
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    why = L"Nothing answers at " + ZkFromUtf8(path) + L".";
+  // Without blocking: a listener whose queue stays full (stopped, stuck) is
+  // given up after a while instead of holding the caller for good.
+  const long long end = NowMs() + kConnectWaitMs;
+  for (;;) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN && NowMs() < end) {
+      usleep(5000);
+      continue;
+    }
+    why = errno == EAGAIN ? L"Nobody takes the connection at " + ZkFromUtf8(path) + L"."
+                          : L"Nothing answers at " + ZkFromUtf8(path) + L".";
+    close(fd);
+    return -1;
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    why = L"Cannot use the socket: " + ZkFromUtf8(strerror(errno));
     close(fd);
     return -1;
   }
@@ -133,8 +152,27 @@ struct ZkWireListener::Impl {
     conns.erase(conns.begin() + static_cast<long>(i));
   }
 
+  // The connection to close for a new client: the quietest holding no object
+  // but the root and with nothing of a call received (its client connects
+  // again at its next call). -1: none, and new clients wait in the listen
+  // queue until a connection ends.
+  long Evictable() const {
+    long best = -1;
+    for (size_t i = 0; i < conns.size(); ++i) {
+      const Conn& c = conns[i];
+      if (!c.in.empty() || c.server->References() > 1) continue;
+      int pending = 0;
+      if (ioctl(c.fd, FIONREAD, &pending) != 0 || pending > 0) continue;
+      if (best < 0 || c.last < conns[static_cast<size_t>(best)].last) best = static_cast<long>(i);
+    }
+    return best;
+  }
+
+  bool Full() const { return conns.size() >= kMaxConns && Evictable() < 0; }
+
   void AcceptAll() {
     for (;;) {
+      if (Full()) return;
       int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR) continue;
@@ -146,10 +184,12 @@ struct ZkWireListener::Impl {
         continue;
       }
       if (conns.size() >= kMaxConns) {
-        size_t quietest = 0;
-        for (size_t i = 1; i < conns.size(); ++i)
-          if (conns[i].last < conns[quietest].last) quietest = i;
-        CloseConn(quietest);
+        const long quietest = Evictable();
+        if (quietest < 0) {
+          close(fd);  // cannot happen: Full() was checked
+          return;
+        }
+        CloseConn(static_cast<size_t>(quietest));
       }
       conns.push_back(Conn{fd, std::string(), NowMs(), std::unique_ptr<ZkDispatchServer>(new ZkDispatchServer(root))});
     }
@@ -306,7 +346,10 @@ int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>
   long long end = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
   for (;;) {
     std::vector<pollfd> fds;
-    fds.push_back(pollfd{h.listenFd, POLLIN, 0});
+    // While every place is taken by a busy connection, new clients wait in
+    // the listen queue (a negative descriptor is left out of the poll).
+    const bool full = h.Full();
+    fds.push_back(pollfd{full ? -1 : h.listenFd, POLLIN, 0});
     std::vector<int> connFds;
     for (auto& c : h.conns) {
       fds.push_back(pollfd{c.fd, POLLIN, 0});
@@ -342,7 +385,7 @@ int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>
         }
       }
       if (h.listenFd < 0) return 1;  // a call stopped the listener
-      if (fds[0].revents) h.AcceptAll();
+      if (!full && fds[0].revents) h.AcceptAll();
       if (waitFd >= 0 && fds.back().revents) return 2;
     }
     h.CloseIdle();

@@ -449,11 +449,15 @@ struct Connection {
     broken = false;
     generation++;
   }
-  // Sends one frame and, when wanted, reads one reply frame.
-  HRESULT Exchange(const std::string& payload, std::string* reply) {
+  // Sends one frame and, when wanted, reads one reply frame. `unanswered`:
+  // the server closed the connection without a byte of a reply, as a
+  // listener closes a quiet connection to make room before it read the call.
+  HRESULT Exchange(const std::string& payload, std::string* reply, bool* unanswered = nullptr) {
+    if (unanswered) *unanswered = false;
     if (broken) return RPC_E_DISCONNECTED;
     if (!ZkWireWriteAll(fd, ZkWireFrame(payload), 30000)) {
       broken = true;
+      if (unanswered) *unanswered = in.empty();
       return RPC_E_DISCONNECTED;
     }
     if (!reply) return S_OK;
@@ -478,6 +482,7 @@ struct Connection {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         broken = true;
+        if (unanswered) *unanswered = in.empty() && (n == 0 || errno == ECONNRESET);
         return RPC_E_DISCONNECTED;
       }
       in.append(buf, static_cast<size_t>(n));
@@ -536,7 +541,14 @@ class Proxy : public ZkDispatchObject {
       m_conn->Refresh();
       // Only the root lives on in a connection made again.
       if (m_ref != kRoot && m_gen != m_conn->generation) return RPC_E_DISCONNECTED;
-      hr = m_conn->Exchange(w.out, &reply);
+      bool unanswered = false;
+      hr = m_conn->Exchange(w.out, &reply, &unanswered);
+      // A call of the root on a connection closed before the server read it
+      // goes again, once, on a new connection.
+      if (unanswered && m_ref == kRoot && m_conn->reopen) {
+        m_conn->Refresh();
+        if (!m_conn->broken) hr = m_conn->Exchange(w.out, &reply);
+      }
     }
     if (FAILED(hr)) return hr;
     Reader r(reply);
