@@ -589,6 +589,18 @@ TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   cairo_surface_t* reference = x_.Screenshot();
   ASSERT_NE(reference, nullptr);
+  cairo_surface_write_to_png(reference, dir_.file("prompt.png").c_str());
+  // while it is being placed only the drag shows the rectangle: with the
+  // cursor off the view no copy of it stays where the run drew it
+  {
+    cairo_surface_t* blank = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
+    cairo_t* cr = cairo_create(blank);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    EXPECT_LT(InkIn(reference, blank, 300, 150, 1100, 650), 40) << "a copy of the rectangle stays in the view; screenshots in " << dir_.path;
+    cairo_surface_destroy(blank);
+  }
   // the rectangle's corner follows the cursor: its top side lies right of
   // and above it, wherever it goes
   const At at[] = {{450, 450}, {750, 650}};

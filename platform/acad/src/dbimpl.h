@@ -345,6 +345,10 @@ inline void zkNoteEdit(AcDbDatabase* db) {
 }
 void zkNoteWrite(AcDbStub* stub);
 void zkNoteCreate(AcDbStub* stub);
+// An entity undrawn (acedRedraw mode 2) stays off the screen until it is
+// redrawn, changes or the whole screen is redrawn (null: every entity).
+bool zkIsUndrawn(const AcDbStub* stub);
+void zkRedrawn(const AcDbStub* stub);
 // Whether a write to this database is allowed now (document locks).
 Acad::ErrorStatus zkCheckWriteLock(AcDbDatabase* db);
 // Object open primitives shared with transactions.

@@ -1,5 +1,6 @@
 // Jigs and drags answered from the typed input, redraws the host records,
 // and commands run from lists of answers (acedCmd), with the host's DRAWORDER.
+#include <unordered_set>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -345,6 +346,18 @@ std::vector<AcEdDragSample>& acedHostDragLog() {
     return log;
 }
 
+namespace {
+std::unordered_set<const AcDbStub*>& undrawn() {
+    static std::unordered_set<const AcDbStub*> set;
+    return set;
+}
+}  // namespace
+bool zkIsUndrawn(const AcDbStub* s) { return !undrawn().empty() && undrawn().count(s) != 0; }
+void zkRedrawn(const AcDbStub* s) {
+    if (!s) undrawn().clear();
+    else if (!undrawn().empty()) undrawn().erase(s);
+}
+
 int acedRedraw(const ads_name ent, int mode) {
     if (mode < 0 || mode > 4) return RTERROR;
     AcEdRedrawRecord r;
@@ -353,6 +366,11 @@ int acedRedraw(const ads_name ent, int mode) {
         if (mode == 0) return RTERROR;   // the whole screen only
         if (acdbGetObjectId(r.id, ent) != Acad::eOk || r.id.isNull()) return RTERROR;
     }
+    // an undrawn entity leaves the screen (a drag then shows it alone)
+    const size_t before = undrawn().size();
+    if (mode == 2 && !r.id.isNull()) undrawn().insert(r.id.stub());
+    if (mode == 1 || (mode == 0 && r.id.isNull())) zkRedrawn(r.id.stub());
+    if (undrawn().size() != before) zkEdPictureStale();
     acedHostRedrawLog().push_back(r);
     return RTNORM;
 }

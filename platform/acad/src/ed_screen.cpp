@@ -552,7 +552,11 @@ void sizePicture(Picture& pic, HDC like, int w, int h) {
 // Model space rendered into the kept picture at the camera of now.
 void renderPicture(HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
   sizePicture(g_pic, like, w, h);
-  zkgs::paint(g_pic.dc, frameFor(w, h, c), [db](zkgs::Feed& feed) { eachModelEntity(db, [&](AcDbEntity* e) { feed.entity(e); }); });
+  zkgs::paint(g_pic.dc, frameFor(w, h, c), [db](zkgs::Feed& feed) {
+    eachModelEntity(db, [&](AcDbEntity* e) {
+      if (!zkIsUndrawn(e->objectId().stub())) feed.entity(e);
+    });
+  });
   g_pic.cx = c.cx, g_pic.cy = c.cy, g_pic.scale = c.scale;
   g_pic.serial = db->impl()->serial;
   g_pic.edits = db->impl()->edits;
@@ -1187,6 +1191,11 @@ bool zkEdCloseDrawingsOnScreen() {
     }
   }
   return true;
+}
+
+void zkEdPictureStale() {
+  g_pic.valid = false;
+  if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
 }
 
 void acedHostRedrawView() {

@@ -93,3 +93,5 @@ private:
 // A jig's prompt shown on the command line pane while the drag runs (it is
 // printed with the pick, as headless); cleared by the next output.
 void zkEdShowPromptAhead(const std::wstring& prompt);
+// The drawing view paints its picture anew (what it shows changed outside any edit).
+void zkEdPictureStale();

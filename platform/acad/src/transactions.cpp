@@ -77,8 +77,15 @@ static void record(AcDbStub* s, bool isNew) {
     }
     top.records.push_back(std::move(r));
 }
-void zkNoteWrite(AcDbStub* s) { record(s, false); }
-void zkNoteCreate(AcDbStub* s) { record(s, true); }
+// A change draws the entity again, as AutoCAD's display shows what changed.
+void zkNoteWrite(AcDbStub* s) {
+    if (s) zkRedrawn(s);
+    record(s, false);
+}
+void zkNoteCreate(AcDbStub* s) {
+    if (s) zkRedrawn(s);
+    record(s, true);
+}
 
 AcTransaction* AcTransactionManager::startTransaction() {
     TrLevel l;
