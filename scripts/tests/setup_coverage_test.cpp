@@ -55,7 +55,7 @@ const std::map<std::string, std::string>& KnownPrograms() {
   static const std::map<std::string, std::string> m = {
       {"xprop", "x11-utils"},       {"xwininfo", "x11-utils"},     {"xdotool", "xdotool"},
       {"xclip", "xclip"},           {"Xvfb", "xvfb"},              {"weston", "weston"},
-      {"cupsd", "cups-daemon"},     {"lpstat", "cups-client"},     {"soffice", "libreoffice-core-nogui"},
+      {"cupsd", "cups-daemon"},     {"lpstat", "cups-client"},     {"soffice", "libreoffice-core"},
       {"rsvg-convert", "librsvg2-bin"}, {"pdftoppm", "poppler-utils"}, {"pdftotext", "poppler-utils"},
       {"pdfinfo", "poppler-utils"}, {"import", "imagemagick"},     {"convert", "imagemagick"},
       {"wmf2svg", "libwmf-bin"},    {"gio", "libglib2.0-bin"},     {"xdg-mime", "xdg-utils"},
@@ -76,9 +76,8 @@ const std::map<std::string, std::string>& KnownPrograms() {
 // which its Calc and Writer packages depend on; convert is ImageMagick 6's).
 const std::map<std::string, std::vector<std::string>>& BroughtBy() {
   static const std::map<std::string, std::vector<std::string>> m = {
-      {"libreoffice-core-nogui", {"libreoffice-calc-nogui", "libreoffice-writer-nogui"}},
-      {"libreoffice-core", {"libreoffice-calc-nogui", "libreoffice-writer-nogui"}},
-      {"libreoffice-common", {"libreoffice-calc-nogui", "libreoffice-writer-nogui"}},
+      {"libreoffice-core", {"libreoffice-calc", "libreoffice-writer"}},
+      {"libreoffice-common", {"libreoffice-calc", "libreoffice-writer"}},
       {"imagemagick-6.q16", {"imagemagick"}},
       {"python3-minimal", {"python3"}},
       {"python3.11-minimal", {"python3"}},

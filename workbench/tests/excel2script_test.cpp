@@ -37,6 +37,7 @@
 #include "scoped_env.h"
 #include "screen_place_support.h"
 #include "workbench_test_util.h"
+#include "xserver.h"
 
 namespace excel2script_test {
 
@@ -620,15 +621,22 @@ TEST_F(StripLiveTest, WithoutLibreOfficeTheStripFallsBackToFilesWithOneMessage) 
   EXPECT_TRUE(zklive::Attach(false));
 }
 
-// The user's own LibreOffice: the set-up's setting in the user's profile,
-// then Calc started as the desktop's menu entry starts it (its command
-// line), with the test's own home and profile: the strip reads exactly the
-// selection in the workbook open there, on the pipe the profile names.
+// The user's own LibreOffice with its windows, on a private X server with a
+// window manager: the set-up's setting in the user's profile, then Calc
+// started as the desktop's menu entry starts it (its command line, the
+// workbook as the file it opens), with the test's own home and profile. The
+// workbook shows; a range is selected with a real mouse drag between two
+// cells found by their fill in the server's pixels; the strip reads exactly
+// that selection, on the pipe the profile names.
 class StripUsersOfficeTest : public StripTest {
  protected:
   void SetUp() override {
     if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!ZkXServer::Installed() || !ZkXServer::WindowManagerInstalled())
+      GTEST_SKIP() << "Xvfb and openbox are not installed (scripts/setup)";
     StripTest::SetUp();
+    ASSERT_TRUE(x_.Start());
+    ASSERT_TRUE(x_.StartWindowManager());
     home_ = File("home");
     ASSERT_EQ(0, mkdir(home_.c_str(), 0700));
     env_.emplace_back(new ZkScopedEnv("HOME", home_));
@@ -649,8 +657,8 @@ class StripUsersOfficeTest : public StripTest {
     StripTest::TearDown();
   }
   // The command of the desktop's entry for Calc (the full suite's own entry,
-  // else the start centre's Calc action), opening no file.
-  static std::vector<std::string> CalcEntry() {
+  // else the start centre's Calc action), its file field the given file.
+  static std::vector<std::string> CalcEntry(const std::string& file) {
     const struct {
       const char *desktop, *group;
     } entries[] = {{"/usr/share/applications/libreoffice-calc.desktop", "[Desktop Entry]"},
@@ -663,8 +671,10 @@ class StripUsersOfficeTest : public StripTest {
         if (group != e.group || line.compare(0, 5, "Exec=") != 0) continue;
         std::vector<std::string> words;
         std::istringstream split(line.substr(5));
-        for (std::string w; split >> w;)
-          if (w.size() != 2 || w[0] != '%') words.push_back(w);  // field codes: no file
+        for (std::string w; split >> w;) {
+          if (w == "%U" || w == "%u" || w == "%F" || w == "%f") words.push_back(file);
+          else if (w.size() != 2 || w[0] != '%') words.push_back(w);
+        }
         return words;
       }
     }
@@ -677,6 +687,9 @@ class StripUsersOfficeTest : public StripTest {
     if (office_ != 0) return;
     setpgid(0, 0);
     ZkEndWithParent(parent, SIGKILL);
+    setenv("DISPLAY", x_.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZK_HEADLESS");
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(out, 2);
@@ -688,31 +701,98 @@ class StripUsersOfficeTest : public StripTest {
   }
   // The office's launcher still runs.
   bool Running() { return office_ > 0 && waitpid(office_, nullptr, WNOHANG) == 0; }
+  // The middle of the screen's pixels of exactly this colour, or (-1, -1).
+  static CPoint Patch(cairo_surface_t* shot, uint32_t rgb) {
+    cairo_surface_flush(shot);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(shot); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(shot); ++x)
+        if ((*(const uint32_t*)(data + (size_t)y * stride + 4 * x) & 0xFFFFFF) == rgb) sx += x, sy += y, ++n;
+    return n < 20 ? CPoint(-1, -1) : CPoint((int)(sx / n), (int)(sy / n));
+  }
 
+  ZkXServer x_;
   std::string home_, pipe_;
   pid_t office_ = -1;
   std::vector<std::unique_ptr<ZkScopedEnv>> env_;
 };
 
-TEST_F(StripUsersOfficeTest, TheStripReadsTheSelectionInTheUsersOwnCalc) {
+TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCalc) {
+  // B1 red and C2 blue, as the user's workbook happens to have them
+  int status = -1;
+  const std::string filled = Python(
+      "import sys, openpyxl\n"
+      "from openpyxl.styles import PatternFill\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "ws = wb['Data']\n"
+      "ws['B1'].fill = PatternFill(fill_type='solid', start_color='FFFF0000', end_color='FFFF0000')\n"
+      "ws['C2'].fill = PatternFill(fill_type='solid', start_color='FF0000FF', end_color='FF0000FF')\n"
+      "wb.save(sys.argv[1])\n",
+      book_, &status);
+  ASSERT_EQ(0, status) << filled;
   std::wstring why;
   ASSERT_TRUE(zklive::ConnectUsersOffice(&why)) << ZkToUtf8(why);  // the set-up's step
   pipe_ = zklive::PipeName();
-  const std::vector<std::string> entry = CalcEntry();
+  const std::vector<std::string> entry = CalcEntry(book_);
   ASSERT_FALSE(entry.empty()) << "no desktop entry for Calc";
   StartFromTheMenuEntry(entry);
   // The first start in a new profile restarts once; a busy machine is slow.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  std::string window;
+  while ((window = x_.Run("xdotool search --onlyvisible --name 'book.xlsx'")).empty() && Running() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_FALSE(window.empty()) << "Calc showed no window of the workbook; it printed: " << ReadBytes(File("office.log"));
+  // A first start shows its tip of the day over the sheet: closed as the user
+  // closes it (its OK is the default button).
+  std::string tip;
+  for (int look = 0; look < 30 && tip.empty(); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tip = x_.Run("xdotool search --onlyvisible --name '^Tip of the Day'");
+  }
+  if (!tip.empty()) {
+    x_.Run("xdotool windowactivate --sync " + tip.substr(0, tip.find('\n')) + " key Return");
+    for (int look = 0; look < 50 && !x_.Run("xdotool search --onlyvisible --name '^Tip of the Day'").empty(); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  x_.Run("xdotool windowactivate --sync " + window.substr(0, window.find('\n')));
+  CPoint b1(-1, -1), c2(-1, -1);
+  for (int look = 0; look < 100 && (b1.x < 0 || c2.x < 0); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    b1 = Patch(shot, 0xFF0000);
+    c2 = Patch(shot, 0x0000FF);
+    cairo_surface_write_to_png(shot, File("calc.png").c_str());
+    cairo_surface_destroy(shot);
+  }
+  ASSERT_GE(b1.x, 0) << "no red cell B1 on screen; " << File("calc.png");
+  ASSERT_GE(c2.x, 0) << "no blue cell C2 on screen; " << File("calc.png");
+  ASSERT_LT(b1.x, c2.x);
+  ASSERT_LT(b1.y, c2.y);
   bool attached = false;
   while (!(attached = zklive::Attach(false)) && Running() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(attached) << "LibreOffice did not answer on " << pipe_ << "; it printed: " << ReadBytes(File("office.log"));
   EXPECT_EQ(zklive::PipeName(), pipe_);
-  // The workbook the user has open there; hidden: LibreOffice without its
-  // desktop parts (the test machine's) cannot draw a Calc view.
-  zklive::Doc doc = zklive::Open(ZkFromUtf8(book_), true);
-  ASSERT_TRUE(doc);
-  ASSERT_TRUE(doc.Select(1, zklive::Area{1, 2, 2, 3}));  // B1:C2, as the user selects
+
+  // B1 to C2 dragged with the mouse, as the user selects
+  auto xdo = [&](const std::string& what) {
+    x_.Run("xdotool " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  };
+  xdo("mousemove " + std::to_string(b1.x) + " " + std::to_string(b1.y));
+  xdo("mousedown 1");
+  xdo("mousemove " + std::to_string((b1.x + c2.x) / 2) + " " + std::to_string((b1.y + c2.y) / 2));
+  xdo("mousemove " + std::to_string(c2.x) + " " + std::to_string(c2.y));
+  xdo("mouseup 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, File("selected.png").c_str());
+  cairo_surface_destroy(shot);
   CWinApp app(L"wb");
   OpenEditor(app);
   OpenStrip();
