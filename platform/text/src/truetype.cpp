@@ -59,6 +59,8 @@ struct Face {
   bool fixedPitch = false;
   // advances of characters already measured, by size (1/64 units) and character
   std::map<std::pair<long long, wchar_t>, double> advances;
+  // by character below 0x10000: 0 not asked yet, 1 the face has it, 2 not
+  std::vector<unsigned char> has;
 };
 
 std::mutex g_mutex;
@@ -165,10 +167,19 @@ Face* LoadFace(const std::string& name, bool requireFamily, bool bold = false, b
   return f;
 }
 
-bool Covers(const Face* f, const std::wstring& text) {
+bool Covers(Face* f, const std::wstring& text) {
   if (!f || !f->charset) return false;
-  for (wchar_t c : text)
-    if (!std::iswspace(c) && !FcCharSetHasChar(f->charset, (FcChar32)c)) return false;
+  for (wchar_t c : text) {
+    if (std::iswspace(c)) continue;
+    if ((unsigned)c >= 0x10000) {
+      if (!FcCharSetHasChar(f->charset, (FcChar32)c)) return false;
+      continue;
+    }
+    if (f->has.empty()) f->has.resize(0x10000, 0);
+    unsigned char& known = f->has[(unsigned)c];
+    if (!known) known = FcCharSetHasChar(f->charset, (FcChar32)c) ? 1 : 2;
+    if (known == 2) return false;
+  }
   return true;
 }
 
@@ -463,6 +474,8 @@ struct SizedFace {
 };
 
 std::map<std::pair<Face*, double>, SizedFace*>& g_sized = *new std::map<std::pair<Face*, double>, SizedFace*>;
+// Faces as MeasureTrueType measures them, kept as long as the faces.
+std::map<Face*, SizedFace*>& g_measured = *new std::map<Face*, SizedFace*>;
 // What is kept is bounded: past these all is dropped and made again as asked.
 size_t g_glyphBytes = 0;
 const size_t kMaxGlyphBytes = 32 << 20;
@@ -534,6 +547,27 @@ CharGlyph* GlyphOf(SizedFace* sf, unsigned c) {
     return &sf->ascii[c];
   }
   return &(sf->chars[c] = out);
+}
+
+// A text's glyphs as cairo lays the text out on sf: advances summed from the
+// pen (penX, penY), which ends after the text. False when cairo refuses a
+// character (a text holding one draws nothing).
+bool LayOutGlyphs(SizedFace* sf, const std::wstring& text, std::vector<cairo_glyph_t>& glyphs, double& penX, double& penY) {
+  glyphs.clear();
+  for (wchar_t wc : text) {
+    unsigned c = (unsigned)wc;
+    if (c == 0) break;  // the end of the text as cairo reads it
+    if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) c = 0xFFFD;
+    const CharGlyph* g = GlyphOf(sf, c);
+    if (!g) {
+      glyphs.clear();
+      return false;
+    }
+    glyphs.push_back(cairo_glyph_t{g->index, penX, penY});
+    penX += g->dx;
+    penY += g->dy;
+  }
+  return true;
 }
 
 // A glyph's mask: the glyph drawn in white on black by cairo, as it is
@@ -745,16 +779,26 @@ Extents MeasureTrueType(const std::wstring& face, const std::wstring& rawText, d
   std::lock_guard<std::mutex> lock(g_mutex);
   Face* f = PickFace(face, text);
   if (!f || !f->face) return e;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_font_face(cr, f->face);
   const double em = 100.0;
-  cairo_set_font_size(cr, em);
-  std::string utf8 = ToUtf8(text);
+  // The scaled font a fresh context on a small surface measures with, and
+  // the glyphs it gave earlier texts.
+  SizedFace*& sf = g_measured[f];
+  if (!sf) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_font_face(cr, f->face);
+    cairo_set_font_size(cr, em);
+    sf = new SizedFace;
+    sf->font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  // Laid out from (0, 0), as cairo measures a text.
+  thread_local std::vector<cairo_glyph_t> glyphs;
+  double penX = 0, penY = 0;
+  LayOutGlyphs(sf, text, glyphs, penX, penY);
   cairo_text_extents_t te;
-  cairo_text_extents(cr, utf8.c_str(), &te);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  cairo_scaled_font_glyph_extents(sf->font, glyphs.data(), (int)glyphs.size(), &te);
   // Drawing units per font unit at this em: the capital height is height.
   double k = height / (f->capRatio * em);
   e.left = te.x_bearing * k * widthFactor;
@@ -870,24 +914,10 @@ bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& raw
   // Laid out as cairo lays out the text: advances summed from the pen, which
   // stands where the path's fixed point puts it.
   thread_local std::vector<cairo_glyph_t> glyphs;
-  glyphs.clear();
   double penX = 0, penY = 0;
   cairo_move_to(cr, 0, 0);
   cairo_get_current_point(cr, &penX, &penY);
-  bool drawn = true;
-  for (wchar_t wc : ExpandControlCodes(rawText, false)) {
-    unsigned c = (unsigned)wc;
-    if (c == 0) break;  // the end of the text as cairo reads it
-    if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) c = 0xFFFD;
-    const CharGlyph* g = GlyphOf(it->second, c);
-    if (!g) {
-      drawn = false;
-      break;
-    }
-    glyphs.push_back(cairo_glyph_t{g->index, penX, penY});
-    penX += g->dx;
-    penY += g->dy;
-  }
+  const bool drawn = LayOutGlyphs(it->second, ExpandControlCodes(rawText, false), glyphs, penX, penY);
   if (drawn && !glyphs.empty()) {
     cairo_show_glyphs(cr, glyphs.data(), (int)glyphs.size());
     cairo_move_to(cr, penX, penY);  // after the text, as cairo leaves it
