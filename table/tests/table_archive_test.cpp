@@ -448,23 +448,28 @@ TEST(TableArchive, FillerCellsCountAgainstTheWholeFile) {
   CTableParam one;
   ASSERT_EQ(1, LoadBytes(one, FillerTable(40, 40)));
   EXPECT_EQ(40, one[39].GetSize());
-  // 256 x 256 from a table of 124 bytes is refused.
-  EXPECT_EQ(0, LoadBytes(one, FillerTable(256, 256)));
-  EXPECT_EQ(0, one.GetSize());
-  // Forty tables of 50 x 50 (104,000 filler cells, heights and widths): the
-  // read stops at the first table beyond the archive's fixed allowance of
-  // 65,536 such items, and a file made larger by stored tables in front
-  // gains no allowance from its size.
+  // Each made cell weighs 16 items of the allowance: 63 x 63 is made, 64 x 64
+  // and 255 x 255 (200 MB of cells from a table of 124 bytes) are refused.
+  ASSERT_EQ(1, LoadBytes(one, FillerTable(63, 63)));
+  EXPECT_EQ(63, one[62].GetSize());
+  for (int n : {64, 255, 256}) {
+    EXPECT_EQ(0, LoadBytes(one, FillerTable(n, n))) << n;
+    EXPECT_EQ(0, one.GetSize()) << n;
+  }
+  // Forty tables of 20 x 20 (16,000 filler cells, each weighing 16 items,
+  // and their heights and widths): the read stops at the first table beyond
+  // the archive's fixed allowance of 65,536 such items, and a file made
+  // larger by stored tables in front gains no allowance from its size.
   CTableParam padded = RichTable();
   const Bytes padding = StoreBytes(padded);
   for (int tables : {0, 200}) {
     Fixture f;
     for (int i = 0; i < tables; i++) f.raw(padding);
-    for (int i = 0; i < 40; i++) f.raw(FillerTable(50, 50));
+    for (int i = 0; i < 40; i++) f.raw(FillerTable(20, 20));
     TableRun run;
     run.count = tables + 40;
     EXPECT_EQ(0, LoadBytes(run, f.b)) << tables;
-    EXPECT_EQ(tables + 25, run.read) << tables;
+    EXPECT_EQ(tables + 10, run.read) << tables;
   }
   // Tables that store their cells pass however many there are.
   Fixture g;

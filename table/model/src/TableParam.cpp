@@ -6,6 +6,7 @@
 #include <DataFile.h>
 #include <StringOpr.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ArchiveGuard.h"
@@ -519,12 +520,18 @@ bool AllFinite(const CDoubleArray& a) {
   return true;
 }
 
+// A cell made on normalising weighs as much as this many heights: with its
+// font, lines, parameters and texts it takes over a kilobyte, and a table of
+// a few bytes asking for 255 x 255 of them took 200 MB and half a second.
+const long long kFillerCellWeight = 16;
+
 ULONGLONG MadeOnNormalising(const CTableParam& t) {
   if (t.nRow < 0 || t.nCol < 0) return 0;  // refused by NormaliseRead
-  long long held = t.arRowHeight.GetSize() + t.arColWidth.GetSize();
-  for (INT_PTR r = 0; r < t.GetSize(); r++) held += t.GetAt(r).GetSize();
-  const long long wanted = (long long)t.nRow * t.nCol + t.nRow + t.nCol;
-  return wanted > held ? (ULONGLONG)(wanted - held) : 0;
+  long long heldCells = 0;
+  for (INT_PTR r = 0; r < t.GetSize(); r++) heldCells += t.GetAt(r).GetSize();
+  const long long cells = std::min((long long)t.nRow * t.nCol - heldCells, 1LL << 40);
+  const long long sizes = (long long)t.nRow + t.nCol - t.arRowHeight.GetSize() - t.arColWidth.GetSize();
+  return (ULONGLONG)((cells > 0 ? cells * kFillerCellWeight : 0) + (sizes > 0 ? sizes : 0));
 }
 
 }  // namespace
