@@ -1001,7 +1001,7 @@ private:
             k = m_layers.size();
             m_layers.push_back(Layer{style, {}});
             m_lastLayer[style] = k + 1;
-            if (k == 0) put("<g class=\"s"), num((double)style), put("\">\n");
+            if (k == 0) put("<g class=\"s"), whole(style), put("\">\n");
         }
         note(b, k, filled);
         m_out = k == 0 ? &m_buf : &m_layers[k].out;
@@ -1011,7 +1011,7 @@ private:
         if (m_layers.empty()) return;
         put("</g>\n");   // layer 0's
         for (size_t k = 1; k < m_layers.size(); ++k) {
-            put("<g class=\"s"), num((double)m_layers[k].style), put("\">\n");
+            put("<g class=\"s"), whole(m_layers[k].style), put("\">\n");
             m_buf += m_layers[k].out;
             put("</g>\n");
             if (m_buf.size() > kChunk) drain();
@@ -1093,7 +1093,7 @@ private:
             g.id = ++m_glyphIds;
             // Written where layer 0's group is not open.
             if (!m_layers.empty()) put("</g>\n");
-            put("<defs><path id=\"g"), num((double)g.id), put("\" d=\"");
+            put("<defs><path id=\"g"), whole(g.id), put("\" d=\"");
             for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
                 const cairo_path_data_t* d = &path->data[i];
                 auto xy = [&](int k) {
@@ -1108,7 +1108,7 @@ private:
                 }
             }
             put("\"/></defs>\n");
-            if (!m_layers.empty()) put("<g class=\"s"), num((double)m_layers[0].style), put("\">\n");
+            if (!m_layers.empty()) put("<g class=\"s"), whole(m_layers[0].style), put("\">\n");
         }
         cairo_path_destroy(path);
         return g;
@@ -1120,7 +1120,7 @@ private:
         const bool one = m_uses.size() == 1;
         if (!one) put("<g transform=\"translate("), num(x0), put(","), num(y0), put(")\">");
         for (const Use& u : m_uses) {
-            put("<use xlink:href=\"#g"), num((double)u.glyph->id), put("\"");
+            put("<use xlink:href=\"#g"), whole(u.glyph->id), put("\"");
             const double dx = one ? u.x : u.x - x0, dy = one ? u.y : u.y - y0;
             if (std::fabs(dx) >= 0.005) put(" x=\""), num(dx), put("\"");
             if (std::fabs(dy) >= 0.005) put(" y=\""), num(dy), put("\"");
@@ -1183,6 +1183,10 @@ private:
         }
         if (e - b == 2 && b[0] == '-' && b[1] == '0') b[0] = '0', e = b + 1;
         m_out->append(b, e);
+    }
+    void whole(size_t v) {
+        char b[24];
+        m_out->append(b, std::to_chars(b, b + sizeof b, v).ptr);
     }
     void point(const AcGePoint2d& p) {
         num(m_fit.px(p.x));

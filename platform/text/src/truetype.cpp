@@ -869,6 +869,40 @@ struct LookKey {
 };
 std::map<LookKey, SizedFace*>& g_looks = *new std::map<LookKey, SizedFace*>;
 const size_t kMaxLooks = 256;
+
+// The look of a face at an em on cr as its matrix stands, made cr's font;
+// null when cairo has no font for it. The caller holds g_mutex.
+SizedFace* LookOf(cairo_t* cr, Face* f, double em) {
+  // The scaled font cairo would make here: the target's options under the context's.
+  thread_local cairo_font_options_t* options = cairo_font_options_create();
+  thread_local cairo_font_options_t* own = cairo_font_options_create();
+  cairo_surface_get_font_options(cairo_get_group_target(cr), options);
+  cairo_get_font_options(cr, own);
+  cairo_font_options_merge(options, own);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const LookKey key{f, em, m.xx, m.yx, m.xy, m.yy, cairo_font_options_hash(options)};
+  auto it = g_looks.find(key);
+  if (it != g_looks.end()) {
+    cairo_set_scaled_font(cr, it->second->font);
+    return it->second;
+  }
+  if (g_looks.size() >= kMaxLooks) {
+    for (auto& l : g_looks) {
+      cairo_scaled_font_destroy(l.second->font);
+      delete l.second;
+    }
+    g_looks.clear();
+  }
+  cairo_set_font_face(cr, f->face);
+  cairo_set_font_size(cr, em);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return nullptr;
+  auto* look = new SizedFace;
+  look->font = cairo_scaled_font_reference(font);
+  g_looks.emplace(key, look);
+  return look;
+}
 }  // namespace
 
 bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
@@ -879,37 +913,10 @@ bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& raw
   if (!f) return false;
   cairo_rotate(cr, -angle);
   cairo_scale(cr, widthFactor, 1.0);
-  // The scaled font cairo would make here: the target's options under the context's.
-  thread_local cairo_font_options_t* options = cairo_font_options_create();
-  thread_local cairo_font_options_t* own = cairo_font_options_create();
-  cairo_surface_get_font_options(cairo_get_group_target(cr), options);
-  cairo_get_font_options(cr, own);
-  cairo_font_options_merge(options, own);
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  const double em = height / f->capRatio;
-  const LookKey key{f, em, m.xx, m.yx, m.xy, m.yy, cairo_font_options_hash(options)};
-  auto it = g_looks.find(key);
-  if (it == g_looks.end()) {
-    if (g_looks.size() >= kMaxLooks) {
-      for (auto& l : g_looks) {
-        cairo_scaled_font_destroy(l.second->font);
-        delete l.second;
-      }
-      g_looks.clear();
-    }
-    cairo_set_font_face(cr, f->face);
-    cairo_set_font_size(cr, em);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-      cairo_restore(cr);
-      return false;
-    }
-    auto* look = new SizedFace;
-    look->font = cairo_scaled_font_reference(font);
-    it = g_looks.emplace(key, look).first;
-  } else {
-    cairo_set_scaled_font(cr, it->second->font);
+  SizedFace* look = LookOf(cr, f, height / f->capRatio);
+  if (!look) {
+    cairo_restore(cr);
+    return false;
   }
   // Laid out as cairo lays out the text: advances summed from the pen, which
   // stands where the path's fixed point puts it.
@@ -917,7 +924,7 @@ bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& raw
   double penX = 0, penY = 0;
   cairo_move_to(cr, 0, 0);
   cairo_get_current_point(cr, &penX, &penY);
-  const bool drawn = LayOutGlyphs(it->second, ExpandControlCodes(rawText, false), glyphs, penX, penY);
+  const bool drawn = LayOutGlyphs(look, ExpandControlCodes(rawText, false), glyphs, penX, penY);
   if (drawn && !glyphs.empty()) {
     cairo_show_glyphs(cr, glyphs.data(), (int)glyphs.size());
     cairo_move_to(cr, penX, penY);  // after the text, as cairo leaves it
@@ -940,20 +947,19 @@ bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring&
   const double em = height / f->capRatio;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  TextFont(cr, f, em, widthFactor, angle);
-  cairo_glyph_t* glyphs = nullptr;
-  int n = 0;
-  cairo_status_t st = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), 0, 0, utf8.c_str(), (int)strlen(utf8.c_str()),
-                                                       &glyphs, &n, nullptr, nullptr, nullptr);
+  cairo_rotate(cr, -angle);
+  cairo_scale(cr, widthFactor, 1.0);
+  SizedFace* look = LookOf(cr, f, em);
   cairo_restore(cr);
-  if (st != CAIRO_STATUS_SUCCESS) return false;
+  thread_local std::vector<cairo_glyph_t> glyphs;
+  double penX = 0, penY = 0;
+  if (!look || !LayOutGlyphs(look, ExpandControlCodes(rawText, false), glyphs, penX, penY)) return false;
   run.face = f;
   run.em = em;
-  for (int i = 0; i < n; ++i) {
-    run.glyphs.push_back(glyphs[i].index);
-    run.x.push_back(glyphs[i].x);
+  for (const cairo_glyph_t& g : glyphs) {
+    run.glyphs.push_back(g.index);
+    run.x.push_back(g.x);
   }
-  cairo_glyph_free(glyphs);
   return true;
 }
 
