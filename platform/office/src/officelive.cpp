@@ -268,6 +268,9 @@ bool ReadXcu(const std::string& x, Xcu* out) {
   const size_t kMaxDepth = 64;
   const size_t npos = std::string::npos, n = x.size();
   *out = Xcu();
+  // read as bytes of UTF-8: a file in UTF-16 (NULs between its ASCII
+  // characters) would be spoilt by a line of UTF-8 put in
+  if (x.find('\0') != npos) return false;
   const size_t lf = x.find('\n');
   if (lf != npos && lf > 0 && x[lf - 1] == '\r') out->eol = "\r\n";
   std::vector<std::string> open;  // the open elements' names

@@ -282,6 +282,11 @@ TEST(UsersOffice, EveryProfileShapeComesBackWholeOrIsRefused) {
            user + "</oor:items>\n",
        false},
       {"text after the root", head + user + "</oor:items>\n" + suite, false},
+      {"UTF-16", [&] {
+         std::string wide = "\xFF\xFE";
+         for (char ch : head + user + "</oor:items>\n") wide += std::string(1, ch) + '\0';
+         return wide;
+       }(), false},
       {"a network port of the user's", head + setup + "<prop oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\">"
        "<value>socket,host=localhost,port=2002;urp;</value></prop></item>\n</oor:items>\n", false},
       {"read-only", head + user + "</oor:items>\n", false, 0444},
