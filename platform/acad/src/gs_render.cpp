@@ -1054,6 +1054,7 @@ private:
         double x, y;
     };
     std::vector<Use> m_uses;
+    bool m_shut = false;   // layer 0's group closed for new outlines
     // The text's glyphs (each new outline written out), where they go and their box.
     bool layOut(const Shape& s, Box& b) {
         const double height = s.height * m_fit.scale;
@@ -1079,6 +1080,7 @@ private:
             b.add(x + g.box.x0, y + g.box.y0);
             b.add(x + g.box.x1, y + g.box.y1);
         }
+        if (m_shut) put("<g class=\"s"), whole(m_layers[0].style), put("\">\n"), m_shut = false;
         return !m_uses.empty();
     }
     const Glyph& glyph(const Look& look, unsigned long index) {
@@ -1092,7 +1094,7 @@ private:
         if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
             g.id = ++m_glyphIds;
             // Written where layer 0's group is not open.
-            if (!m_layers.empty()) put("</g>\n");
+            if (!m_layers.empty() && !m_shut) put("</g>\n"), m_shut = true;
             put("<defs><path id=\"g"), whole(g.id), put("\" d=\"");
             for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
                 const cairo_path_data_t* d = &path->data[i];
@@ -1108,7 +1110,6 @@ private:
                 }
             }
             put("\"/></defs>\n");
-            if (!m_layers.empty()) put("<g class=\"s"), whole(m_layers[0].style), put("\">\n");
         }
         cairo_path_destroy(path);
         return g;
