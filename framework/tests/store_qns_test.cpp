@@ -10,6 +10,7 @@
 
 #include <iconv.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -618,6 +619,21 @@ TEST_F(StoreQnsTest, AMemberThatCannotBePlacedLeavesTheOldInstallationAndSaysWhy
   EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
   for (const auto& e : std::filesystem::recursive_directory_iterator(Store() / "History"))
     EXPECT_FALSE(e.is_regular_file()) << e.path();  // every file went back
+}
+
+// A staging folder left by an installation ended midway goes when the next
+// one starts; one still in use by a running installation stays.
+TEST_F(StoreQnsTest, AStagingFolderLeftBehindGoesWithTheNextInstall) {
+  WriteFile("Support/QnStore/Cache/~stage999999-0/Flat/m1.txt", "x");
+  WriteFile("Support/QnStore/Cache/~stage999998-0/Flat/m1.txt", "x");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(7);
+  std::filesystem::last_write_time(Store() / "Cache/~stage999999-0", old);
+  Serve("7|P|2014-5-20 9:30|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(Zip({{"a.qnf", "a"}}))}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "a.qnf"), "a");
+  EXPECT_FALSE(std::filesystem::exists(Store() / "Cache/~stage999999-0"));
+  EXPECT_TRUE(std::filesystem::exists(Store() / "Cache/~stage999998-0/Flat/m1.txt"));
 }
 
 // A store folder without the package says which file it could not take

@@ -218,8 +218,31 @@ bool Unpack(const CString& package, const CString& stage, QnsItem& remote, CStri
   return true;
 }
 
+// An installation that was ended midway (the program stopped or killed)
+// leaves its staging folder behind: one untouched for this long is no
+// running installation's, and goes when the next one starts.
+const ULONGLONG kStaleStage = 6ull * 3600 * 10000000;  // 100-ns units
+
+void RemoveStaleStages(const CString& cache) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const ULONGLONG at = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  CStringArray stale;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(cache + L"~stage*", &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const ULONGLONG written =
+        (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && written + kStaleStage < at) stale.Add(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  for (INT_PTR i = 0; i < stale.GetSize(); i++) CStringOpr::DeleteDirectory(cache + stale[i]);
+}
+
 // A fresh folder of its own under the cache for one installation.
 CString MakeStage(const CString& cache) {
+  RemoveStaleStages(cache);
   for (int n = 0; n < 1000; n++) {
     CString stage;
     stage.Format(L"%s~stage%lu-%d", (LPCWSTR)cache, (unsigned long)GetCurrentProcessId(), n);
