@@ -1137,3 +1137,139 @@ TEST_F(HostOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
   Xdo("key Return");
   EXPECT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log().substr(before);
 }
+
+namespace {
+// The pixels of a rectangle of a screenshot, 0xRRGGBB.
+struct Area {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+std::vector<unsigned> PixelsOf(cairo_surface_t* s, const Area& a) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  std::vector<unsigned> out;
+  out.reserve((size_t)a.width * a.height);
+  for (int y = a.top; y < a.top + a.height; ++y)
+    for (int x = a.left; x < a.left + a.width; ++x) out.push_back(*(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF);
+  return out;
+}
+bool Dark(unsigned p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
+
+// What the triangle drawing shows of itself in a view's pixels: its base and
+// the dimension line below it run across most of the width, the dimension's
+// text lies between them, the triangle's sides rise above the base.
+::testing::AssertionResult ShowsTriangleAndDimension(const std::vector<unsigned>& px, int w, int h) {
+  std::vector<int> rows;
+  for (int y = 0; y < h; ++y) {
+    int n = 0;
+    for (int x = 0; x < w; ++x) n += Dark(px[(size_t)y * w + x]);
+    if (n > w / 3) rows.push_back(y);
+  }
+  if (rows.size() < 2) return ::testing::AssertionFailure() << "no base and dimension line";
+  const int base = rows.front(), line = rows.back();
+  if (line - base < 20) return ::testing::AssertionFailure() << "the dimension line hugs the base";
+  int text = 0, sides = 0;
+  for (int y = base + 3; y < line - 2; ++y)
+    for (int x = w / 3; x < 2 * w / 3; ++x) text += Dark(px[(size_t)y * w + x]);
+  for (int y = 0; y < base - 2; ++y) {
+    int n = 0;
+    for (int x = 0; x < w; ++x) n += Dark(px[(size_t)y * w + x]);
+    sides += n >= 1;
+  }
+  if (text < 40) return ::testing::AssertionFailure() << "no text between the base and the dimension line (" << text << " dark pixels)";
+  if (sides < (base - 2) / 2) return ::testing::AssertionFailure() << "no sides above the base";
+  return ::testing::AssertionSuccess();
+}
+}  // namespace
+
+// A deep zoom and back, typed as a user types it, then 40 wheel notches in
+// and out over the dimension's text: after each step the view shows what a
+// host that never went so deep shows for the same window onto the drawing,
+// and at the end the triangle with its dimension "1200.00".
+TEST_F(HostOnScreen, TheViewShowsTheWholeDrawingAgainAfterADeepZoom) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed: the test places windows as a desktop does";
+  ASSERT_TRUE(x_.StartWindowManager());
+  ASSERT_EQ(0, std::system(("cp '" ZK_CADHOST_TEST_DATA "/triangle_dimension.dxf' '" + dir_ + "/tri.dxf'").c_str()));
+  Area view;
+  // The view's pixels once they have settled (the mouse outside the view).
+  auto settled = [&](std::vector<unsigned>& px) {
+    Xdo("mousemove " + std::to_string(view.left + view.width / 2) + " " + std::to_string(view.top + view.height + 25));
+    std::vector<unsigned> last;
+    return WaitFor([&] {
+      cairo_surface_t* shot = x_.Screenshot();
+      if (!shot) return false;
+      px = PixelsOf(shot, view);
+      cairo_surface_destroy(shot);
+      const bool same = px == last;
+      last = px;
+      return same;
+    });
+  };
+  auto typed = [&](const std::vector<std::string>& words) {
+    const size_t before = Log().size();
+    for (const std::string& w : words) {
+      Xdo("type --delay 10 '" + w + "'");
+      Xdo("key Return");
+    }
+    return WaitFor([&] {
+      const size_t last = Log().find(words.back(), before);
+      return last != std::string::npos && Log().find("Command: ", last) != std::string::npos;
+    });
+  };
+  const std::vector<std::string> window = {"ZOOM", "W", "12.8076,12.0576", "12.8176,12.0676"}, extents = {"ZOOM", "E"};
+  auto start = [&] {
+    StartHost("tri.dxf");
+    if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[tri.dxf\\]$'").empty(); }) ||
+        !WaitLog("Command: "))
+      return false;
+    // where the view lies, from its crosshair; a click gives it the keyboard
+    Xdo("mousemove 640 450 click 1");
+    return WaitFor([&] {
+      Xdo("mousemove 640 450");
+      cairo_surface_t* shot = x_.Screenshot();
+      const bool found = shot && ViewArea(shot, 640, 450, view.left, view.top, view.width, view.height);
+      if (shot) cairo_surface_destroy(shot);
+      return found;
+    });
+  };
+
+  // A fresh host's views of the two windows: the pictures to match.
+  ASSERT_TRUE(start()) << Log();
+  std::vector<unsigned> wholeView, deepView;
+  ASSERT_TRUE(typed(extents)) << Log();
+  ASSERT_TRUE(settled(wholeView));
+  ASSERT_TRUE(ShowsTriangleAndDimension(wholeView, view.width, view.height));
+  ASSERT_TRUE(typed(window)) << Log();
+  ASSERT_TRUE(settled(deepView));
+  StopHost();
+
+  ASSERT_TRUE(start()) << Log();
+  std::vector<unsigned> now;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    ASSERT_TRUE(typed(window)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return settled(now) && now == deepView; })) << "the deep view differs";
+    ASSERT_TRUE(typed(extents)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return settled(now) && now == wholeView; })) << "the whole view differs";
+  }
+  // Forty notches in over the dimension's text and forty out, then the extents.
+  int textX = 0, textY = 0;
+  {
+    // the text's middle: the dark pixels between the base and the dimension line, about the view's middle column
+    std::vector<int> rows;
+    for (int y = 0; y < view.height; ++y) {
+      int n = 0;
+      for (int x = 0; x < view.width; ++x) n += Dark(wholeView[(size_t)y * view.width + x]);
+      if (n > view.width / 3) rows.push_back(y);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    textX = view.left + view.width / 2, textY = view.top + (rows.front() + rows.back()) / 2;
+  }
+  Xdo("mousemove " + std::to_string(textX) + " " + std::to_string(textY));
+  Xdo("click --repeat 40 --delay 30 4");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Xdo("click --repeat 40 --delay 30 5");
+  ASSERT_TRUE(typed(extents)) << Log();
+  ASSERT_TRUE(WaitFor([&] { return settled(now) && now == wholeView; })) << "the whole view differs after the wheel";
+  EXPECT_TRUE(ShowsTriangleAndDimension(now, view.width, view.height));
+}

@@ -291,7 +291,9 @@ CPoint toPixel(HWND view, double x, double y) {
   RECT rc;
   ::GetClientRect(view, &rc);
   const Camera c = camera(view);
-  return CPoint((int)std::lround(rc.right / 2.0 + (x - c.cx) * c.scale), (int)std::lround(rc.bottom / 2.0 - (y - c.cy) * c.scale));
+  // far outside the view after a deep zoom: held where an int holds it
+  auto pixel = [](double v) { return (int)std::lround(std::isfinite(v) ? (std::max)(-1e8, (std::min)(v, 1e8)) : -1e8); };
+  return CPoint(pixel(rc.right / 2.0 + (x - c.cx) * c.scale), pixel(rc.bottom / 2.0 - (y - c.cy) * c.scale));
 }
 
 // Zooms by factor keeping the world point under the client point where it is.
@@ -526,9 +528,11 @@ zkgs::Frame frameFor(int w, int h, const Camera& c) {
   AcDbDatabase* db = viewDb();
   f.lineWeights = db && db->lineWeightDisplay();
   f.background.m_red = f.background.m_green = f.background.m_blue = 255;
+  // about the view's centre: far from the origin a deep zoom keeps its digits
+  f.origin = AcGePoint3d(c.cx, c.cy, 0);
   f.toDevice.entry[0][0] = f.toDevice.entry[1][1] = f.toDevice.entry[2][2] = c.scale;
-  f.toDevice.entry[0][3] = w / 2.0 - c.cx * c.scale;
-  f.toDevice.entry[1][3] = h / 2.0 - c.cy * c.scale;
+  f.toDevice.entry[0][3] = w / 2.0;
+  f.toDevice.entry[1][3] = h / 2.0;
   return f;
 }
 
@@ -784,7 +788,12 @@ void zkEdPaintView(CView* view, CDC* cdc) {
   HDC mem = ::CreateCompatibleDC(dc);
   HBITMAP bmp = ::CreateCompatibleBitmap(dc, w, h);
   HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-  if (std::fabs(k - 1) < 1e-9 && std::fabs(left - std::lround(left)) < 1e-3 && std::fabs(top - std::lround(top)) < 1e-3) {
+  // A picture scaled past a few thousand times (or moved far off) shows nothing of use: the view is white until rendered again.
+  const bool shows = k > 1e-3 && k < 1e3 && std::fabs(left) < 1e6 && std::fabs(top) < 1e6;
+  if (!shows) {
+    RECT all{0, 0, w, h};
+    ::FillRect(mem, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+  } else if (std::fabs(k - 1) < 1e-9 && std::fabs(left - std::lround(left)) < 1e-3 && std::fabs(top - std::lround(top)) < 1e-3) {
     if (left != 0 || top != 0) {
       RECT all{0, 0, w, h};
       ::FillRect(mem, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));

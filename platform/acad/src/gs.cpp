@@ -138,30 +138,11 @@ public:
     void update() override;
     bool isValid() const override { return m_valid; }
 
-    AcGeMatrix3d viewingMatrix() const override {
-        AcGeVector3d ex, ey, ez;
-        eye(ex, ey, ez);
-        AcGeMatrix3d m;
-        const AcGeVector3d axes[3] = {ex, ey, ez};
-        const AcGeVector3d t = m_target.asVector();
-        for (int r = 0; r < 3; ++r) {
-            m.entry[r][0] = axes[r].x;
-            m.entry[r][1] = axes[r].y;
-            m.entry[r][2] = axes[r].z;
-            m.entry[r][3] = -axes[r].dotProduct(t);
-        }
-        return m;
-    }
-    AcGeMatrix3d worldToDeviceMatrix() const override {
-        int w = 0, h = 0;
-        size(w, h);
-        const double s = pixelsPerUnit(w, h);
-        AcGeMatrix3d m;
-        m.entry[0][0] = m.entry[1][1] = m.entry[2][2] = s;
-        m.entry[0][3] = w / 2.0;
-        m.entry[1][3] = h / 2.0;
-        return m * viewingMatrix();
-    }
+    AcGeMatrix3d viewingMatrix() const override { return viewing(m_target.asVector()); }
+    AcGeMatrix3d worldToDeviceMatrix() const override { return toDevice(m_target.asVector()); }
+    // Offsets from the target to device pixels: painted so, a view far from
+    // the origin keeps its digits at any zoom.
+    AcGeMatrix3d targetToDeviceMatrix() const { return toDevice(AcGeVector3d(0, 0, 0)); }
     void getViewport(AcGsDCRect& rect) const override {
         int w = 0, h = 0;
         size(w, h);
@@ -209,6 +190,30 @@ private:
         return false;
     }
     void size(int& w, int& h) const;
+    // The viewing matrix of a target at t.
+    AcGeMatrix3d viewing(const AcGeVector3d& t) const {
+        AcGeVector3d ex, ey, ez;
+        eye(ex, ey, ez);
+        AcGeMatrix3d m;
+        const AcGeVector3d axes[3] = {ex, ey, ez};
+        for (int r = 0; r < 3; ++r) {
+            m.entry[r][0] = axes[r].x;
+            m.entry[r][1] = axes[r].y;
+            m.entry[r][2] = axes[r].z;
+            m.entry[r][3] = -axes[r].dotProduct(t);
+        }
+        return m;
+    }
+    AcGeMatrix3d toDevice(const AcGeVector3d& t) const {
+        int w = 0, h = 0;
+        size(w, h);
+        const double s = pixelsPerUnit(w, h);
+        AcGeMatrix3d m;
+        m.entry[0][0] = m.entry[1][1] = m.entry[2][2] = s;
+        m.entry[0][3] = w / 2.0;
+        m.entry[1][3] = h / 2.0;
+        return m * viewing(t);
+    }
     // The field fitted into the viewport, the aspect kept; a zero (or
     // unusable) side leaves its direction free.
     double pixelsPerUnit(int w, int h) const {
@@ -300,7 +305,8 @@ public:
         }
         // Views cover the whole device; every render mode draws wireframe.
         for (View* v : m_views) {
-            frame.toDevice = v->worldToDeviceMatrix();
+            frame.toDevice = v->targetToDeviceMatrix();
+            frame.origin = v->target();
             zkgs::paint(dc, frame, [v](zkgs::Feed& f) { v->feed(f); });
         }
         m_valid = true;

@@ -16,7 +16,8 @@ public:
 struct Frame {
     int width = 0, height = 0;   // device pixels
     AcGsColor background;
-    AcGeMatrix3d toDevice;       // world to device pixels, y up
+    AcGeMatrix3d toDevice;       // world (less origin) to device pixels, y up
+    AcGePoint3d origin;          // taken off world points first, so far from the origin they keep their digits
     bool overlay = false;        // drawn over what is there: no background
     bool lineWeights = false;    // lines take their lineweights (at 96 dpi), as the pictures draw them
 };

@@ -109,9 +109,10 @@ public:
     Collector(Sink& sink, bool lineWeights) : m_sink(&sink), m_lineWeights(lineWeights) {}
     // Seen through a camera: world points go through the matrix (its x and y
     // are the picture's plane). Without one, the plan view.
-    void setProjection(const AcGeMatrix3d& m) {
+    void setProjection(const AcGeMatrix3d& m, const AcGePoint3d& origin = AcGePoint3d::kOrigin) {
         m_project = true;
         m_matrix = m;
+        m_origin = origin;
         AcGeVector3d unit(1, 0, 0);
         unit.transformBy(m);
         m_pixelsPerUnit = unit.length();
@@ -177,6 +178,7 @@ private:
     bool m_lineWeights;
     bool m_project = false;
     AcGeMatrix3d m_matrix;
+    AcGePoint3d m_origin;         // taken off world points first: far from the origin a deep zoom keeps its digits
     double m_pixelsPerUnit = 0;   // through a camera: how large a drawing unit shows
     Rgb m_ink;
     Rgb aci(int index) const { return index == 7 ? m_ink : aciColor(index); }
@@ -218,8 +220,16 @@ private:
     }
     AcGePoint2d flat(const AcGePoint3d& p) const {
         if (!m_project) return AcGePoint2d(p.x, p.y);
-        const AcGePoint3d q = m_matrix * p;
+        const AcGePoint3d q = m_matrix * AcGePoint3d(p.x - m_origin.x, p.y - m_origin.y, p.z - m_origin.z);
         return AcGePoint2d(q.x, q.y);
+    }
+    // A direction as the picture sees it.
+    AcGeVector2d flatVector(const AcGeVector3d& v) const {
+        if (!m_project) return AcGeVector2d(v.x, v.y);
+        const double* w = m_matrix.entry[3];
+        if (w[0] != 0 || w[1] != 0 || w[2] != 0 || w[3] != 1) return flat(m_origin + v) - flat(m_origin);
+        const AcGeVector3d q = m_matrix * v;
+        return AcGeVector2d(q.x, q.y);
     }
     static std::wstring lowerExt(const std::wstring& f) {
         size_t dot = f.find_last_of(L'.'), slash = f.find_last_of(L"/\\");
@@ -414,7 +424,7 @@ private:
     // The arc through c + u cos t + v sin t, t from 0 to sweep, as the picture sees it.
     bool curve(Shape& s, const AcGePoint3d& c, const AcGeVector3d& u, const AcGeVector3d& v, double sweep) const {
         const AcGePoint2d pc = flat(c);
-        AcGeVector2d pu = flat(c + u) - pc, pv = flat(c + v) - pc;
+        AcGeVector2d pu = flatVector(u), pv = flatVector(v);
         if (sweep < 0) pv = -pv, sweep = -sweep;
         // Seen edge on, it is a line: the points draw it.
         const double area = std::fabs(pu.x * pv.y - pu.y * pv.x), size = (std::max)(pu.lengthSqrd(), pv.lengthSqrd());
@@ -591,30 +601,47 @@ struct Fit {
 // one already in its path adds next to nothing, and is left out.
 class CairoPainter : public Sink {
 public:
-    CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}, bool paintPage = true) : m_cr(cr), m_fit(fit) {
+    // renew: a context in place of one cairo has put in error (null: none).
+    CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}, bool paintPage = true,
+                 std::function<cairo_t*()> renew = nullptr)
+        : m_cr(cr), m_fit(fit), m_renew(std::move(renew)) {
         if (paintPage) {
             cairo_set_source_rgb(cr, page.r, page.g, page.b);
             cairo_paint(cr);
         }
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // What may show, with room for the widest pen; never beyond where
+        // cairo's fixed-point coordinates reach.
+        cairo_clip_extents(cr, &m_view.x0, &m_view.y0, &m_view.x1, &m_view.y1);
+        const double margin = 16;
+        m_view.x0 = (std::max)(m_view.x0, -kFar) - margin, m_view.y0 = (std::max)(m_view.y0, -kFar) - margin;
+        m_view.x1 = (std::min)(m_view.x1, kFar) + margin, m_view.y1 = (std::min)(m_view.y1, kFar) + margin;
     }
     void shape(const Shape& s) override {
+        if (!finite(s)) return;   // nowhere to draw
         if (s.kind == Shape::Text) {
             flush();
             style(s.color, m_width);
             zktext::DrawTrueType(m_cr, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
                                  s.widthFactor, s.rotation);
+            recover();
             return;
         }
         if (s.pts.empty() && s.kind != Shape::Curve) return;
         if (s.kind == Shape::Fill) {
             flush();
             style(s.color, m_fit.lineWidth(s.width));
-            cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
-            for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
+            m_device.clear();
+            for (const AcGePoint2d& p : s.pts) m_device.push_back(zktext::Point{m_fit.px(p.x), m_fit.py(p.y)});
+            if (!near(m_device)) {
+                zktext::CutPolygon(m_device, m_view, m_cut);
+                m_device.swap(m_cut);
+            }
+            for (size_t i = 0; i < m_device.size(); ++i) (i ? cairo_line_to : cairo_move_to)(m_cr, m_device[i].x, m_device[i].y);
             cairo_close_path(m_cr);
             cairo_fill(m_cr);
+            recover();
             return;
         }
         Batch& b = batch(s.color, m_fit.lineWidth(s.width));
@@ -624,9 +651,16 @@ public:
             // (Counted all the same: the strokes fall where they would.)
             m_pending += 2;
         } else {
-            b.ops.push_back(Op{Op::Move, {m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y)}});
-            for (size_t i = 1; i < s.pts.size(); ++i) b.ops.push_back(Op{Op::Line, {m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y)}});
-            if (s.closed) b.ops.push_back(Op{Op::Close, {}});
+            m_device.clear();
+            for (const AcGePoint2d& p : s.pts) m_device.push_back(zktext::Point{m_fit.px(p.x), m_fit.py(p.y)});
+            if (s.closed) m_device.push_back(m_device.front());
+            if (near(m_device)) {
+                b.ops.push_back(Op{Op::Move, {m_device[0].x, m_device[0].y}});
+                for (size_t i = 1; i + (s.closed ? 1 : 0) < m_device.size(); ++i) b.ops.push_back(Op{Op::Line, {m_device[i].x, m_device[i].y}});
+                if (s.closed) b.ops.push_back(Op{Op::Close, {}});
+            } else {
+                cutLines(b, m_device);
+            }
             m_pending += s.pts.size();
         }
         if (m_pending > kPending) flush();
@@ -646,6 +680,7 @@ public:
                 }
             }
             cairo_stroke(m_cr);
+            recover();
             b.ops.clear();
         }
         // The dots: boxes are filled far faster than curves are stroked.
@@ -655,6 +690,7 @@ public:
             style(b.color, b.width);
             for (const Dot& d : b.dots) cairo_rectangle(m_cr, d.x, d.y, d.w, d.h);
             cairo_fill(m_cr);
+            recover();
             b.dots.clear();
         }
         m_used.clear();
@@ -667,16 +703,17 @@ public:
         if (!boundary) {
             cairo_restore(m_cr);
             m_styled = false;   // the source and width are the saved ones again
+            m_clipped = false;
             return;
         }
-        cairo_save(m_cr);
-        cairo_new_path(m_cr);
-        for (size_t i = 0; i < boundary->size(); ++i) {
-            const AcGePoint2d& p = (*boundary)[i];
-            (i ? cairo_line_to : cairo_move_to)(m_cr, m_fit.px(p.x), m_fit.py(p.y));
+        m_boundary.clear();
+        for (const AcGePoint2d& p : *boundary) m_boundary.push_back(zktext::Point{m_fit.px(p.x), m_fit.py(p.y)});
+        if (!near(m_boundary)) {
+            zktext::CutPolygon(m_boundary, m_view, m_cut);
+            m_boundary.swap(m_cut);
         }
-        cairo_close_path(m_cr);
-        cairo_clip(m_cr);
+        m_clipped = true;
+        applyClip();
     }
 
 private:
@@ -708,20 +745,131 @@ private:
         if (std::find(m_used.begin(), m_used.end(), id) == m_used.end()) m_used.push_back(id);
         return m_batches[id];
     }
+    static constexpr double kFar = 1 << 22;   // pixels: beyond, cairo's coordinates wrap
+    static constexpr double kLargeCurve = 1e6;   // pixels across: drawn from its points that may show
+    zktext::ClipBox m_view;
+    std::vector<zktext::Point> m_device, m_cut, m_boundary;
+    bool m_clipped = false;
+    std::function<cairo_t*()> m_renew;
+    void applyClip() {
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        for (size_t i = 0; i < m_boundary.size(); ++i) (i ? cairo_line_to : cairo_move_to)(m_cr, m_boundary[i].x, m_boundary[i].y);
+        cairo_close_path(m_cr);
+        cairo_clip(m_cr);
+    }
+    static bool finite(const Shape& s) {
+        for (const AcGePoint2d& p : s.pts)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        if (s.kind == Shape::Curve)
+            return std::isfinite(s.centre.x) && std::isfinite(s.centre.y) && std::isfinite(s.u.x) && std::isfinite(s.u.y) &&
+                   std::isfinite(s.v.x) && std::isfinite(s.v.y) && std::isfinite(s.sweep);
+        return s.kind != Shape::Text || (std::isfinite(s.height) && std::isfinite(s.rotation));
+    }
+    // Whether every point lies where cairo takes it as it is.
+    static bool near(const std::vector<zktext::Point>& pts) {
+        for (const zktext::Point& p : pts)
+            if (!(std::fabs(p.x) < kFar && std::fabs(p.y) < kFar)) return false;
+        return true;
+    }
+    // Lines through device points, each cut to the view (a piece wholly
+    // outside it is left out).
+    void cutLines(Batch& b, const std::vector<zktext::Point>& pts) {
+        bool open = false;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            double x0 = pts[i - 1].x, y0 = pts[i - 1].y, x1 = pts[i].x, y1 = pts[i].y;
+            double lo = 0, hi = 1;
+            const double dx = x1 - x0, dy = y1 - y0;
+            const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - m_view.x0, m_view.x1 - x0, y0 - m_view.y0, m_view.y1 - y0};
+            bool shows = true;
+            for (int k = 0; k < 4 && shows; ++k) {
+                if (p[k] == 0) {
+                    shows = q[k] >= 0;
+                    continue;
+                }
+                const double t = q[k] / p[k];
+                if (p[k] < 0) lo = (std::max)(lo, t);
+                else hi = (std::min)(hi, t);
+                shows = lo <= hi;
+            }
+            if (!shows) {
+                open = false;
+                continue;
+            }
+            if (!open || lo > 0) b.ops.push_back(Op{Op::Move, {x0 + dx * lo, y0 + dy * lo}});
+            b.ops.push_back(Op{Op::Line, {x0 + dx * hi, y0 + dy * hi}});
+            open = hi >= 1;
+        }
+    }
+    // After an operation cairo refused: the context is in error for good, so
+    // a new one takes its place (the entity is left out, the ones after paint).
+    void recover() {
+        if (cairo_status(m_cr) == CAIRO_STATUS_SUCCESS || !m_renew) return;
+        cairo_t* fresh = m_renew();
+        if (!fresh) return;
+        m_cr = fresh;
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        m_styled = false;
+        if (m_clipped) applyClip();
+    }
     // An arc as cairo's own: the unit circle through the arc's axes. One a
     // pixel or two across is the box its pen covers, which pixels show alike.
     void curve(Batch& b, const Shape& s) {
         const double k = m_fit.scale;
         const double rx = std::hypot(s.u.x, s.v.x) * k, ry = std::hypot(s.u.y, s.v.y) * k;
+        const double cx = m_fit.px(s.centre.x), cy = m_fit.py(s.centre.y);
+        // Wholly outside the view: nothing to draw.
+        if (cx + rx + b.width < m_view.x0 || cx - rx - b.width > m_view.x1 || cy + ry + b.width < m_view.y0 || cy - ry - b.width > m_view.y1)
+            return;
         if (rx < 1 && ry < 1) {
             const double half = b.width / 2;
-            b.dots.push_back(Dot{m_fit.px(s.centre.x) - rx - half, m_fit.py(s.centre.y) - ry - half, 2 * (rx + half), 2 * (ry + half)});
+            b.dots.push_back(Dot{cx - rx - half, cy - ry - half, 2 * (rx + half), 2 * (ry + half)});
             m_pending += 2;
+            return;
+        }
+        if (rx > kLargeCurve || ry > kLargeCurve || !(std::fabs(cx) < kFar && std::fabs(cy) < kFar)) {
+            largeCurve(b, s);
             return;
         }
         b.ops.push_back(Op{Op::Arc, {s.u.x * k, -s.u.y * k, s.v.x * k, -s.v.y * k, m_fit.px(s.centre.x), m_fit.py(s.centre.y),
                                      s.full() ? 2 * M_PI : s.sweep}});
         m_pending += 16;
+    }
+    // A curve too large for cairo's coordinates: chords of its parts that
+    // may show, each within a quarter pixel of the curve, then cut to the view.
+    void largeCurve(Batch& b, const Shape& s) {
+        const double k = m_fit.scale;
+        const zktext::Point c{m_fit.px(s.centre.x), m_fit.py(s.centre.y)};
+        const double ux = s.u.x * k, uy = -s.u.y * k, vx = s.v.x * k, vy = -s.v.y * k;
+        const double reach = std::hypot(std::hypot(ux, uy), std::hypot(vx, vy));
+        auto at = [&](double t) { return zktext::Point{c.x + ux * std::cos(t) + vx * std::sin(t), c.y + uy * std::cos(t) + vy * std::sin(t)}; };
+        std::vector<zktext::Point> run;
+        auto end = [&] {
+            if (run.size() >= 2) cutLines(b, run);
+            run.clear();
+        };
+        std::function<void(double, double, int)> piece = [&](double t0, double t1, int depth) {
+            const zktext::Point a = at(t0), e = at(t1);
+            const double sag = 2 * reach * std::pow(std::sin((t1 - t0) / 4), 2);   // how far the curve leaves its chord
+            if ((std::max)(a.x, e.x) + sag < m_view.x0 || (std::min)(a.x, e.x) - sag > m_view.x1 ||
+                (std::max)(a.y, e.y) + sag < m_view.y0 || (std::min)(a.y, e.y) - sag > m_view.y1) {
+                end();
+                return;
+            }
+            if (sag <= 0.25 || depth >= 64) {
+                if (run.empty()) run.push_back(a);
+                run.push_back(e);
+                m_pending += 2;
+                return;
+            }
+            piece(t0, (t0 + t1) / 2, depth + 1);
+            piece((t0 + t1) / 2, t1, depth + 1);
+        };
+        const double sweep = s.full() ? 2 * M_PI : s.sweep;
+        const int quarters = (std::max)(1, (int)std::ceil(sweep / (M_PI / 2)));
+        for (int i = 0; i < quarters; ++i) piece(sweep * i / quarters, sweep * (i + 1) / quarters, 0);
+        end();
     }
     void arc(const Op& op) {
         cairo_matrix_t keep, axes;
@@ -1264,25 +1412,33 @@ private:
 using namespace zkgsrender;
 
 bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw) {
-    ZkDcMapping mapping;
-    cairo_t* cr = dc ? (cairo_t*)ZkDcCairoContext(dc, &mapping) : nullptr;
-    if (!cr || frame.width <= 0 || frame.height <= 0) return false;
-    cairo_save(cr);
-    // The DC's logical units (a window DC: pixels) as device pixels.
-    cairo_translate(cr, mapping.offsetX, mapping.offsetY);
-    cairo_scale(cr, mapping.scaleX, mapping.scaleY);
-    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
-    cairo_clip(cr);
-    cairo_new_path(cr);
+    if (!dc || frame.width <= 0 || frame.height <= 0) return false;
+    // The DC's context set up for the frame; asked again should cairo put
+    // it in error (the DC then makes a new one).
+    auto begin = [&]() -> cairo_t* {
+        ZkDcMapping mapping;
+        cairo_t* cr = (cairo_t*)ZkDcCairoContext(dc, &mapping);
+        if (!cr) return nullptr;
+        cairo_save(cr);
+        // The DC's logical units (a window DC: pixels) as device pixels.
+        cairo_translate(cr, mapping.offsetX, mapping.offsetY);
+        cairo_scale(cr, mapping.scaleX, mapping.scaleY);
+        cairo_rectangle(cr, 0, 0, frame.width, frame.height);
+        cairo_clip(cr);
+        cairo_new_path(cr);
+        // Wireframe as the host's display draws it: whole pixels, no smoothing.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        return cr;
+    };
+    cairo_t* cr = begin();
+    if (!cr) return false;
     const Rgb page{frame.background.m_red / 255.0, frame.background.m_green / 255.0, frame.background.m_blue / 255.0};
     // Pixels with y up into the DC's rows.
     Fit fit;
     fit.x0 = 0, fit.y1 = frame.height, fit.scale = 1;
-    CairoPainter painter(cr, fit, page, !frame.overlay);
-    // Wireframe as the host's display draws it: whole pixels, no smoothing.
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    CairoPainter painter(cr, fit, page, !frame.overlay, [&] { return cr = begin(); });
     Collector col(painter, frame.lineWeights);
-    col.setProjection(frame.toDevice);
+    col.setProjection(frame.toDevice, frame.origin);
     const double light = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;
     col.setInk(light < 0.5 ? Rgb{1, 1, 1} : Rgb{0, 0, 0});
     // Construction lines reach a little beyond the edges.
@@ -1396,11 +1552,17 @@ bool acgsRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string
             return wrote;
         }
         cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cairo_t* cr = cairo_create(surf);
-        // Curves flattened to within a third of a pixel: finer is not seen.
-        cairo_set_tolerance(cr, 0.3);
+        cairo_t* cr = nullptr;
+        auto begin = [&] {
+            if (cr) cairo_destroy(cr);
+            cr = cairo_create(surf);
+            // Curves flattened to within a third of a pixel: finer is not seen.
+            cairo_set_tolerance(cr, 0.3);
+            return cr;
+        };
+        begin();
         {
-            CairoPainter painter(cr, fit);
+            CairoPainter painter(cr, fit, Rgb{1, 1, 1}, true, begin);
             col.setSink(painter);
             eachEntity(db, err, progress, 0.4, 0.9, [&](AcDbEntity* e) { col.entity(e); });
             painter.flush();

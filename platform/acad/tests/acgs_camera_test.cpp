@@ -3,37 +3,14 @@
 #include <cmath>
 #include <functional>
 #include "acgs.h"
+#include "gs_scene.h"
 #include "test_support.h"
 
 namespace acgs_camera_test {
 
 const double kHalfPi = kPi / 2;
 
-// A device on a plain window of 200 x 100 pixels with one view.
-struct Scene {
-    HWND wnd = nullptr;
-    AcGsManager* gs = acgsGetGsManager();
-    AcGsDevice* device = nullptr;
-    AcGsView* view = nullptr;
-    AcGsModel* model = nullptr;
-    Scene(int w = 200, int h = 100) {
-        wnd = CreateWindowExW(0, L"AfxWnd", L"gs", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
-        device = gs->createAutoCADDevice(wnd);
-        view = gs->getGSClassFactory()->createView();
-        device->add(view);
-        model = gs->createAutoCADModel();
-        view->setView(AcGePoint3d(0, 0, 1), AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0), 100, 50);
-    }
-    ~Scene() {
-        view->eraseAll();
-        device->erase(view);
-        gs->getGSClassFactory()->deleteView(view);
-        gs->destroyAutoCADModel(model);
-        gs->destroyAutoCADDevice(device);
-        DestroyWindow(wnd);
-    }
-    AcGePoint3d toDevice(const AcGePoint3d& p) const { return view->worldToDeviceMatrix() * p; }
-};
+using Scene = GsScene;
 
 void expectVec(const AcGeVector3d& v, const AcGeVector3d& want, const char* what) {
     EXPECT_NEAR(v.x, want.x, 1e-9) << what;

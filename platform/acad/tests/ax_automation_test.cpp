@@ -15,6 +15,7 @@
 #include <vector>
 #include "acautomation.h"
 #include "acaxapp.h"
+#include "ax_dispatch.h"
 #include "rxmfcapi.h"
 #include <zkwin.h>
 #include <zksocket.h>
@@ -556,14 +557,6 @@ TEST_F(AxHost, ManyClientsAtOnceAreEachServedWithoutAReset) {
 }
 
 namespace {
-// A dispatch driver's call that answers the object it gets (one reference).
-IDispatch* objectOf(COleDispatchDriver& on, DISPID id, WORD flags = DISPATCH_PROPERTYGET, const BYTE* params = (const BYTE*)VTS_NONE,
-                    const wchar_t* text = nullptr) {
-    IDispatch* out = nullptr;
-    if (text) on.InvokeHelper(id, flags, VT_DISPATCH, &out, params, text);
-    else on.InvokeHelper(id, flags, VT_DISPATCH, &out, params);
-    return out;
-}
 LONG countOf(COleDispatchDriver& set) {
     LONG n = -1;
     set.GetProperty(kAcAxSetCount, VT_I4, &n);

@@ -554,6 +554,16 @@ const ZkRgn& ZkDcClip(ZkDcState* d) {
 cairo_t* ZkDcCr(ZkDcState* d) {
   if (!d || !d->surface) return nullptr;
   d->drew = true;
+  // Cairo's errors are for good: a context (or a bitmap's surface) found in
+  // one would draw nothing more, so it is made anew.
+  if (d->cr && cairo_status(d->cr) != CAIRO_STATUS_SUCCESS) DropCr(d);
+  if (cairo_surface_status(d->surface) != CAIRO_STATUS_SUCCESS) {
+    int cx = 0, cy = 0;
+    ZkPixels* bits = d->kind == ZkDcKind::Memory && d->ownsSurface ? ZkBitmapVector(d->a.bitmap, &cx, &cy) : nullptr;
+    if (!bits || cx <= 0 || cy <= 0) return nullptr;
+    SetTarget(d, cairo_image_surface_create_for_data((unsigned char*)bits->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4), true,
+              true, POINT{0, 0}, cx, cy);
+  }
   if (!d->cr) {
     d->cr = cairo_create(d->surface);
     cairo_scale(d->cr, d->devScale, d->devScale);
@@ -1450,6 +1460,10 @@ cairo_surface_t* RootSurface(HWND root, int w, int h) {
   // be remade by every DC asked for).
   w = std::max(1, w);
   h = std::max(1, h);
+  if (s && cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    ZkDropWindowSurface(root);   // in error for good: made anew, the window painted afresh
+    return RootSurface(root, w, h);
+  }
   if (s && (cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h)) {
     cairo_surface_destroy(s);
     s = nullptr;

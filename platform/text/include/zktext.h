@@ -101,6 +101,15 @@ ZKTEXT_API bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int he
                                      const std::vector<PixelRect>& clip, const FontSpec& spec,
                                      const std::wstring& text, double x, double y, unsigned rgb);
 
+// A box in device space. What is drawn is cut to it before it reaches
+// cairo, whose fixed-point coordinates wrap a few million pixels out.
+struct ClipBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// The part of a closed polygon inside the box: filled, it covers the pixels
+// in the box the whole polygon covers (nonzero and even-odd alike).
+ZKTEXT_API void CutPolygon(const std::vector<Point>& in, const ClipBox& box, std::vector<Point>& out);
+
 // TrueType text: height is the capital height in drawing units.
 ZKTEXT_API Extents MeasureTrueType(const std::wstring& face, const std::wstring& text,
                                    double height, double widthFactor = 1.0);

@@ -52,6 +52,7 @@ std::string ToUtf8(const std::wstring& w) {
 
 struct Face {
   cairo_font_face_t* face = nullptr;
+  FcPattern* pattern = nullptr;  // what the face is made from, again when cairo marks it in error
   FcCharSet* charset = nullptr;
   std::string file;
   double capRatio = 0.7;  // capital height per em
@@ -143,6 +144,7 @@ Face* LoadFace(const std::string& name, bool requireFamily, bool bold = false, b
       FcCharSet* cs = nullptr;
       if (FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch) f->charset = FcCharSetCopy(cs);
       f->face = cairo_ft_font_face_create_for_pattern(match);
+      f->pattern = FcPatternDuplicate(match);
       // Capital height per em, from the glyph "H".
       cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
       cairo_t* cr = cairo_create(s);
@@ -198,8 +200,24 @@ struct LastNamed {
 };
 LastNamed& g_lastNamed = *new LastNamed;
 
-Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = false, bool italic = false,
-               bool* usedFallback = nullptr) {
+void DropSizedFaces();
+}  // namespace
+void DropLooks();
+namespace {
+
+// A face cairo has marked in error (a text too large for FreeType leaves it
+// so for good) is made again from its pattern.
+Face* Usable(Face* f) {
+  if (!f || !f->face || !f->pattern || cairo_font_face_status(f->face) == CAIRO_STATUS_SUCCESS) return f;
+  DropSizedFaces();
+  DropLooks();
+  cairo_font_face_destroy(f->face);
+  f->face = cairo_ft_font_face_create_for_pattern(f->pattern);
+  f->advances.clear();
+  return f;
+}
+
+Face* Picked(const std::wstring& face, const std::wstring& text, bool bold, bool italic, bool* usedFallback) {
   const int style = (bold ? 1 : 0) | (italic ? 2 : 0);
   Face* f = nullptr;
   if (g_lastNamed.known && g_lastNamed.style == style && g_lastNamed.face == face) {
@@ -235,9 +253,23 @@ Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = f
   return LoadFace(name.empty() ? std::string("sans") : name, false, bold, italic);
 }
 
+Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = false, bool italic = false,
+               bool* usedFallback = nullptr) {
+  return Usable(Picked(face, text, bold, italic, usedFallback));
+}
+
+// FreeType takes no size of 64k pixels or more, and cairo then marks the
+// face in error. Texts larger than this, or placed where cairo's fixed-point
+// coordinates no longer reach, are drawn from their outlines taken at a size
+// well within it.
+const double kMaxFontPixels = 16384;
+const double kOutlineEm = 1024;
+const double kFarPixels = 1 << 22;
+
 // Advance of one character at a size (measured once, as drawing at that
 // size places it: metrics hinted on image surfaces).
 double Advance(Face* f, wchar_t c, double size) {
+  if (size > kMaxFontPixels) return Advance(f, c, kOutlineEm) * (size / kOutlineEm);
   auto key = std::make_pair((long long)std::llround(size * 64), c);
   auto it = f->advances.find(key);
   if (it != f->advances.end()) return it->second;
@@ -429,21 +461,209 @@ std::vector<std::wstring> ListFaces() {
   return out;
 }
 
+void CutPolygon(const std::vector<Point>& in, const ClipBox& box, std::vector<Point>& out) {
+  // One edge of the box at a time: what lies beyond it is taken to the edge.
+  std::vector<Point> from(in), to;
+  for (int edge = 0; edge < 4 && !from.empty(); ++edge) {
+    auto inside = [&](const Point& p) {
+      switch (edge) {
+        case 0: return p.x >= box.x0;
+        case 1: return p.x <= box.x1;
+        case 2: return p.y >= box.y0;
+        default: return p.y <= box.y1;
+      }
+    };
+    auto cross = [&](const Point& a, const Point& b) {
+      const bool vertical = edge < 2;
+      const double at = edge == 0 ? box.x0 : edge == 1 ? box.x1 : edge == 2 ? box.y0 : box.y1;
+      const double t = vertical ? (at - a.x) / (b.x - a.x) : (at - a.y) / (b.y - a.y);
+      return vertical ? Point{at, a.y + (b.y - a.y) * t} : Point{a.x + (b.x - a.x) * t, at};
+    };
+    to.clear();
+    for (size_t i = 0; i < from.size(); ++i) {
+      const Point& a = from[i];
+      const Point& b = from[(i + 1) % from.size()];
+      const bool ina = inside(a), inb = inside(b);
+      if (ina) to.push_back(a);
+      if (ina != inb) to.push_back(cross(a, b));
+    }
+    from.swap(to);
+  }
+  out.swap(from);
+}
+
+namespace {
+// A cubic piece of an outline in device space as lines: flat to a tenth of
+// a pixel where it may show, its chord where its hull lies outside the box
+// (a fill there is the same either way).
+void FlattenCurve(const Point& a, const Point& b, const Point& c, const Point& d, const ClipBox& box, int depth,
+                  std::vector<Point>& out) {
+  const double lx = std::min(std::min(a.x, b.x), std::min(c.x, d.x)), hx = std::max(std::max(a.x, b.x), std::max(c.x, d.x));
+  const double ly = std::min(std::min(a.y, b.y), std::min(c.y, d.y)), hy = std::max(std::max(a.y, b.y), std::max(c.y, d.y));
+  const bool outside = hx < box.x0 || lx > box.x1 || hy < box.y0 || ly > box.y1;
+  auto off = [&](const Point& p) {
+    const double dx = d.x - a.x, dy = d.y - a.y, len = std::hypot(dx, dy);
+    return len > 0 ? std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len : std::hypot(p.x - a.x, p.y - a.y);
+  };
+  if (outside || depth >= 60 || (off(b) <= 0.1 && off(c) <= 0.1)) {
+    out.push_back(d);
+    return;
+  }
+  auto mid = [](const Point& p, const Point& q) { return Point{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+  const Point ab = mid(a, b), bc = mid(b, c), cd = mid(c, d), abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+  FlattenCurve(a, ab, abc, m, box, depth + 1, out);
+  FlattenCurve(m, bcd, cd, d, box, depth + 1, out);
+}
+
+// A path added to cr's, its points scaled by k.
+void AppendScaled(cairo_t* cr, const cairo_path_t* path, double k) {
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO: cairo_move_to(cr, d[1].point.x * k, d[1].point.y * k); break;
+      case CAIRO_PATH_LINE_TO: cairo_line_to(cr, d[1].point.x * k, d[1].point.y * k); break;
+      case CAIRO_PATH_CURVE_TO:
+        cairo_curve_to(cr, d[1].point.x * k, d[1].point.y * k, d[2].point.x * k, d[2].point.y * k, d[3].point.x * k,
+                       d[3].point.y * k);
+        break;
+      case CAIRO_PATH_CLOSE_PATH: cairo_close_path(cr); break;
+    }
+  }
+}
+
+// The text's outline taken at kOutlineEm, in units of that size from its
+// baseline start (y down).
+cairo_path_t* Outline(Face* f, const std::string& utf8) {
+  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, f->face);
+  cairo_set_font_size(cr, kOutlineEm);
+  cairo_move_to(cr, 0, 0);
+  cairo_text_path(cr, utf8.c_str());
+  cairo_path_t* path = cairo_copy_path(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return path;
+}
+
+// The outline of a text of em size em (user units of cr) added to cr's path
+// as curves, or filled with cr's source: mapped to the device, each glyph's
+// parts that may show flattened, the rest cut away.
+bool PlaceOutline(cairo_t* cr, Face* f, const std::string& utf8, double em, bool asPath) {
+  cairo_path_t* path = Outline(f, utf8);
+  if (path->status != CAIRO_STATUS_SUCCESS) {
+    cairo_path_destroy(path);
+    return false;
+  }
+  const double k = em / kOutlineEm;
+  if (asPath) {
+    AppendScaled(cr, path, k);
+    cairo_path_destroy(path);
+    return true;
+  }
+  cairo_matrix_t toDevice, scale;
+  cairo_get_matrix(cr, &toDevice);
+  cairo_matrix_init_scale(&scale, k, k);
+  cairo_matrix_multiply(&toDevice, &scale, &toDevice);
+  cairo_identity_matrix(cr);
+  ClipBox box;
+  cairo_clip_extents(cr, &box.x0, &box.y0, &box.x1, &box.y1);
+  box.x0 = std::max(box.x0, -kFarPixels) - 2, box.y0 = std::max(box.y0, -kFarPixels) - 2;
+  box.x1 = std::min(box.x1, kFarPixels) + 2, box.y1 = std::min(box.y1, kFarPixels) + 2;
+  auto at = [&](const cairo_path_data_t& p) {
+    Point q{p.point.x, p.point.y};
+    cairo_matrix_transform_point(&toDevice, &q.x, &q.y);
+    return q;
+  };
+  std::vector<Point> contour, cut;
+  auto flush = [&] {
+    if (contour.size() >= 3) {
+      CutPolygon(contour, box, cut);
+      for (size_t i = 0; i < cut.size(); ++i) (i ? cairo_line_to : cairo_move_to)(cr, cut[i].x, cut[i].y);
+      if (!cut.empty()) cairo_close_path(cr);
+    }
+    contour.clear();
+  };
+  cairo_new_path(cr);
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        flush();
+        contour.push_back(at(d[1]));
+        break;
+      case CAIRO_PATH_LINE_TO: contour.push_back(at(d[1])); break;
+      case CAIRO_PATH_CURVE_TO:
+        if (!contour.empty()) FlattenCurve(contour.back(), at(d[1]), at(d[2]), at(d[3]), box, 0, contour);
+        break;
+      case CAIRO_PATH_CLOSE_PATH: flush(); break;
+    }
+  }
+  flush();
+  cairo_path_destroy(path);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  return true;
+}
+
+// How a text of em size em (user units of cr, whose matrix stands at its
+// baseline start, turned and widened) goes on the device: left out when it
+// lies beyond the clip, by cairo's own text where its size and place allow,
+// else from its outline. A text so placed never leaves cr or the face in error.
+enum class Route { None, Skip, Cairo, Outline };
+Route RouteOf(cairo_t* cr, double em, size_t chars, bool asPath) {
+  if (!std::isfinite(em) || !(em > 0) || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return Route::None;
+  double ax = em, ay = 0, bx = 0, by = em, ox = 0, oy = 0;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  cairo_user_to_device(cr, &ox, &oy);
+  const double size = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  if (!std::isfinite(size) || !std::isfinite(ox) || !std::isfinite(oy)) return Route::None;
+  if (!asPath) {
+    // Its box is within (characters + 2) ems of its start, whatever the face.
+    const double reach = size * ((double)chars + 2);
+    cairo_matrix_t keep;
+    cairo_get_matrix(cr, &keep);
+    cairo_identity_matrix(cr);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(cr, &keep);
+    if (ox + reach < x0 || ox - reach > x1 || oy + reach < y0 || oy - reach > y1) return Route::Skip;
+  }
+  return size <= kMaxFontPixels && std::fabs(ox) <= kFarPixels && std::fabs(oy) <= kFarPixels ? Route::Cairo : Route::Outline;
+}
+
+// Draws (or adds the outline of) a text of em size em with its baseline
+// start at (x, y), widthFactor across, turned by angle counter-clockwise as seen.
+bool PlaceText(cairo_t* cr, Face* f, const std::string& utf8, double x, double y, double em, double widthFactor,
+               double angle, bool asPath) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -angle);
+  cairo_scale(cr, widthFactor, 1.0);
+  const Route route = RouteOf(cr, em, utf8.size(), asPath);
+  bool ok = route != Route::None;
+  if (route == Route::Cairo) {
+    cairo_set_font_face(cr, f->face);
+    cairo_set_font_size(cr, em);
+    cairo_move_to(cr, 0, 0);
+    if (asPath) cairo_text_path(cr, utf8.c_str());
+    else cairo_show_text(cr, utf8.c_str());
+  } else if (route == Route::Outline) {
+    ok = PlaceOutline(cr, f, utf8, em, asPath);
+  }
+  cairo_restore(cr);
+  return ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
 bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, double x, double y, double angle) {
   if (!cr || text.empty() || !(spec.em > 0) || !std::isfinite(spec.em)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   Face* f = PickFace(spec.face, text, spec.bold, spec.italic);
   if (!f || !f->face) return false;
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
-  cairo_rotate(cr, -angle);
-  cairo_set_font_face(cr, f->face);
-  cairo_set_font_size(cr, spec.em);
-  cairo_move_to(cr, 0, 0);
-  std::string utf8 = ToUtf8(text);
-  cairo_show_text(cr, utf8.c_str());
-  cairo_restore(cr);
-  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  return PlaceText(cr, f, ToUtf8(text), x, y, spec.em, 1.0, angle, false);
 }
 
 namespace {
@@ -869,6 +1089,17 @@ struct LookKey {
 };
 std::map<LookKey, SizedFace*>& g_looks = *new std::map<LookKey, SizedFace*>;
 const size_t kMaxLooks = 256;
+}  // namespace
+
+void DropLooks() {
+  for (auto& l : g_looks) {
+    cairo_scaled_font_destroy(l.second->font);
+    delete l.second;
+  }
+  g_looks.clear();
+}
+
+namespace {
 
 // The look of a face at an em on cr as its matrix stands, made cr's font;
 // null when cairo has no font for it. The caller holds g_mutex.
@@ -887,13 +1118,7 @@ SizedFace* LookOf(cairo_t* cr, Face* f, double em) {
     cairo_set_scaled_font(cr, it->second->font);
     return it->second;
   }
-  if (g_looks.size() >= kMaxLooks) {
-    for (auto& l : g_looks) {
-      cairo_scaled_font_destroy(l.second->font);
-      delete l.second;
-    }
-    g_looks.clear();
-  }
+  if (g_looks.size() >= kMaxLooks) DropLooks();
   cairo_set_font_face(cr, f->face);
   cairo_set_font_size(cr, em);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
@@ -913,6 +1138,12 @@ bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& raw
   if (!f) return false;
   cairo_rotate(cr, -angle);
   cairo_scale(cr, widthFactor, 1.0);
+  const Route route = RouteOf(cr, height / f->capRatio, utf8.size(), false);
+  if (route != Route::Cairo) {
+    const bool ok = route == Route::Skip || (route == Route::Outline && PlaceOutline(cr, f, utf8, height / f->capRatio, false));
+    cairo_restore(cr);
+    return ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
   SizedFace* look = LookOf(cr, f, height / f->capRatio);
   if (!look) {
     cairo_restore(cr);
@@ -945,11 +1176,14 @@ bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring&
   // The scaled font TrueTypeTextPath draws with: its advances are those of
   // the size as seen.
   const double em = height / f->capRatio;
+  if (!std::isfinite(angle)) return false;
+  // A size FreeType does not take is laid out at one it does, and scaled.
+  const double taken = em <= kMaxFontPixels ? em : kOutlineEm;
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_rotate(cr, -angle);
   cairo_scale(cr, widthFactor, 1.0);
-  SizedFace* look = LookOf(cr, f, em);
+  SizedFace* look = LookOf(cr, f, taken);
   cairo_restore(cr);
   thread_local std::vector<cairo_glyph_t> glyphs;
   double penX = 0, penY = 0;
@@ -958,7 +1192,7 @@ bool TrueTypeGlyphRun(cairo_t* cr, const std::wstring& face, const std::wstring&
   run.em = em;
   for (const cairo_glyph_t& g : glyphs) {
     run.glyphs.push_back(g.index);
-    run.x.push_back(g.x);
+    run.x.push_back(g.x * (em / taken));
   }
   return true;
 }
@@ -967,7 +1201,27 @@ bool TrueTypeGlyphPath(cairo_t* cr, const void* face, unsigned long glyph, doubl
   const Face* f = static_cast<const Face*>(face);
   if (!cr || !f || !f->face || !(em > 0) || !std::isfinite(em)) return false;
   if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
+  if (!std::isfinite(angle)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (em > kMaxFontPixels) {
+    // Taken at a size FreeType takes, and scaled.
+    cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* scratch = cairo_create(s);
+    TextFont(scratch, f, kOutlineEm, widthFactor, angle);
+    cairo_glyph_t g{glyph, 0, 0};
+    cairo_glyph_path(scratch, &g, 1);
+    cairo_identity_matrix(scratch);
+    cairo_path_t* path = cairo_copy_path(scratch);
+    cairo_destroy(scratch);
+    cairo_surface_destroy(s);
+    const bool ok = path->status == CAIRO_STATUS_SUCCESS;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (ok) AppendScaled(cr, path, em / kOutlineEm);
+    cairo_restore(cr);
+    cairo_path_destroy(path);
+    return ok && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
   cairo_save(cr);
   cairo_identity_matrix(cr);
   TextFont(cr, f, em, widthFactor, angle);
@@ -981,13 +1235,9 @@ bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring&
                       double y, double height, double widthFactor, double angle) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::string utf8;
-  Face* f = StartText(cr, face, rawText, x, y, height, widthFactor, utf8);
+  Face* f = TextFace(cr, face, rawText, height, widthFactor, utf8);
   if (!f) return false;
-  TextFont(cr, f, height / f->capRatio, widthFactor, angle);
-  cairo_move_to(cr, 0, 0);
-  cairo_text_path(cr, utf8.c_str());
-  cairo_restore(cr);
-  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  return PlaceText(cr, f, utf8, x, y, height / f->capRatio, widthFactor, angle, true);
 }
 
 }  // namespace zktext
