@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <functional>
@@ -78,36 +79,83 @@ zlib_filefunc64_def MemFuncs(MemStream* s) {
 }
 
 // An archive read from its file as minizip asks: a package's size never
-// comes into memory.
+// comes into memory. minizip reads its headers a byte at a time, so the
+// reads go through a buffer of their own (one system call per 64 KiB, not
+// per byte).
+struct FileStream {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::vector<unsigned char> buf;
+  size_t pos = 0, len = 0;  // the next byte of buf, and the bytes it holds
+  ZPOS64_T start = 0;       // the file's offset of buf[0]
+};
+
 voidpf ZCALLBACK FileOpen(voidpf opaque, const void*, int) { return opaque; }
 
-uLong ZCALLBACK FileRead(voidpf, voidpf stream, void* buf, uLong size) {
-  DWORD got = 0;
-  return ReadFile(static_cast<HANDLE>(stream), buf, size, &got, NULL) ? got : 0;
+uLong ZCALLBACK FileRead(voidpf, voidpf stream, void* out, uLong size) {
+  FileStream* f = static_cast<FileStream*>(stream);
+  unsigned char* to = static_cast<unsigned char*>(out);
+  uLong done = 0;
+  while (done < size) {
+    if (f->pos == f->len) {
+      // large reads go straight to the caller
+      if (size - done >= 65536) {
+        DWORD got = 0;
+        if (!ReadFile(f->h, to + done, size - done, &got, NULL)) break;
+        f->start += f->len + got;
+        f->pos = f->len = 0;
+        done += got;
+        break;
+      }
+      f->buf.resize(65536);
+      DWORD got = 0;
+      f->start += f->len;
+      f->pos = f->len = 0;
+      if (!ReadFile(f->h, f->buf.data(), (DWORD)f->buf.size(), &got, NULL) || got == 0) break;
+      f->len = got;
+    }
+    const size_t n = std::min<size_t>(size - done, f->len - f->pos);
+    std::memcpy(to + done, f->buf.data() + f->pos, n);
+    f->pos += n;
+    done += (uLong)n;
+  }
+  return done;
 }
 
 uLong ZCALLBACK FileWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
 ZPOS64_T ZCALLBACK FileTell(voidpf, voidpf stream) {
-  LARGE_INTEGER none = {}, at = {};
-  return SetFilePointerEx(static_cast<HANDLE>(stream), none, &at, FILE_CURRENT) ? (ZPOS64_T)at.QuadPart
-                                                                                 : (ZPOS64_T)-1;
+  const FileStream* f = static_cast<const FileStream*>(stream);
+  return f->start + f->pos;
 }
 
 long ZCALLBACK FileSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  DWORD from = FILE_BEGIN;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) from = FILE_CURRENT;
-  else if (origin == ZLIB_FILEFUNC_SEEK_END) from = FILE_END;
-  else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
-  LARGE_INTEGER to;
-  to.QuadPart = (LONGLONG)offset;
-  return SetFilePointerEx(static_cast<HANDLE>(stream), to, NULL, from) ? 0 : -1;
+  FileStream* f = static_cast<FileStream*>(stream);
+  ZPOS64_T to = offset;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+    to = f->start + f->pos + offset;
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(f->h, &size)) return -1;
+    to = (ZPOS64_T)size.QuadPart + offset;
+  } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+    return -1;
+  }
+  if (to >= f->start && to <= f->start + f->len) {  // within what is buffered
+    f->pos = (size_t)(to - f->start);
+    return 0;
+  }
+  LARGE_INTEGER at;
+  at.QuadPart = (LONGLONG)to;
+  if (!SetFilePointerEx(f->h, at, NULL, FILE_BEGIN)) return -1;
+  f->start = to;
+  f->pos = f->len = 0;
+  return 0;
 }
 
 int ZCALLBACK FileClose(voidpf, voidpf) { return 0; }  // the archive closes its handle
 int ZCALLBACK FileError(voidpf, voidpf) { return 0; }
 
-zlib_filefunc64_def FileFuncs(HANDLE h) {
+zlib_filefunc64_def FileFuncs(FileStream* stream) {
   zlib_filefunc64_def f;
   f.zopen64_file = FileOpen;
   f.zread_file = FileRead;
@@ -116,7 +164,7 @@ zlib_filefunc64_def FileFuncs(HANDLE h) {
   f.zseek64_file = FileSeek;
   f.zclose_file = FileClose;
   f.zerror_file = FileError;
-  f.opaque = h;
+  f.opaque = stream;
   return f;
 }
 
@@ -187,6 +235,7 @@ struct ZkZipArchive {
   bool reading = false;
   MemStream stream;
   HANDLE file = INVALID_HANDLE_VALUE;  // an archive read from its file
+  FileStream fileStream;               // ... through this buffer
   int current = -1;  // the member minizip stands on
   unzFile unz = nullptr;
   zipFile zip = nullptr;
@@ -248,7 +297,8 @@ void MakeFolders(const CString& path) {
 }
 
 HZIP OpenOver(HZIP hz) {
-  zlib_filefunc64_def f = hz->file != INVALID_HANDLE_VALUE ? FileFuncs(hz->file) : MemFuncs(&hz->stream);
+  hz->fileStream.h = hz->file;
+  zlib_filefunc64_def f = hz->file != INVALID_HANDLE_VALUE ? FileFuncs(&hz->fileStream) : MemFuncs(&hz->stream);
   hz->unz = unzOpen2_64("archive", &f);
   if (!hz->unz) {
     if (hz->file != INVALID_HANDLE_VALUE) CloseHandle(hz->file);

@@ -16,6 +16,7 @@
 #include <zkwin.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -485,13 +486,16 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   // before it is recorded.
   // Thousands of members land in few folders: each folder is listed once
   // for the look-ups without case of the files being made, and the listing
-  // follows what the install makes and moves.
-  ZkFolderListings listings;
+  // follows what the install makes and moves. It is given up before
+  // anything else may run (a message box, the installed menu).
+  std::optional<ZkFolderListings> listings;
+  listings.emplace();
   const CString stage = MakeStage(GetQnsCache());
   CString why = L"无法在缓存文件夹中建立解压文件夹。";
   if (stage.IsEmpty() || !Unpack(partial, stage, remote, why)) {
     DeleteFileW(partial);
     if (!stage.IsEmpty()) CStringOpr::DeleteDirectory(stage);
+    listings.reset();
     Refuse(remote.m_sName, why);
     return false;
   }
@@ -503,10 +507,12 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   if (!Install(remote.m_aFiles, stage, download, backup, placed, why)) {
     RollBack(placed, remote.m_aFiles, download, backup);
     CStringOpr::DeleteDirectory(stage);
+    listings.reset();
     Refuse(remote.m_sName, why + L"已安装的文件保持原样。");
     return false;
   }
   CStringOpr::DeleteDirectory(stage);
+  listings.reset();
   ZkSyncFiles(placed, std::wstring(download.GetString()));
   for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++)
     remote.m_aFiles[i] = CStringOpr::GetAbsolutePath(remote.m_aFiles[i], download);
