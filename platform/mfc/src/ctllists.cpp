@@ -678,6 +678,15 @@ void CloseUp(HWND h, ComboData* d, bool ok) {
   if (ZkWin(h)) ZkNotifyParent(h, CBN_CLOSEUP);
 }
 
+// Where a combo's edit lies: a drop-down's within the sunken edge and left
+// of the drop button, which show and take their clicks as on Windows.
+RECT EditPlace(ZkWindow* w, UINT type) {
+  const RECT c = ZkClientRect(w);
+  if (type == CBS_SIMPLE) return c;
+  const int e = GetSystemMetrics(SM_CXEDGE);
+  return RECT{e, e, std::max<LONG>(e, c.right - e - GetSystemMetrics(SM_CXVSCROLL)), std::max<LONG>(e, c.bottom - e)};
+}
+
 LRESULT ComboEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   // the edit part forwards keys the combo handles and reports its changes
   HWND combo = GetParent(h);
@@ -731,10 +740,11 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // the scroll bars a combo box is given are its list's: its field shows none
       if (type != CBS_SIMPLE) w->style &= ~(WS_VSCROLL | WS_HSCROLL);
       if (type == CBS_DROPDOWN || type == CBS_SIMPLE) {
-        RECT c = ZkClientRect(w);
+        const RECT c = EditPlace(w, type);
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((w->style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
                    ((w->style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
-        d->edit = CreateWindowExW(0, L"Edit", L"", es, 0, 0, c.right, c.bottom, h, (HMENU)1001, nullptr, nullptr);
+        d->edit = CreateWindowExW(0, L"Edit", L"", es, c.left, c.top, c.right - c.left, c.bottom - c.top, h, (HMENU)1001,
+                                  nullptr, nullptr);
         if (d->edit) SetWindowLongPtrW(d->edit, GWLP_WNDPROC, (LONG_PTR)ComboEditProc);
       }
       if (w->style & CBS_OWNERDRAWFIXED) {
@@ -761,8 +771,8 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SIZE:
       if (d->edit && type != CBS_SIMPLE) {
-        RECT c = ZkClientRect(w);
-        MoveWindow(d->edit, 0, 0, c.right, c.bottom, TRUE);
+        const RECT c = EditPlace(w, type);
+        MoveWindow(d->edit, c.left, c.top, c.right - c.left, c.bottom - c.top, TRUE);
       }
       break;
     case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORSTATIC:

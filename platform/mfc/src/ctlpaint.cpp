@@ -61,6 +61,15 @@ void PaintStatic(HWND h, HDC dc, const RECT& rc) {
     return;
   }
   HBRUSH b = Prepare(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  // frames and filled rectangles in the colour of window frames, of the
+  // desktop or of windows, whatever the parent's colours
+  if (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) {
+    static const int kColours[3] = {COLOR_WINDOWFRAME, COLOR_BACKGROUND, COLOR_WINDOW};
+    HBRUSH c = GetSysColorBrush(kColours[(type - SS_BLACKRECT) % 3]);
+    if (type >= SS_BLACKFRAME) FrameRect(dc, &rc, c);
+    else FillRect(dc, &rc, c);
+    return;
+  }
   if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME) {
     RECT r = rc;
     DrawEdge(dc, &r, EDGE_ETCHED, type == SS_ETCHEDHORZ ? BF_TOP : type == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);

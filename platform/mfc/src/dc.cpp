@@ -1498,9 +1498,10 @@ ZkRgn OnRoot(HWND h, const RECT& rr) {
 
 // What of area (surface coordinates) a window may draw on its top-level
 // surface: within its shape and every ancestor's client area and shape, not
-// under a visible sibling above it or above an ancestor (upper windows cover
-// lower ones, as they show), and not on its visible children when it clips
-// them.
+// under a visible sibling above it or above an ancestor where that window
+// clips its siblings (WS_CLIPSIBLINGS; without it siblings draw over one
+// another, so the controls a group box holds show through it), and not on
+// its visible children when it clips them.
 ZkRgn ShownOnRoot(HWND h, const RECT& area, const RECT& rr, bool clipChildren) {
   ZkRgn vis = zkrgn::FromRect(area);
   for (HWND x = h; ZkWin(x) && (ZkWin(x)->style & WS_CHILD);) {
@@ -1508,11 +1509,12 @@ ZkRgn ShownOnRoot(HWND h, const RECT& area, const RECT& rr, bool clipChildren) {
     if (xw->hasShape) vis = zkrgn::Combine(vis, OnRoot(x, rr), RGN_AND);
     ZkWindow* p = ZkWin(xw->parent);
     if (!p || xw->parent == ZkDesktop()) break;
-    for (HWND c : p->children) {
-      if (c == x) break;
-      ZkWindow* cw = ZkWin(c);
-      if (cw && (cw->style & WS_VISIBLE)) vis = zkrgn::Combine(vis, OnRoot(c, rr), RGN_DIFF);
-    }
+    if (xw->style & WS_CLIPSIBLINGS)
+      for (HWND c : p->children) {
+        if (c == x) break;
+        ZkWindow* cw = ZkWin(c);
+        if (cw && (cw->style & WS_VISIBLE)) vis = zkrgn::Combine(vis, OnRoot(c, rr), RGN_DIFF);
+      }
     POINT po = ZkClientOrigin(xw->parent);
     RECT pc = ZkClientRect(p);
     OffsetRect(&pc, po.x - rr.left, po.y - rr.top);

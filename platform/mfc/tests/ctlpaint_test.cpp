@@ -687,10 +687,15 @@ TEST_F(ControlPaint, AComboGrowsWithItsFontAndItsTextStaysInside) {
     EXPECT_EQ(r.left, before.left);
     EXPECT_EQ(r.top, before.top);
     EXPECT_EQ(r.right, before.right) << "the width stays";
-    if (HWND edit = GetDlgItem(combo, 1001)) {  // the edit part fills the field
+    if (HWND edit = GetDlgItem(combo, 1001)) {  // the edit part fills the field within the edge, left of the drop button
       RECT e;
-      GetClientRect(edit, &e);
-      EXPECT_EQ(e.bottom, c.bottom);
+      GetWindowRect(edit, &e);
+      MapWindowPoints(nullptr, combo, (POINT*)&e, 2);
+      const int edge = GetSystemMetrics(SM_CXEDGE);
+      EXPECT_EQ(e.top, edge);
+      EXPECT_EQ(e.bottom, c.bottom - edge);
+      EXPECT_EQ(e.left, edge);
+      EXPECT_EQ(e.right, c.right - edge - GetSystemMetrics(SM_CXVSCROLL));
     }
     // the text is drawn whole inside the combo's face (the edit part has the
     // keyboard, its text selected and its caret: neither is the text's ink)

@@ -62,9 +62,9 @@ class KeptSurface : public Desktop {
     if (frame.m_hWnd) frame.DestroyWindow();
     Desktop::TearDown();
   }
-  void AddSwatch(CSwatch& s, const CRect& r, COLORREF c, UINT id) {
+  void AddSwatch(CSwatch& s, const CRect& r, COLORREF c, UINT id, DWORD style = 0) {
     s.m_color = c;
-    ASSERT_TRUE(s.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, r, &frame, id));
+    ASSERT_TRUE(s.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | style, r, &frame, id));
   }
   // A frame holding one swatch, shown; the point given of the swatch shows its colour.
   CPoint OpenWithSwatch(const wchar_t* title, CSwatch& s, const CRect& r, COLORREF c, CPoint at) {
@@ -142,9 +142,10 @@ TEST_F(KeptSurface, AChildsFrameAndScrollBarShowAfterResizesAndScrolling) {
 
 TEST_F(KeptSurface, OverlappingSiblingsShowInTheirOrderWhicheverOfThemPaints) {
   Open(L"Overlapping siblings");
+  // siblings that clip one another, as windows that overlap by design do
   CSwatch upper, lower;
-  AddSwatch(upper, CRect(20, 20, 160, 140), RGB(0xD0, 0x30, 0x30), 1);
-  AddSwatch(lower, CRect(100, 80, 260, 200), RGB(0x30, 0x90, 0x30), 2);
+  AddSwatch(upper, CRect(20, 20, 160, 140), RGB(0xD0, 0x30, 0x30), 1, WS_CLIPSIBLINGS);
+  AddSwatch(lower, CRect(100, 80, 260, 200), RGB(0x30, 0x90, 0x30), 2, WS_CLIPSIBLINGS);
   lower.SetWindowPos(&upper, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Show(L"Overlapping siblings");
   CPoint overlap = OnScreen(lower, 30, 30), lowerOnly = OnScreen(lower, 120, 100);
@@ -178,5 +179,38 @@ TEST_F(KeptSurface, WhatAWindowDrawsThroughItsOwnDcStaysOffItsChildren) {
   ASSERT_TRUE(ServerShows(OnScreen(frame, 10, 10), fill));
   EXPECT_EQ(ServerPixel(onEditor.x, onEditor.y), Rgb(editor.m_color));
 }
+
+// Siblings keep off one another only when they clip their siblings: the
+// lower of two overlapping ones painting again covers the upper one
+// unless it clips its siblings, as on Windows.
+struct Clipping {
+  const char* name;
+  DWORD lowerStyle;
+  bool lowerShowsOverTheUpper;
+};
+void PrintTo(const Clipping& c, std::ostream* os) { *os << c.name; }
+
+class KeptSurfaceSiblings : public KeptSurface, public ::testing::WithParamInterface<Clipping> {};
+
+TEST_P(KeptSurfaceSiblings, ALowerSiblingPaintsOverTheUpperOneOnlyWithoutClippingItsSiblings) {
+  const Clipping& c = GetParam();
+  const std::wstring title = L"Siblings " + std::wstring(CString(c.name).GetString());
+  Open(title.c_str());
+  CSwatch upper, lower;
+  AddSwatch(upper, CRect(20, 20, 160, 140), RGB(0xD0, 0x30, 0x30), 1);
+  AddSwatch(lower, CRect(100, 80, 260, 200), RGB(0x30, 0x90, 0x30), 2, c.lowerStyle);
+  Show(title.c_str());
+  const CPoint overlap = OnScreen(lower, 20, 20), lowerOnly = OnScreen(lower, 120, 100);
+  ASSERT_TRUE(ServerShows(lowerOnly, lower.m_color));
+  lower.m_color = RGB(0x30, 0x30, 0xD0);
+  lower.Invalidate(FALSE);
+  ASSERT_TRUE(ServerShows(lowerOnly, lower.m_color));
+  EXPECT_TRUE(ServerShows(overlap, c.lowerShowsOverTheUpper ? lower.m_color : upper.m_color));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, KeptSurfaceSiblings,
+                         ::testing::Values(Clipping{"ClippingSiblings", WS_CLIPSIBLINGS, false},
+                                           Clipping{"NotClippingSiblings", 0, true}),
+                         [](const ::testing::TestParamInfo<Clipping>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,0 +1,131 @@
+// ZK_OPTIONS on a private X server with a window manager: the base page of
+// the options frame shows every control of its groups ("mm" of the unit
+// group among them) by its own ink on the server's picture, as it opens,
+// after the frame is moved and while the pointer passes over the controls.
+#include <afxwin.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../../platform/mfc/tests/screen/control_ink.h"
+#include "../../../platform/mfc/tests/screen/xserver.h"
+#include "FrameGlobeInfo.h"
+#include "FrameOptions.h"
+#include "PravikGlobeInfo.h"
+#include "shell_support.h"
+#include "zkwin.h"
+
+namespace shell_options_screen_test {
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    ZkPumpMessages();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+class OptionsOnScreen : public ShellStarted {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(x.Start());
+    ASSERT_TRUE(x.StartWindowManager()) << "openbox (scripts/setup)";
+    ASSERT_TRUE(ZkStartScreen(x.Display().c_str()));
+    ShellStarted::SetUp();
+  }
+  void TearDown() override {
+    if (CWnd* frame = FrameGlobeInfo()->m_pOptionFrame)
+      if (frame->GetSafeHwnd()) frame->DestroyWindow();
+    ShellStarted::TearDown();
+  }
+  // The controls whose ink is missing once the desktop has settled.
+  std::vector<std::string> Missing(HWND h, std::vector<std::string>* checked = nullptr) {
+    std::vector<std::string> faults{"no picture of the server"};
+    PumpUntil(
+        [&] {
+          cairo_surface_t* shot = x.Screenshot();
+          if (!shot) return false;
+          std::vector<std::string> seen;
+          faults = zkink::MissingInk(shot, h, true, &seen);
+          if (checked) *checked = seen;
+          cairo_surface_destroy(shot);
+          return faults.empty();
+        },
+        10000);
+    return faults;
+  }
+  ZkXServer x;
+};
+
+// The page's window of a control with the given text, looked for below h.
+HWND ControlWithText(HWND h, const wchar_t* text) {
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (IsWindowVisible(c) && zkink::TextOf(c) == text) return c;
+    if (HWND inner = ControlWithText(c, text)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedAndHovered) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  AcEdCommand* command = acedRegCmds->lookupCmd(L"ZK_OPTIONS");
+  ASSERT_NE(nullptr, command);
+  command->functionAddr()();
+  CWnd* frame = FrameGlobeInfo()->m_pOptionFrame;
+  ASSERT_NE(nullptr, frame);
+  std::string xid;
+  // the frame's desktop window, by its title
+  std::string title;
+  for (char c : zkink::Utf8(zkink::TextOf(frame->m_hWnd))) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) title += '\\';
+    title += c;
+  }
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string ids = x.Run("xdotool search --onlyvisible --name '^" + title + "$'");
+        xid = ids.substr(0, ids.find('\n'));
+        return !xid.empty() && frame->IsWindowVisible();
+      },
+      30000)) << title;
+  HWND mm = ControlWithText(frame->m_hWnd, L"mm");
+  ASSERT_NE(nullptr, mm) << "the unit group's \"mm\"";
+  std::vector<std::string> checked;
+  EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd, &checked))) << "as opened";
+  std::printf("looked at in the options frame:\n%s", zkink::Joined(checked).c_str());
+  // "mm" itself was looked at and shows
+  bool mmSeen = false;
+  for (const std::string& c : checked) mmSeen = mmSeen || c.find("\"mm\", its text") != std::string::npos;
+  EXPECT_TRUE(mmSeen) << zkink::Joined(checked);
+
+  // moved by the user on the desktop
+  CRect before;
+  frame->GetWindowRect(&before);
+  x.Run("xdotool windowmove " + xid + " 140 90");
+  PumpUntil(
+      [&] {
+        CRect now;
+        frame->GetWindowRect(&now);
+        return now.TopLeft() != before.TopLeft();
+      },
+      10000);
+  EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "moved";
+
+  // the pointer over the unit group's controls
+  CRect r;
+  GetWindowRect(GetParent(mm), &r);
+  for (int step = 0; step < 8; ++step) {
+    x.Run("xdotool mousemove " + std::to_string(r.left + 20 + step * (r.Width() - 40) / 7) + " " +
+          std::to_string(r.top + 40 + (step % 3) * 20));
+    PumpUntil([] { return false; }, 60);
+  }
+  EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "hovered";
+}
+
+}  // namespace shell_options_screen_test
