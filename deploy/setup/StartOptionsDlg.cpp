@@ -6,6 +6,9 @@
 #include <shellapi.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "SetupRegister.h"
 
 namespace {
@@ -28,10 +31,63 @@ void Open(HWND owner, const CString& what, int show) {
   ShellExecuteW(owner, L"open", what, nullptr, nullptr, show);
 }
 
+// The program's icon: a square in the maker's blue.
 std::vector<DWORD> Picture(int cx, int cy, DWORD back, DWORD ink) {
   std::vector<DWORD> px(static_cast<size_t>(cx) * cy, back);
   for (int x = 0; x < cx; x++) px[x] = px[static_cast<size_t>(cy - 1) * cx + x] = ink;
   for (int y = 0; y < cy; y++) px[static_cast<size_t>(y) * cx] = px[static_cast<size_t>(y) * cx + cx - 1] = ink;
+  return px;
+}
+
+// The maker's logo: a white "Z" mark and the name on a band of blue
+// darkening upwards.
+std::vector<DWORD> Logo(int cx, int cy) {
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy);
+  auto put = [&](int x, int y, DWORD c) {
+    if (x >= 0 && y >= 0 && x < cx && y < cy) px[static_cast<size_t>(y) * cx + x] = c;
+  };
+  for (int y = 0; y < cy; y++) {
+    const int t = y * 255 / std::max(1, cy - 1);
+    const DWORD r = 0x20 + (0x3C - 0x20) * t / 255, g = 0x40 + (0x78 - 0x40) * t / 255, b = 0x80 + (0xD2 - 0x80) * t / 255;
+    for (int x = 0; x < cx; x++) put(x, y, (r << 16) | (g << 8) | b);
+  }
+  const DWORD white = 0x00FFFFFF;
+  // the mark: two bars and the diagonal between them
+  const int mx = 8, my = (cy - 36) / 2, m = 36, bar = 6;
+  for (int y = 0; y < m; y++)
+    for (int x = 0; x < m; x++) {
+      const bool onDiagonal = std::abs((m - 1 - x) - y) * 10 < bar * 8;
+      if (y < bar || y >= m - bar || onDiagonal) put(mx + x, my + y, white);
+    }
+  // the name in letters of 5 by 7 cells, each cell 2 pixels square
+  static const char* const kLetters[6][7] = {
+      {"11111", "00001", "00010", "00100", "01000", "10000", "11111"},  // Z
+      {"01110", "10001", "10001", "11111", "10001", "10001", "10001"},  // A
+      {"11110", "10001", "10001", "11110", "10100", "10010", "10001"},  // R
+      {"10001", "11001", "10101", "10011", "10001", "10001", "10001"},  // N
+      {"11111", "10000", "10000", "11110", "10000", "10000", "11111"},  // E
+      {"10001", "10010", "10100", "11000", "10100", "10010", "10001"}};  // K
+  const int tx = mx + m + 8, ty = (cy - 14) / 2;
+  for (int l = 0; l < 6; l++)
+    for (int row = 0; row < 7; row++)
+      for (int col = 0; col < 5; col++)
+        if (kLetters[l][row][col] == '1')
+          for (int d = 0; d < 4; d++) put(tx + l * 13 + col * 2 + d % 2, ty + row * 2 + d / 2, white);
+  return px;
+}
+
+// The view button's picture: a magnifying glass on the button's face.
+std::vector<DWORD> Magnifier(int size) {
+  std::vector<DWORD> px(static_cast<size_t>(size) * size, 0x00F0F0F0);
+  const double c = size * 0.4 - 0.5, outer = size * 0.34, inner = outer - 1.6;
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      const double d = std::hypot(x - c, y - c);
+      DWORD& p = px[static_cast<size_t>(y) * size + x];
+      if (d <= inner) p = 0x00C8E0F8;
+      else if (d <= outer) p = 0x00303030;
+      else if (x > c + outer * 0.6 && y > c + outer * 0.6 && std::abs(x - y) <= 1) p = 0x00603010;
+    }
   return px;
 }
 
@@ -86,9 +142,9 @@ struct StartOptionsResources {
     menu.items = {popup};
     AfxRegisterMenu(NULL, menu);
 
-    const std::vector<DWORD> logo = Picture(135, 65, 0x00FFFFFF, 0x00204080);
+    const std::vector<DWORD> logo = Logo(135, 65);
     AfxRegisterBitmap(NULL, IDB_LOGO, 135, 65, logo.data());
-    const std::vector<DWORD> view = Picture(14, 14, 0x00F0F0F0, 0x00404040);
+    const std::vector<DWORD> view = Magnifier(14);
     AfxRegisterBitmap(NULL, IDB_VIEW, 14, 14, view.data());
     const std::vector<DWORD> icon = Picture(32, 32, 0xFF3C78D2, 0xFF204080);
     AfxRegisterIconPixels(NULL, IDI_SETUP, 32, 32, icon.data());

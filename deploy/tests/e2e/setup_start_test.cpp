@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <zksocket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -333,5 +334,226 @@ TEST(SetupEndToEnd, OnTheDesktopTheConfiguratorAndItsMessageShowWithTheIcon) {
     // cancelled: the plug-in list is as it was
     EXPECT_EQ(before, dir.read("install/Acad.rx"));
   }
+}
+
+// A check box's box found by its own pixels on the server: a sunken square
+// about 13 pixels wide (a shadowed top and left edge of that length and no
+// longer) around a white inside, ticked when the inside holds dark ink.
+struct ShownBox {
+  int x, y;
+  bool ticked;
+};
+unsigned PixelOf(cairo_surface_t* s, int x, int y) {
+  return *reinterpret_cast<const unsigned*>(cairo_image_surface_get_data(s) +
+                                            static_cast<size_t>(y) * cairo_image_surface_get_stride(s) +
+                                            static_cast<size_t>(x) * 4) & 0xFFFFFF;
+}
+bool AllBelow(unsigned p, unsigned v) { return ((p >> 16) & 0xFF) < v && ((p >> 8) & 0xFF) < v && (p & 0xFF) < v; }
+bool AllAbove(unsigned p, unsigned v) { return ((p >> 16) & 0xFF) >= v && ((p >> 8) & 0xFF) >= v && (p & 0xFF) >= v; }
+std::vector<ShownBox> BoxesIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  cairo_surface_flush(s);
+  x0 = std::max(x0, 1);
+  y0 = std::max(y0, 1);
+  x1 = std::min(x1, cairo_image_surface_get_width(s) - 16);
+  y1 = std::min(y1, cairo_image_surface_get_height(s) - 16);
+  auto edge = [&](int x, int y) { return AllBelow(PixelOf(s, x, y), 0xC0); };
+  std::vector<ShownBox> found;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      if (!edge(x, y) || edge(x - 1, y) || edge(x, y - 1)) continue;
+      int across = 0, down = 0;
+      while (across < 16 && edge(x + across, y)) across++;
+      while (down < 16 && edge(x, y + down)) down++;
+      if (across < 10 || across > 13 || down < 10 || down > 13) continue;
+      int white = 0, dark = 0;
+      for (int iy = 2; iy < down - 1; iy++)
+        for (int ix = 2; ix < across - 1; ix++) {
+          const unsigned p = PixelOf(s, x + ix, y + iy);
+          white += AllAbove(p, 0xF8);
+          dark += AllBelow(p, 0x60);
+        }
+      const int inside = (down - 3) * (across - 3);
+      if (white * 2 >= inside) found.push_back({x, y, dark >= 6});
+    }
+  return found;
+}
+// The middle of the default push button below y0 in a rectangle: the one
+// button framed in black, found by the bottom line of its frame.
+bool DefaultButtonIn(cairo_surface_t* s, int x0, int y0, int x1, int y1, int* mx, int* my) {
+  cairo_surface_flush(s);
+  for (int y = std::min(y1, cairo_image_surface_get_height(s)) - 1; y > y0; y--) {
+    int run = 0;
+    for (int x = std::max(0, x0); x < std::min(x1, cairo_image_surface_get_width(s)); x++) {
+      run = PixelOf(s, x, y) == 0 ? run + 1 : 0;
+      const int first = x - run + 1;
+      // a button's width of black, ending there, with black sides above its ends
+      if (run >= 50 && run <= 140 && (x + 1 >= x1 || PixelOf(s, x + 1, y) != 0) && y >= 8 &&
+          PixelOf(s, first, y - 8) == 0 && PixelOf(s, x, y - 8) == 0) {
+        *mx = (first + x) / 2;
+        *my = y - 8;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Dark pixels (text) in a rectangle of the server's picture.
+int DarkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(y1, cairo_image_surface_get_height(s)); y++)
+    for (int x = std::max(0, x0); x < std::min(x1, cairo_image_surface_get_width(s)); x++) n += AllBelow(PixelOf(s, x, y), 0x80);
+  return n;
+}
+
+// A user runs the set-up without a word on a desktop with a window manager:
+// the two association boxes in the options' group box show with their
+// texts, tick where they are clicked, and OK writes both associations.
+TEST(SetupEndToEnd, OnTheDesktopBothAssociationBoxesShowTickAndAreWritten) {
+  if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup)";
+  ZkXServer x;
+  ASSERT_TRUE(x.Start());
+  ASSERT_TRUE(x.StartWindowManager()) << "openbox (scripts/setup)";
+  EnvGuard env;
+  DeployTempDir dir;
+  ASSERT_FALSE(dir.native().empty());
+  UseOwnPlaces(dir);
+  PrivateStage(dir, false);
+  // the workbench program in its place: the association boxes are for it
+  dir.write("install/Sys/Ostrevin.exe", "");
+  ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1"))
+      << ReadWholeFile(dir.file("fake.txt"));
+  // neither file type associated before: both boxes come up clear (the
+  // set-up keeps its switches in the 32-bit view, as the original program did)
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", 0, nullptr, 0,
+                                           KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr));
+  for (const wchar_t* name : {L"OpenQnf", L"OpenMni"})
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(wchar_t));
+  RegCloseKey(key);
+
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = open(dir.file("setup.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    x.BecomeClient(parent);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    const std::string program = dir.file("install/Hollimer");
+    execl(program.c_str(), program.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } ender{pid};
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string ids = x.Run("xdotool search --onlyvisible --name '^启动选项 - \\[Zarnek软件\\]$'");
+    id = ids.substr(0, ids.find('\n'));
+    return !id.empty();
+  }, 60)) << ReadWholeFile(dir.file("setup.txt"));
+  // where the dialog's client area is, and its dialog units in pixels
+  int wx = 0, wy = 0, w = 0, h = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string g = x.Run("xdotool getwindowgeometry " + id);
+    size_t at = g.find("Position: ");
+    if (at != std::string::npos) sscanf(g.c_str() + at, "Position: %d,%d", &wx, &wy);
+    at = g.find("Geometry: ");
+    if (at != std::string::npos) sscanf(g.c_str() + at, "Geometry: %dx%d", &w, &h);
+    return w > 300 && h > 200;
+  }, 10));
+  const double ux = w / 335.0, uy = h / 224.0;
+  // the group box holding the options: its two rows of boxes
+  const int gx0 = wx + (int)(98 * ux), gx1 = wx + (int)(329 * ux), gy0 = wy + (int)(156 * uy), gy1 = wy + (int)(200 * uy);
+  auto firstRow = [&](cairo_surface_t* shot) {
+    const std::vector<ShownBox> all = BoxesIn(shot, gx0, gy0, gx1, gy1);
+    int top = gy1;
+    for (const ShownBox& b : all) top = std::min(top, b.y);
+    std::vector<ShownBox> row;
+    for (const ShownBox& b : all)
+      if (b.y <= top + 4) row.push_back(b);
+    std::sort(row.begin(), row.end(), [](const ShownBox& a, const ShownBox& b) { return a.x < b.x; });
+    return row;
+  };
+  std::vector<ShownBox> row;
+  cairo_surface_t* shot = nullptr;
+  WaitFor([&] {
+    if (shot) cairo_surface_destroy(shot);
+    shot = x.Screenshot();
+    row = shot ? firstRow(shot) : std::vector<ShownBox>{};
+    return row.size() == 2;
+  }, 15);
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir.file("shown.png").c_str());
+  std::string seen;
+  for (const ShownBox& b : row) seen += " " + std::to_string(b.x) + "," + std::to_string(b.y);
+  ASSERT_EQ(2u, row.size()) << "the two association boxes (.mni, then .qnf) in the group box's first row; boxes at" << seen
+                            << " in the window at " << wx << "," << wy << " of " << w << "x" << h;
+  for (const ShownBox& b : row) {
+    EXPECT_FALSE(b.ticked) << b.x;
+    // the box's text beside it
+    EXPECT_GE(DarkIn(shot, b.x + 15, b.y - 4, b.x + 15 + (int)(50 * ux), b.y + 16), 40) << "no text beside the box at " << b.x;
+  }
+  // the maker's logo left of the group (its blue), and the view button's
+  // magnifying glass in the group (its light blue lens)
+  int logoBlue = 0, lens = 0;
+  for (int y = row[0].y - 30; y < row[0].y + 60; y++)
+    for (int px = wx; px < gx1; px++) {
+      if (px < 0 || y < 0 || px >= cairo_image_surface_get_width(shot) || y >= cairo_image_surface_get_height(shot)) continue;
+      const unsigned p = PixelOf(shot, px, y);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (px < gx0 && b > r + 60 && b > 120) ++logoBlue;
+      if (px >= gx0 && std::abs(r - 0xC8) < 12 && std::abs(g - 0xE0) < 12 && std::abs(b - 0xF8) < 12) ++lens;
+    }
+  EXPECT_GT(logoBlue, 2000) << "the logo does not show";
+  EXPECT_GT(lens, 10) << "the view button's picture does not show";
+  cairo_surface_destroy(shot);
+  shot = nullptr;
+
+  // each clicked: its tick shows where it was clicked
+  for (const ShownBox& b : row) x.Run("xdotool mousemove " + std::to_string(b.x + 6) + " " + std::to_string(b.y + 6) + " click 1");
+  const bool ticked = WaitFor([&] {
+    cairo_surface_t* now = x.Screenshot();
+    if (!now) return false;
+    const std::vector<ShownBox> r = firstRow(now);
+    cairo_surface_destroy(now);
+    return r.size() == 2 && r[0].ticked && r[1].ticked;
+  }, 15);
+  EXPECT_TRUE(ticked) << "the clicked boxes show no tick";
+
+  // OK (the default button, below the group): the set-up writes both associations and ends
+  int okX = 0, okY = 0;
+  shot = x.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  const bool okFound = DefaultButtonIn(shot, wx, row[0].y + 30, wx + w, wy + h, &okX, &okY);
+  cairo_surface_destroy(shot);
+  shot = nullptr;
+  ASSERT_TRUE(okFound) << "no default button below the group";
+  x.Run("xdotool mousemove " + std::to_string(okX) + " " + std::to_string(okY) + " click 1");
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60)) << ReadWholeFile(dir.file("setup.txt"));
+  ender.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status)) << ReadWholeFile(dir.file("setup.txt"));
+  for (const wchar_t* name : {L"OpenQnf", L"OpenMni"}) {
+    HKEY k = nullptr;
+    wchar_t value[16] = L"(none)";
+    DWORD size = sizeof value;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", 0, KEY_READ | KEY_WOW64_32KEY, &k) == ERROR_SUCCESS) {
+      RegQueryValueExW(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+      RegCloseKey(k);
+    }
+    EXPECT_EQ(std::wstring(L"0"), value) << ZkToUtf8(name) << ": associated";
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("data/mime/packages/application-x-zarnek-script.xml")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("data/mime/packages/application-x-zarnek-menu.xml")));
 }
 }  // namespace
