@@ -551,6 +551,9 @@ int QnsArray::CopyBackupFile(CString name, CString source, CString target, CStri
 int QnsArray::CopyBackupFile(CStringArray& failed, CStringArray& copied, CString source, CString target,
                              CString backup, int mode, CString pattern) {
   if (source.IsEmpty() || target.IsEmpty()) return 0;
+  // many files into few folders: each listed once for the look-ups of the
+  // files being made (an inner call shares the outer listings)
+  ZkFolderListings listings;
   auto slash = [](CString& folder) {
     if (!down_qn_store::IsSep(folder[folder.GetLength() - 1])) folder += L"\\";
   };
