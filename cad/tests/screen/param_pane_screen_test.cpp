@@ -1,7 +1,8 @@
 // The parameter pane on a private X server with a window manager: every
 // control of its option group (the value-set combo, 删, 存, 自动, 预览(F5),
 // Quennit) shows its own ink on the server's picture, and a name typed into
-// the combo and stored with a click on 存 is a value set of the script file.
+// the combo and stored with a click on 存 is a value set of the script file,
+// and the combo's drop button opens its list.
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <zkwin.h>
@@ -128,6 +129,16 @@ TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTyped
     return false;
   })) << "the file holds no value set \"wide\"";
   EXPECT_GE(dlg->m_comboValueName.FindStringExact(-1, L"wide"), 0);
+
+  // the combo's drop button, beside its field, opens its list of value sets
+  CRect combo2;
+  dlg->m_comboValueName.GetWindowRect(&combo2);
+  Server()->Run("xdotool mousemove " + std::to_string(combo2.right - 6) + " " + std::to_string(combo2.CenterPoint().y) +
+                " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return dlg->m_comboValueName.GetDroppedState() != FALSE; }, 10000))
+      << "a click on the drop button opens no list";
+  Server()->Run("xdotool key Escape");
+  PumpFor(100);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // ZK_OPTIONS on a private X server with a window manager: the base page of
 // the options frame shows every control of its groups ("mm" of the unit
 // group among them) by its own ink on the server's picture, as it opens,
-// after the frame is moved and while the pointer passes over the controls.
+// after the frame is moved and resized and while the pointer passes over the
+// controls.
 #include <afxwin.h>
 
 #include <chrono>
@@ -72,7 +73,7 @@ HWND ControlWithText(HWND h, const wchar_t* text) {
   return nullptr;
 }
 
-TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedAndHovered) {
+TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHovered) {
   Start();
   PravikGlobeInfo()->SetWindowHooks(nullptr);
   AcEdCommand* command = acedRegCmds->lookupCmd(L"ZK_OPTIONS");
@@ -116,6 +117,22 @@ TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedAndHovered) 
       },
       10000);
   EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "moved";
+
+  // resized by the user on the desktop, larger and back
+  for (const char* size : {"1100 860", "900 720"}) {
+    CRect was;
+    frame->GetWindowRect(&was);
+    x.Run(std::string("xdotool windowsize ") + xid + " " + size);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          CRect now;
+          frame->GetWindowRect(&now);
+          return now.Size() != was.Size();
+        },
+        10000))
+        << "never resized to " << size;
+    EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "resized to " << size;
+  }
 
   // the pointer over the unit group's controls
   CRect r;
