@@ -5,6 +5,7 @@
 #include "wndimpl.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 
@@ -34,6 +35,7 @@ struct TvData : ZkCtlData {
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
   int indent = 19;
   int itemHeight = 0;
+  int scrollX = 0;  // pixels scrolled out of view on the left
   COLORREF bk = (COLORREF)-1, text = (COLORREF)-1;
   HWND edit = nullptr;
   Node* editNode = nullptr;
@@ -269,7 +271,7 @@ Node* NodeAt(HWND h, POINT pt, UINT* flags) {
   Node* n = vis[row];
   if (flags) {
     DWORD st = ZkWin(h)->style;
-    int x = (Level(n) + ((st & TVS_LINESATROOT) ? 1 : 0)) * d->indent;
+    int x = (Level(n) + ((st & TVS_LINESATROOT) ? 1 : 0)) * d->indent - d->scrollX;
     bool checks = (st & TVS_CHECKBOXES) || d->images[TVSIL_STATE];
     int stateW = checks ? 16 : 0;
     int imgW = d->images[TVSIL_NORMAL] ? 16 : 0;
@@ -362,6 +364,41 @@ int FirstRow(TvData* d, const std::vector<Node*>& vis) {
   return 0;
 }
 
+// Where the widest row shown ends: what the horizontal bar spans.
+int RowsWidth(HWND h, TvData* d, const std::vector<Node*>& vis) {
+  ZkWindow* w = ZkWin(h);
+  int extra = ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE] ? 16 : 0) + (d->images[TVSIL_NORMAL] ? 16 : 0);
+  int most = 0;
+  for (Node* n : vis)
+    most = std::max(most, (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent + extra + LabelW(h, n));
+  return most;
+}
+
+// Scrolls the rows sideways to x (kept within what they span) and sets the
+// horizontal bar: shown while the widest row does not fit, as the system's
+// tree does, so a long name can be read whole.
+void ScrollSideways(HWND h, int x) {
+  ZkWindow* w = ZkWin(h);
+  TvData* d = D(h);
+  if (!w || !d) return;
+  int width = 0;
+  if (!(w->style & (TVS_NOSCROLL | TVS_NOHSCROLL))) {
+    std::vector<Node*> vis;
+    Visible(&d->root, vis);
+    width = RowsWidth(h, d, vis);
+  }
+  const int room = std::max(1, (int)ZkClientRect(w).right);
+  x = std::max(0, std::min(x, width - room));
+  if (x != d->scrollX) {
+    d->scrollX = x;
+    InvalidateRect(h, nullptr, FALSE);
+  }
+  if (w->style & TVS_NOSCROLL) return;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, width - 1), (UINT)room, x, 0};
+  if (width <= room) si.nMax = 0, si.nPage = 0;
+  SetScrollInfo(h, SB_HORZ, &si, TRUE);
+}
+
 // Shows from row `first` (kept within the rows there are) and sets the bar:
 // shown while the rows do not fit, as the system's tree does.
 void ScrollTo(HWND h, int first) {
@@ -379,6 +416,7 @@ void ScrollTo(HWND h, int first) {
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), (UINT)page, first, 0};
   if (n <= page) si.nMax = 0, si.nPage = 0;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
+  ScrollSideways(h, d->scrollX);
 }
 
 void SyncScroll(HWND h) {
@@ -648,7 +686,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int y = row * RowH(h, d);
       RECT c = ZkClientRect(w);
       if (wp) {
-        int x = (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent;
+        int x = (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent - d->scrollX;
         if ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE]) x += 16;
         if (d->images[TVSIL_NORMAL]) x += 16;
         *r = RECT{x, y, x + LabelW(h, n), y + RowH(h, d)};
@@ -674,6 +712,24 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       SyncScroll(h);
       break;
+    case WM_HSCROLL: {
+      const int room = std::max(1, (int)ZkClientRect(w).right), line = std::max(1, d->indent / 2);
+      int to = d->scrollX;
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: to -= line; break;
+        case SB_LINERIGHT: to += line; break;
+        case SB_PAGELEFT: to -= room; break;
+        case SB_PAGERIGHT: to += room; break;
+        case SB_LEFT: to = 0; break;
+        case SB_RIGHT: to = INT_MAX / 2; break;
+        case SB_THUMBPOSITION: case SB_THUMBTRACK: to = (short)HIWORD(wp); break;
+      }
+      ScrollSideways(h, to);
+      return 0;
+    }
+    case WM_MOUSEHWHEEL:
+      ScrollSideways(h, d->scrollX + GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * std::max(1, d->indent));
+      return 0;
     case WM_VSCROLL: {
       std::vector<Node*> vis;
       Visible(&d->root, vis);

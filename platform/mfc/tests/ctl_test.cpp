@@ -751,3 +751,50 @@ TEST_F(CtlTest, CheckListBoxTogglesByClickAndSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CtlTest, ATreeWiderThanItselfScrollsSidewaysToShowALongNameWhole) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool bar;
+  } cases[] = {
+      {"plain tree", TVS_HASBUTTONS | TVS_LINESATROOT, true},
+      {"no horizontal bar asked", TVS_HASBUTTONS | TVS_LINESATROOT | TVS_NOHSCROLL, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | k.style, CRect(0, 0, 120, 200), &host, 40));
+    HTREEITEM root = tree.InsertItem(L"图库");
+    HTREEITEM deep =
+        tree.InsertItem(L"a folder whose name is much longer than the tree is wide, as library folders are", root);
+    tree.Expand(root, TVE_EXPAND);
+    ZkPumpMessages();  // the bars follow once the changes are done
+    RECT client, label;
+    tree.GetClientRect(&client);
+    ASSERT_TRUE(tree.GetItemRect(deep, &label, TRUE));
+    ASSERT_GT(label.right, client.right);
+    SCROLLINFO si{sizeof si, SIF_ALL};
+    const bool shown = tree.GetScrollInfo(SB_HORZ, &si) && si.nMax > 0 && (int)si.nPage <= si.nMax;
+    EXPECT_EQ(shown, k.bar);
+    tree.SendMessage(WM_HSCROLL, SB_RIGHT);
+    ASSERT_TRUE(tree.GetItemRect(deep, &label, TRUE));
+    if (k.bar) {
+      EXPECT_LE(label.right, client.right + 1) << "the name's end comes into view";
+      // a click where the label now stands finds it
+      UINT flags = 0;
+      EXPECT_EQ(tree.HitTest(CPoint(label.right - 10, (label.top + label.bottom) / 2), &flags), deep);
+      EXPECT_TRUE(flags & TVHT_ONITEMLABEL);
+      tree.SendMessage(WM_HSCROLL, SB_LEFT);
+      ASSERT_TRUE(tree.GetItemRect(root, &label, TRUE));
+      EXPECT_GT(label.left, 0) << "back at the left the rows stand where they began";
+    } else {
+      EXPECT_GT(label.right, client.right) << "a tree without the bar does not scroll";
+    }
+    tree.DestroyWindow();
+  }
+}
+
+}  // namespace
