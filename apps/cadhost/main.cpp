@@ -220,12 +220,12 @@ bool g_atIdle = false;      // the "Command:" prompt is reading
 bool g_fromQueue = false;   // the lines read now are queued typed input
 bool g_dialogStarved = false;
 
-// Queued typed input, put in front of the input and read from there.
-bool takeQueued(std::wstring& line) {
-    if (acedHostQueuedInput() == 0) return false;
-    acedHostIdle();
+// Queued input (typed lines, the view's points) put in front of the input,
+// where the prompts take it as it came; no line of the reader's own.
+bool takeQueued(std::wstring&) {
+    if (acedHostQueuedInput() == 0 || acedHostIdle() == 0) return false;
     g_fromQueue = true;
-    return acedReadInputLine(line);
+    return true;
 }
 
 // Prompts, dialogs and the "Command:" prompt read here once the lines split

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -181,6 +182,8 @@ class HostOnScreen : public ::testing::Test {
   // down the band runs from the press to the cursor: its edges from the
   // pressed corner end where the cursor is.
   ::testing::AssertionResult DragSelection(const Corners& c);
+  // The view's client area on the screen, from the crosshair at (640, 500).
+  ::testing::AssertionResult LocateView(int& left, int& top, int& width, int& height);
   // No band left on the screen, the cursor aside.
   bool BandGone(const Corners& c) {
     Xdo("mousemove 600 700");
@@ -524,15 +527,16 @@ TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
     Xdo("key " + menuKeys.substr(menuKeys.find(' ') + 1));
     EXPECT_TRUE(WaitFor([&] { return Log().find(waitFor, from) != std::string::npos; })) << Log().substr(from);
     EXPECT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find(waitFor, from); })) << Log().substr(from);
+    EXPECT_EQ(Log().find("GROUP", from), std::string::npos) << "the undo group's inner name is shown";
     Xdo("mousemove 1270 10");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return x_.Screenshot();
   };
-  cairo_surface_t* shot = shotAfter("alt+e u", "GROUP");
+  cairo_surface_t* shot = shotAfter("alt+e u", "U\n");
   ASSERT_NE(shot, nullptr);
   EXPECT_FALSE(DarkNear(shot, 500, 400, 2)) << "Undo left the line";
   cairo_surface_destroy(shot);
-  shot = shotAfter("alt+e r", "GROUP");
+  shot = shotAfter("alt+e r", "REDO\n");
   ASSERT_NE(shot, nullptr);
   EXPECT_TRUE(DarkNear(shot, 500, 400, 1)) << "Redo did not bring the line back";
   EXPECT_EQ(-1, DarkRowIn(shot, 1100, 150, 850)) << "the line ends at x 700";
@@ -829,6 +833,18 @@ bool ViewArea(cairo_surface_t* s, int x, int y, int& left, int& top, int& width,
   return width > 100 && height > 100;
 }
 
+::testing::AssertionResult HostOnScreen::LocateView(int& left, int& top, int& width, int& height) {
+  const bool found = WaitFor([&] {
+    Xdo("mousemove 640 500");
+    cairo_surface_t* shot = x_.Screenshot();
+    const bool seen = shot && ViewArea(shot, 640, 500, left, top, width, height);
+    if (shot) cairo_surface_destroy(shot);
+    return seen;
+  });
+  if (!found) return ::testing::AssertionFailure() << "no crosshair at the cursor";
+  return ::testing::AssertionSuccess();
+}
+
 // The LINE entities of a drawing as ezdxf reads them: "x0 y0 x1 y1" a line, at full precision.
 std::string LinesOf(const std::string& file) {
   return ZkRunCommand("/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
@@ -850,13 +866,7 @@ TEST_F(HostOnScreen, AClickFarFromTheOriginAnswersThePromptAtFullPrecision) {
       << Log().substr(before);
   // Where the view lies, from its crosshair.
   int left = 0, top = 0, w = 0, h = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    Xdo("mousemove 640 500");
-    cairo_surface_t* shot = x_.Screenshot();
-    const bool found = shot && ViewArea(shot, 640, 500, left, top, w, h);
-    if (shot) cairo_surface_destroy(shot);
-    return found;
-  })) << "no crosshair at the cursor";
+  ASSERT_TRUE(LocateView(left, top, w, h));
   const double cx = (ax + bx) / 2, cy = (ay + by) / 2, scale = std::min(w / (bx - ax), h / (by - ay));
   auto world = [&](int px, int py) {
     return std::make_pair(cx + (px - left - w / 2.0) / scale, cy - (py - top - h / 2.0) / scale);
@@ -927,8 +937,8 @@ std::vector<int> PaneLines(cairo_surface_t* s) {
 }
 
 // The command line shows what the user typed and what the host says on
-// lines of their own, and nothing of the host's own input: clicked points,
-// a cancel, a selection window, a grip placed.
+// lines of their own, each clicked point after the prompt it answered, and
+// nothing of the host's own input: a cancel, a selection window, a grip placed.
 TEST_F(HostOnScreen, TheCommandLineShowsTheUsersEchoAndTheHostsMessagesOnLinesOfTheirOwn) {
   ASSERT_TRUE(StartWithLinePlugin("echo.dxf"));
   auto pane = [&] {
@@ -945,14 +955,14 @@ TEST_F(HostOnScreen, TheCommandLineShowsTheUsersEchoAndTheHostsMessagesOnLinesOf
       return at != std::string::npos && Log().find("Command: ", at + after.size()) != std::string::npos;
     });
   };
-  // Clicked points: "From point: " and "To point: " without the points.
+  // Clicked points: "From point: " and "To point: " with the points.
   ASSERT_TRUE(LineByClicks(400, 300, 800, 300));
   std::vector<int> shown = pane();
   ASSERT_GE(shown.size(), 4u);
   const int open = shown.back();   // "Command: _"
   const int to = shown[shown.size() - 3], from = shown[shown.size() - 4];
-  EXPECT_LT(to, open + 15) << "the clicked point is shown after \"To point: \"";
-  EXPECT_LT(from, open + 30) << "the clicked point is shown after \"From point: \"";
+  EXPECT_GT(to, open + 30) << "no clicked point after \"To point: \"";
+  EXPECT_GT(from, open + 45) << "no clicked point after \"From point: \"";
   // A message printed without a line break before it starts a line of its own.
   size_t before = Log().size();
   Xdo("type --delay 10 ZKSAY");
@@ -989,6 +999,90 @@ TEST_F(HostOnScreen, TheCommandLineShowsTheUsersEchoAndTheHostsMessagesOnLinesOf
   EXPECT_LT(shown[shown.size() - 3], select) << "the window's corners are shown after \"Select objects: \"";
   EXPECT_GT(shown[shown.size() - 4], open) << "\"Command: ERASE\"";
   Xdo("key Escape");
+}
+
+// The pane's text lines at the foot of the screen, bottom last: the rows each takes.
+std::vector<std::pair<int, int>> PaneRows(cairo_surface_t* s) {
+  std::vector<std::pair<int, int>> rows;
+  const int h = cairo_image_surface_get_height(s);
+  int lastInk = -100;
+  for (int y = h - 100; y < h; ++y) {
+    bool ink = false;
+    for (int x = 0; x < 700 && !ink; ++x) ink = ZkXServer::DarkNear(s, x, y, 0);
+    if (!ink) continue;
+    if (y - lastInk > 3) rows.emplace_back(y, y);
+    rows.back().second = y;
+    lastInk = y;
+  }
+  return rows;
+}
+
+// Whether the rows of two screenshots hold the same pixels over their first 700 columns.
+bool SameRows(cairo_surface_t* s, std::pair<int, int> a, cairo_surface_t* t, std::pair<int, int> b) {
+  if (a.second - a.first != b.second - b.first) return false;
+  cairo_surface_flush(s);
+  cairo_surface_flush(t);
+  const unsigned char *d = cairo_image_surface_get_data(s), *e = cairo_image_surface_get_data(t);
+  const int ds = cairo_image_surface_get_stride(s), es = cairo_image_surface_get_stride(t);
+  for (int i = 0; i <= a.second - a.first; ++i)
+    if (memcmp(d + (size_t)(a.first + i) * ds, e + (size_t)(b.first + i) * es, 700 * 4) != 0) return false;
+  return true;
+}
+
+// A point prompt answered by a click stays on its line with the point, as
+// it reads when the same point is typed: "From point: 100,100". The view is
+// set to one unit a pixel, so the clicked pixels are those points exactly.
+TEST_F(HostOnScreen, AClickedPointStaysOnThePromptsLineAsATypedOneWould) {
+  ASSERT_TRUE(StartWithLinePlugin("clicked.dxf"));
+  int left = 0, top = 0, w = 0, h = 0;
+  ASSERT_TRUE(LocateView(left, top, w, h));
+  // Client pixel (w/2, h/2) rounded down is (100, 100); a pixel is a unit.
+  const int px = w / 2, py = h / 2;
+  const double cx = 100 + w / 2.0 - px, cy = 100 + py - h / 2.0;
+  std::ostringstream zoom;
+  zoom.precision(17);
+  zoom << "ZOOM W " << cx - w / 2.0 << "," << cy - h / 2.0 << " " << cx + w / 2.0 << "," << cy + h / 2.0;
+  size_t before = Log().size();
+  Xdo("type --delay 10 '" + zoom.str() + "'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("opposite corner", before)) != std::string::npos; }))
+      << Log().substr(before);
+  // Typed first, then clicked at the same points; the pane after each, the cursor aside.
+  auto pane = [&](std::vector<std::pair<int, int>>& rows) {
+    Xdo("mousemove 600 600");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cairo_surface_t* shot = x_.Screenshot();
+    if (shot) rows = PaneRows(shot);
+    return shot;
+  };
+  before = Log().size();
+  Xdo("type --delay 10 'ZKLINE 100,100 200,200'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("drawn by", before)) != std::string::npos; }))
+      << Log().substr(before);
+  std::vector<std::pair<int, int>> typedRows, clickedRows;
+  cairo_surface_t* typed = pane(typedRows);
+  ASSERT_NE(typed, nullptr);
+  before = Log().size();
+  EXPECT_TRUE(LineByClicks(left + px, top + py, left + px + 100, top + py - 100)) << Log().substr(before);
+  EXPECT_NE(Log().find("From point: 100,100", before), std::string::npos) << Log().substr(before);
+  EXPECT_NE(Log().find("To point: 200,200", before), std::string::npos) << Log().substr(before);
+  cairo_surface_t* clicked = pane(clickedRows);
+  // Bottom up: "Command: _", "Line … drawn by …", "To point: …", "From point: …".
+  if (clicked && typedRows.size() >= 4 && clickedRows == typedRows) {
+    const size_t n = typedRows.size();
+    EXPECT_TRUE(SameRows(typed, typedRows[n - 3], clicked, clickedRows[n - 3])) << "\"To point: 200,200\" reads otherwise clicked";
+    EXPECT_TRUE(SameRows(typed, typedRows[n - 4], clicked, clickedRows[n - 4])) << "\"From point: 100,100\" reads otherwise clicked";
+    EXPECT_FALSE(SameRows(typed, typedRows[n - 3], clicked, clickedRows[n - 4])) << "the rows are not the prompts' lines";
+  } else {
+    ADD_FAILURE() << "the pane's lines differ: " << typedRows.size() << " typed, " << clickedRows.size() << " clicked";
+  }
+  if (HasFailure()) {
+    cairo_surface_write_to_png(typed, (dir_ + "/typed.png").c_str());
+    if (clicked) cairo_surface_write_to_png(clicked, (dir_ + "/clicked.png").c_str());
+  }
+  cairo_surface_destroy(typed);
+  if (clicked) cairo_surface_destroy(clicked);
 }
 
 // A drawing of one line from (x0, y0) to (x1, y1), as another program writes it.

@@ -124,7 +124,9 @@ ACAD_API int acedEntSel(const ACHAR* prompt, ads_name ent, ads_point ptres);
 ACAD_API const ACHAR* acedGetAppName();
 
 // --- the host side of the command line ---------------------------------------------
-// Lines of typed input come from a reader (false: the input has ended).
+// Lines of typed input come from a reader (false: the input has ended). A
+// reader may instead put the main window's queued input in front
+// (acedHostIdle) and give no line: that input is read next, as it came.
 ACAD_API void acedSetInputReader(std::function<bool(std::wstring&)> reader);
 // The next typed line (what is left of a line split at a blank comes first);
 // dialogs answered from the same input read through this.

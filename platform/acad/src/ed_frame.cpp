@@ -16,10 +16,14 @@
 
 namespace {
 std::wstring g_typing;               // the command line's keyboard buffer
-std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
-std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
-std::deque<bool> g_queuedQuiet;      // lines the host typed itself (a placed grip, a cancel)
-bool g_postingQuiet = false;
+std::wstring g_quietTyping;          // what the host and programs type, out of the user's sight
+// Input waiting for an idle point: typed lines and the view's points, each
+// with the drawing current when it came.
+struct Queued {
+  ZkEdInput input;
+  AcApDocument* doc = nullptr;
+};
+std::deque<Queued> g_queued;
 
 bool frameOnScreen();
 // On screen every open drawing has a window of its own, chosen by a tab.
@@ -140,7 +144,8 @@ BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   size_t most = cds->cbData / 2;
   std::wstring text;
   for (size_t i = 0; i < most && p[i]; ++i) text += p[i];
-  acedHostPostTyped(text);
+  // A program's text (its command, the cancel before it): run, not shown as typed.
+  zkEdPostQuiet(text);
   return TRUE;
 }
 void CZkAcadFrame::OnChar(UINT nChar, UINT, UINT) { acedHostPostTyped(std::wstring(1, (wchar_t)nChar)); }
@@ -381,47 +386,64 @@ void zkEdCommandLineChanged() {
   if (w.cmdLine && ::IsWindow(w.cmdLine) && frameOnScreen()) ::InvalidateRect(w.cmdLine, nullptr, FALSE);
 }
 
-void acedHostPostTyped(const std::wstring& text) {
+namespace {
+void queue(ZkEdInput input) {
+  Queued q;
+  q.input = std::move(input);
+  q.doc = curDoc();
+  g_queued.push_back(std::move(q));
+}
+
+void postTyped(const std::wstring& text, bool quiet) {
   // CR LF is one Enter: a second, empty line would repeat the last command.
   static bool afterCR = false;
+  std::wstring& typing = quiet ? g_quietTyping : g_typing;
   const std::wstring typedBefore = g_typing;
   for (wchar_t c : text) {
     const bool lfOfCRLF = c == 10 && afterCR;
     afterCR = c == 13;
     if (lfOfCRLF) continue;
     if (c == 27) {
-      // a cancel is no typed text: the command line shows its "*Cancel*" only
+      // a cancel is no typed text: the command line shows its "*Cancel*" only;
+      // whoever sent it, what was being typed goes with it
       g_typing.clear();
-      g_queued.push_back(L"ESC");
-      g_queuedFor.push_back(curDoc());
-      g_queuedQuiet.push_back(true);
+      g_quietTyping.clear();
+      ZkEdInput in;
+      in.text = L"ESC";
+      in.quiet = true;
+      queue(std::move(in));
     } else if (c == 13 || c == 10) {
-      g_queued.push_back(g_typing);
-      g_queuedFor.push_back(curDoc());
-      g_queuedQuiet.push_back(g_postingQuiet);
-      g_typing.clear();
+      ZkEdInput in;
+      in.text = typing;
+      in.quiet = quiet;
+      queue(std::move(in));
+      typing.clear();
     } else if (c == 8) {
-      if (!g_typing.empty()) g_typing.pop_back();
+      if (!typing.empty()) typing.pop_back();
     } else if (c >= 32 || c == 9) {
-      g_typing += c == 9 ? L' ' : c;
+      typing += c == 9 ? L' ' : c;
     }
   }
   // Whole lines (a click's point) leave the pane as it is until their prompt
   // prints: a repaint now would hold the desktop's next frame back.
   if (g_typing != typedBefore) zkEdCommandLineChanged();
 }
-void zkEdPostQuiet(const std::wstring& text) {
-  g_postingQuiet = true;
-  acedHostPostTyped(text);
-  g_postingQuiet = false;
-}
+}  // namespace
+
+void acedHostPostTyped(const std::wstring& text) { postTyped(text, false); }
+void zkEdPostQuiet(const std::wstring& text) { postTyped(text, true); }
+void zkEdPost(const ZkEdInput& input) { queue(input); }
 int acedHostQueuedInput() {
   // Another drawing's lines wait while a command of this one reads its input.
-  if (!g_queuedFor.empty() && g_queuedFor.front() && g_queuedFor.front() != curDoc() && !zkEdActiveCommands().empty())
+  if (!g_queued.empty() && g_queued.front().doc && g_queued.front().doc != curDoc() && !zkEdActiveCommands().empty())
     return 0;
   return (int)g_queued.size();
 }
-std::vector<std::wstring> acedHostQueuedLines() { return std::vector<std::wstring>(g_queued.begin(), g_queued.end()); }
+std::vector<std::wstring> acedHostQueuedLines() {
+  std::vector<std::wstring> lines;
+  for (const Queued& q : g_queued) lines.push_back(q.input.text);
+  return lines;
+}
 
 namespace {
 bool isOpenDocument(AcApDocument* doc) {
@@ -458,28 +480,19 @@ int acedHostIdle() {
   // made current here, at the command prompt, and only one drawing's lines
   // are given at a time, so its prompts never read the next drawing's lines;
   // lines of a drawing closed meanwhile are dropped.
-  while (!g_queuedFor.empty() && g_queuedFor.front() && !isOpenDocument(g_queuedFor.front())) {
-    g_queued.pop_front();
-    g_queuedFor.pop_front();
-    g_queuedQuiet.pop_front();
-  }
-  AcApDocument* owner = g_queuedFor.empty() ? nullptr : g_queuedFor.front();
+  while (!g_queued.empty() && g_queued.front().doc && !isOpenDocument(g_queued.front().doc)) g_queued.pop_front();
+  AcApDocument* owner = g_queued.empty() ? nullptr : g_queued.front().doc;
   if (owner && owner != curDoc()) {
     if (!zkEdActiveCommands().empty()) return 0;
     acDocManager->setCurDocument(owner, AcAp::kNone, true);
   }
-  std::vector<std::wstring> lines;
-  std::vector<bool> quiet;
-  int n = 0;
-  while (!g_queued.empty() && (g_queuedFor.front() == owner || !g_queuedFor.front())) {
-    lines.push_back(g_queued.front());
-    quiet.push_back(g_queuedQuiet.front());
+  std::vector<ZkEdInput> entries;
+  while (!g_queued.empty() && (g_queued.front().doc == owner || !g_queued.front().doc)) {
+    entries.push_back(std::move(g_queued.front().input));
     g_queued.pop_front();
-    g_queuedFor.pop_front();
-    g_queuedQuiet.pop_front();
-    ++n;
   }
-  for (size_t i = lines.size(); i-- > 0;) zkEdPushFront(lines[i], quiet[i]);
+  const int n = (int)entries.size();
+  zkEdFeedInput(entries);
   return n;
 }
 

@@ -43,7 +43,7 @@ Next nextAnswer(std::wstring& move) {
         move = a.substr(1);
         return Next::Move;
     }
-    zkEdPushFront(a, zkEdAnswerQuiet());
+    zkEdPutBack(a);
     return Next::Pick;
 }
 
@@ -525,7 +525,7 @@ int acedCmd(const resbuf* rbp) {
         bool mine = false;
         for (const auto& a : answers) mine = mine || a == line || (!line.empty() && a.size() > line.size() && a.compare(a.size() - line.size(), line.size(), line) == 0);
         if (!mine) {
-            zkEdPushFront(line, zkEdAnswerQuiet());   // not ours: the marker was taken as an answer
+            zkEdPutBack(line);   // not ours: the marker was taken as an answer
             break;
         }
     }

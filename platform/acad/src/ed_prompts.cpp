@@ -11,17 +11,25 @@
 
 namespace {
 std::function<bool(std::wstring&)> g_reader;
-// A line not yet answered in full: its text and where the next answer starts.
-// Answers are taken from it in place, so a line of many answers is read in
-// one pass instead of being copied again for every answer.
+// An entry not yet answered in full: a line's answers are taken from it in
+// place, so a line of many answers is read in one pass instead of being
+// copied again for every answer.
 struct PendingLine {
-    std::wstring text;
-    size_t from = 0;
-    bool quiet = false;   // typed by the host itself
+    ZkEdInput in;
+    size_t from = 0;   // where the next answer starts
 };
 std::deque<PendingLine> g_pending;
+size_t g_fed = 0;     // entries the main window's queue gave so far
+size_t g_taken = 0;   // entries taken whole so far
 bool g_ended = false;
-bool g_lastQuiet = false;   // the last answer came from a quiet line
+bool g_lastQuiet = false;   // the last answer came from a quiet entry
+// The last answer when it came as a point: its value and texts.
+struct AnswerPoint {
+    bool given = false;
+    double at[3] = {0, 0, 0};
+    std::wstring text, shown;
+};
+AnswerPoint g_answerPoint;
 ZkEdEcho g_echo = ZkEdEcho::None;
 int g_initFlags = 0;
 std::vector<std::wstring> g_keywords;
@@ -39,29 +47,58 @@ std::wstring upper(std::wstring s) {
     return s;
 }
 
-// The line the next answer comes from, read from the input when none waits.
+// The entry the next answer comes from, read from the input when none waits.
+// A reader gives a line, or puts the main window's queued entries in front
+// (acedHostIdle) and gives none of them: they come as they were queued.
 PendingLine* frontLine() {
     if (g_pending.empty()) {
         if (!g_reader) return nullptr;
         std::wstring l;
         g_lastQuiet = false;   // the reader's own input is typed; a queued line says what it was
+        const size_t fed = g_fed, taken = g_taken;
         if (!g_reader(l)) return nullptr;
+        const bool queuedInFront = g_fed != fed && g_taken == taken && !g_pending.empty();
         // In front: the reader may have put lines of its own (queued input)
         // behind the one it gave.
-        g_pending.push_front({trimRight(std::move(l)), 0, g_lastQuiet});
+        if (!queuedInFront) {
+            ZkEdInput in;
+            in.text = trimRight(std::move(l));
+            in.quiet = g_lastQuiet;
+            g_pending.push_front({std::move(in), 0});
+        }
     }
-    g_lastQuiet = g_pending.front().quiet;
+    g_lastQuiet = g_pending.front().in.quiet;
     return &g_pending.front();
+}
+
+// The front entry taken whole: what the answer was remembered.
+void popFront() {
+    PendingLine& p = g_pending.front();
+    g_answerPoint.given = p.in.isPoint;
+    if (p.in.isPoint) {
+        for (int i = 0; i < 3; ++i) g_answerPoint.at[i] = p.in.point[i];
+        g_answerPoint.text = p.in.text;
+        g_answerPoint.shown = p.in.shown;
+    }
+    g_pending.pop_front();
+    ++g_taken;
 }
 
 // Takes text[from, end) as answered; a blank after it acts as Enter, so what
 // follows (even nothing) is the next answer.
 void consume(PendingLine& p, size_t end) {
-    if (end >= p.text.size()) {
-        g_pending.pop_front();
+    g_answerPoint.given = false;
+    if (end >= p.in.text.size()) {
+        popFront();
         return;
     }
-    p.from = p.text[end] == L' ' ? end + 1 : end;
+    p.from = p.in.text[end] == L' ' ? end + 1 : end;
+}
+
+// What the command line echoes of an answer: a point as the pane shows it.
+std::wstring echoOf(const std::wstring& answer) {
+    if (g_answerPoint.given && answer == g_answerPoint.text && !g_answerPoint.shown.empty()) return g_answerPoint.shown;
+    return answer;
 }
 }  // namespace
 
@@ -72,9 +109,35 @@ void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
 }
 bool& zkEdInputEnded() { return g_ended; }
 double* zkEdLastPoint() { return g_lastPoint; }
-void zkEdPushFront(const std::wstring& text, bool quiet) { g_pending.push_front({text, 0, quiet}); }
+void zkEdPushFront(const ZkEdInput& input) { g_pending.push_front({input, 0}); }
+void zkEdPushFront(const std::wstring& text, bool quiet) {
+    ZkEdInput in;
+    in.text = text;
+    in.quiet = quiet;
+    zkEdPushFront(in);
+}
+void zkEdFeedInput(std::vector<ZkEdInput>& entries) {
+    for (size_t i = entries.size(); i-- > 0;) g_pending.push_front({std::move(entries[i]), 0});
+    g_fed += entries.size();
+}
+void zkEdPutBack(const std::wstring& answer) {
+    ZkEdInput in;
+    in.text = answer;
+    in.quiet = g_lastQuiet;
+    if (g_answerPoint.given && answer == g_answerPoint.text) {
+        in.isPoint = true;
+        for (int i = 0; i < 3; ++i) in.point[i] = g_answerPoint.at[i];
+        in.shown = g_answerPoint.shown;
+    }
+    zkEdPushFront(in);
+}
 bool zkEdAnswerQuiet() { return g_lastQuiet; }
-bool zkEdQuietInputWaits() { return !g_pending.empty() && g_pending.front().quiet; }
+bool zkEdAnswerPoint(const std::wstring& answer, ads_point p) {
+    if (!g_answerPoint.given || answer != g_answerPoint.text) return false;
+    for (int i = 0; i < 3; ++i) p[i] = g_answerPoint.at[i];
+    return true;
+}
+bool zkEdQuietInputWaits() { return !g_pending.empty() && g_pending.front().in.quiet; }
 ZkEdEcho zkEdEchoing() { return g_echo; }
 
 void acedHostEcho(const ACHAR* text) {
@@ -86,8 +149,8 @@ void acedHostEcho(const ACHAR* text) {
 bool acedReadInputLine(std::wstring& line) {
     PendingLine* p = frontLine();
     if (!p) return false;
-    line = p->from == 0 ? std::move(p->text) : p->text.substr(p->from);
-    g_pending.pop_front();
+    line = p->from == 0 ? p->in.text : p->in.text.substr(p->from);
+    popFront();
     return true;
 }
 
@@ -107,7 +170,7 @@ size_t zkEdReadQuoted(const std::wstring& line, size_t from, std::wstring& text)
 bool acedReadCommandInput(std::wstring& answer) {
     PendingLine* p = frontLine();
     if (!p) return false;
-    const std::wstring& t = p->text;
+    const std::wstring& t = p->in.text;
     size_t end;
     if (p->from < t.size() && t[p->from] == L'"') {
         // A quoted name keeps its blanks; it is echoed and run as typed.
@@ -131,7 +194,7 @@ bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
     if (wholeLine) return acedReadInputLine(answer);
     PendingLine* p = frontLine();
     if (!p) return false;
-    const std::wstring& line = p->text;
+    const std::wstring& line = p->in.text;
     size_t end;
     if (p->from < line.size() && line[p->from] == L'"') {
         end = zkEdReadQuoted(line, p->from, answer);
@@ -279,7 +342,8 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
             acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }
-        acedHostEcho(answer.c_str());
+        // A cancel is no answer to show: the prompt ends with "*Cancel*".
+        if (upper(answer) != L"ESC") acedHostEcho(echoOf(answer).c_str());
         if (!wholeLine && !g_textPrompt && runTransparent(answer)) {
             if (g_ended) {
                 acutPrintf(L"\n*Cancel*");
@@ -342,7 +406,7 @@ int getPointFrom(const ads_point base, const ACHAR* text, ads_point result) {
     g_cornerPrompt = false;
     return prompt(text, false, [&](const std::wstring& a, int, std::wstring& msg) {
         ads_point p;
-        if (!parsePoint(a, p)) {
+        if (!zkEdAnswerPoint(a, p) && !parsePoint(a, p)) {
             msg = g_keywords.empty() ? L"Invalid point." : L"Point or option keyword required.";
             return false;
         }
@@ -368,7 +432,7 @@ int getMeasure(const ads_point pt, const ACHAR* text, ads_real* result, bool ang
             return true;
         }
         ads_point p;
-        if (!parsePoint(a, p)) {
+        if (!zkEdAnswerPoint(a, p) && !parsePoint(a, p)) {
             msg = angle ? L"Requires valid numeric angle or second point." : L"Requires numeric distance or second point.";
             return false;
         }
@@ -474,7 +538,7 @@ int acedEntSel(const ACHAR* text, ads_name ent, ads_point ptres) {
         AcDbObjectId id;
         if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
             // a point: what lies there
-            if (!parsePoint(a, at)) {
+            if (!zkEdAnswerPoint(a, at) && !parsePoint(a, at)) {
                 msg = L"Invalid point.";
                 return false;
             }

@@ -323,6 +323,32 @@ std::wstring pointText(const AcGePoint2d& p) {
   return exact(p.x) + L"," + exact(p.y);
 }
 
+// A point of the view as the waiting prompt's answer: its value, its exact
+// text for a prompt that takes no point, and as the command line shows it,
+// each coordinate to the decimals one pixel of the view can tell.
+ZkEdInput pointInput(HWND view, const AcGePoint2d& p, bool quiet) {
+  ZkEdInput in;
+  in.text = pointText(p);
+  in.isPoint = true;
+  in.point[0] = p.x, in.point[1] = p.y, in.point[2] = 0;
+  in.quiet = quiet;
+  const double pixel = 1 / camera(view).scale;
+  const int decimals = std::isfinite(pixel) && pixel > 0 ? (std::max)(0, (std::min)(12, (int)std::ceil(-std::log10(pixel)))) : 6;
+  auto rounded = [&](double v) {
+    char buf[400];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string t(buf, r.ec == std::errc() ? r.ptr : buf);
+    if (t.find('.') != std::string::npos) {
+      while (!t.empty() && t.back() == '0') t.pop_back();
+      if (!t.empty() && t.back() == '.') t.pop_back();
+    }
+    if (t == "-0") t = "0";
+    return std::wstring(t.begin(), t.end());
+  };
+  in.shown = rounded(p.x) + L"," + rounded(p.y);
+  return in;
+}
+
 // While a line waits in the input (a clicked point), the pane's new text is
 // painted with the view the prompt that takes it paints: painted at once it
 // would take the desktop's frame and hold the view's (the rubber band) back.
@@ -833,7 +859,8 @@ void placeGrip(HWND h, const AcGePoint2d& p) {
   const std::wstring handle = handleOf(g_sel.gripOf);
   if (handle.empty()) return;
   const AcGePoint2d offset(p.x - g_sel.gripAt.x, p.y - g_sel.gripAt.y);
-  zkEdPostQuiet(L"ZKGRIPMOVE " + handle + L" " + std::to_wstring(g_sel.gripIndex) + L" " + pointText(offset) + L"\r");
+  zkEdPostQuiet(L"ZKGRIPMOVE " + handle + L" " + std::to_wstring(g_sel.gripIndex) + L"\r");
+  zkEdPost(pointInput(h, offset, true));
   ::InvalidateRect(h, nullptr, FALSE);
 }
 
@@ -903,12 +930,14 @@ void click(HWND h, CPoint at) {
     if (g_view.windowing) {
       g_view.windowing = false;
       const wchar_t* kind = at.x >= g_view.windowFromPx.x ? L"W" : L"C";
-      zkEdPostQuiet(std::wstring(kind) + L"\r" + pointText(g_view.windowFrom) + L"\r" + pointText(p) + L"\r");
+      zkEdPostQuiet(std::wstring(kind) + L"\r");
+      zkEdPost(pointInput(h, g_view.windowFrom, true));
+      zkEdPost(pointInput(h, p, true));
       return;
     }
     double u[3] = {p.x, p.y, 0};
     if (!zkEdPickAt(u).isNull()) {
-      zkEdPostQuiet(pointText(p) + L"\r");
+      zkEdPost(pointInput(h, p, true));
       return;
     }
     // nothing under the pick box: the first corner of a window
@@ -923,7 +952,8 @@ void click(HWND h, CPoint at) {
     return;
   }
   // Text, number and keyword prompts take no click: only the keyboard gets the view.
-  if (st.kind == ZkEdPromptState::Point || st.kind == ZkEdPromptState::Jig) zkEdPostQuiet(pointText(p) + L"\r");
+  // the point answers the prompt, and the command line shows it after the prompt
+  if (st.kind == ZkEdPromptState::Point || st.kind == ZkEdPromptState::Jig) zkEdPost(pointInput(h, p, false));
 }
 }  // namespace
 
@@ -1108,6 +1138,16 @@ bool zkEdScreenViewSize(double& w, double& h) {
   return true;
 }
 
+namespace {
+// What goes between a line of the pane and the answer that follows it: a
+// prompt without its colon gets one, an earlier answer a blank.
+std::wstring answerSeparator(const std::wstring& line, bool afterAnswer) {
+  if (line.empty() || line.back() == L' ') return L"";
+  if (afterAnswer) return L" ";
+  return line.back() == L':' ? L" " : L": ";
+}
+}  // namespace
+
 void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
   CRect rc;
   wnd->GetClientRect(&rc);
@@ -1121,15 +1161,19 @@ void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
   int y = rc.bottom - lineH - 2;
   // The open line shows what is being typed after the prompt (a jig's
   // prompt ahead of its output on a line of its own).
+  const std::wstring& typing = zkEdTypingBuffer();
   std::vector<std::wstring> tail;
-  if (!g_promptAhead.empty()) tail.push_back(g_promptAhead + zkEdTypingBuffer() + L"_");
-  for (size_t i = g_history.size(); i-- > 0 && y + lineH > 0; y -= lineH) {
+  if (!g_promptAhead.empty())
+    tail.push_back(g_promptAhead + (typing.empty() ? L"" : answerSeparator(g_promptAhead, false)) + typing + L"_");
+  // Only whole lines: the one the pane's top would cut stays out.
+  for (size_t i = g_history.size(); i-- > 0 && y >= 0; y -= lineH) {
     std::wstring text = g_history[i];
-    if (i + 1 == g_history.size() && tail.empty()) text += zkEdTypingBuffer() + L"_";
+    if (i + 1 == g_history.size() && tail.empty())
+      text += (typing.empty() ? L"" : answerSeparator(text, g_echoEnds)) + typing + L"_";
     if (i + 1 == g_history.size() && !tail.empty()) {
       dc->TextOut(4, y, tail[0].c_str(), (int)tail[0].size());
       y -= lineH;
-      if (text.empty()) continue;
+      if (text.empty() || y < 0) continue;
     }
     dc->TextOut(4, y, text.c_str(), (int)text.size());
   }
@@ -1167,6 +1211,8 @@ void acedHostCommandLineOut(const ACHAR* text) {
   if (*p == L'\n' && !g_history.back().empty() && g_history.back() == p + 1) return;
   // The host's text after the user's echo starts a line of its own.
   if (echo == ZkEdEcho::None && g_echoEnds && *p != L'\n') newLine();
+  // An answer stands after its prompt as CAD users read it: "prompt: answer".
+  if (echo == ZkEdEcho::Typed && *p) g_history.back() += answerSeparator(g_history.back(), g_echoEnds);
   for (; *p; ++p) {
     if (*p == L'\n') newLine();
     else if (*p != L'\r') g_history.back() += *p;

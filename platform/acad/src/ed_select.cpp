@@ -1035,7 +1035,7 @@ bool readSelectAnswer(std::wstring& a) {
         acutPrintf(L"\n*Cancel*");
         return false;
     }
-    acedHostEcho(a.c_str());
+    if (upper(a) != L"ESC") acedHostEcho(a.c_str());
     if (upper(a) == L"ESC") {
         acutPrintf(L"\n*Cancel*");
         return false;
@@ -1092,7 +1092,7 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
             continue;
         } else if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
             // a point: what lies there
-            AcDbObjectId id = zkEdParsePoint(a, pt) ? pickAt(pt, Filter()) : AcDbObjectId();
+            AcDbObjectId id = zkEdAnswerPoint(a, pt) || zkEdParsePoint(a, pt) ? pickAt(pt, Filter()) : AcDbObjectId();
             if (!id.isNull() && f.accepts(id)) got.push_back(id);
         } else if (isHandleText(a)) {
             AcDbObjectId id = entityByHandle(a, true);

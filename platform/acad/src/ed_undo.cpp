@@ -40,7 +40,6 @@ void undoBack(AcDbDatabase* db) {
         redoViews()[db].push_back(views.back());
         views.pop_back();
     }
-    acutPrintf(L"\nGROUP");
 }
 
 }  // namespace
@@ -106,7 +105,6 @@ void redoCommand() {
         savedViews()[db].push_back(views.back());
         views.pop_back();
     }
-    acutPrintf(L"\nGROUP");
 }
 
 void regenCommand() {

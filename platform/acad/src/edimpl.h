@@ -7,11 +7,32 @@
 // Next answer of the typed input: up to the first blank (the rest is kept for
 // the next answer) unless wholeLine. False: the input has ended.
 bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
-// Puts text back in front of the input; a quiet line is one the host typed
+// One entry of the input: a line of text, or a point the drawing view gave
+// (a click, a window's corner, a grip placed), which reaches the prompt as
+// its value; its text (the shortest that reads back as the same doubles)
+// answers a prompt that takes no point. A quiet entry is one the host typed
 // itself, which the command line pane does not echo.
+struct ZkEdInput {
+    std::wstring text;
+    bool quiet = false;
+    bool isPoint = false;
+    double point[3] = {0, 0, 0};
+    std::wstring shown;   // a point as the pane shows it (rounded to what the click can tell)
+};
+// Puts an entry (a line of text) back in front of the input.
+void zkEdPushFront(const ZkEdInput& input);
 void zkEdPushFront(const std::wstring& text, bool quiet = false);
-// Whether the answer taken last came from such a line.
+// Gives the waiting prompts the entries the main window queued, first queued first.
+void zkEdFeedInput(std::vector<ZkEdInput>& entries);
+// Puts the answer taken last back in front as it came: quiet or not, and a
+// point still a point when the whole answer goes back.
+void zkEdPutBack(const std::wstring& answer);
+// Whether the answer taken last came from a quiet entry.
 bool zkEdAnswerQuiet();
+// The point of the answer taken last, when it came as a point and answer is all of it.
+bool zkEdAnswerPoint(const std::wstring& answer, ads_point p);
+// Queues an entry as the main window does a typed line (for the drawing current now).
+void zkEdPost(const ZkEdInput& input);
 // Types a line of the host's own (a placed grip, a double click, the Delete
 // key's erase): it runs as typed, the pane shows nothing of its run.
 void zkEdPostQuiet(const std::wstring& text);
