@@ -502,11 +502,14 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
 }
 
 // ZK_COPYWMF's picture reaches the desktop's clipboard: another program
-// pastes it as a PNG that decodes, the drawing's cross on white.
+// pastes it as a PNG that decodes, the drawing's cross on white, at the size
+// of the window picked on screen (900 pixels wide) and with the lines as thin
+// as the view draws them, as PIL measures them.
 TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
   const std::string drawing = dir_.file("wmf.dxf");
   ASSERT_EQ(0, system(("/usr/bin/python3 -c 'import ezdxf, sys; d = ezdxf.new(); m = d.modelspace(); "
-                       "m.add_line((0, 0), (200, 100)); m.add_line((0, 100), (200, 0)); d.saveas(sys.argv[1])' '" +
+                       "m.add_line((0, 0), (200, 100)); m.add_line((0, 100), (200, 0)); m.add_line((0, 20), (200, 20)); "
+                       "d.saveas(sys.argv[1])' '" +
                        drawing + "'").c_str()));
   ASSERT_TRUE(StartCad(drawing, "wmf.dxf"));
   Xdo("mousemove 800 500 click 1");
@@ -516,9 +519,9 @@ TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
   Xdo("type --delay 10 ZK_COPYWMF");
   Xdo("key Return");
   ASSERT_TRUE(WaitFor([&] { return Count("ZK_COPYWMF") > 0; })) << HostLog();
-  Xdo("mousemove 600 350 click 1");
-  Xdo("mousemove 1000 650");
-  Xdo("mousemove 1000 651 click 1");
+  Xdo("mousemove 200 350 click 1");
+  Xdo("mousemove 1100 650");
+  Xdo("mousemove 1100 651 click 1");
   ASSERT_TRUE(WaitFor([&] { return HostLog().find("图片到剪贴板") != std::string::npos; }, 30000)) << HostLog();
   const std::string png = dir_.file("pasted.png");
   std::string targets;
@@ -545,6 +548,21 @@ TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
   EXPECT_GT(dark, w / 2) << png;
   EXPECT_GT(white, w * h / 2) << png;
   cairo_surface_destroy(s);
+  // PIL's measure: the width, the height, and how many rows the level line
+  // takes (rows with ink, darker than 200, across more than half the width).
+  const std::string measured = x_.Run(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+      "im = Image.open(sys.argv[1]).convert('L'); w, h = im.size; px = im.load()\n"
+      "rows = sum(1 for y in range(h) if sum(1 for x in range(w) if px[x, y] < 200) > w // 2)\n"
+      "print(w, h, rows)\" '" + png + "'");
+  std::istringstream in(measured);
+  int pw = 0, ph = 0, stroke = 0;
+  ASSERT_TRUE(in >> pw >> ph >> stroke) << measured;
+  EXPECT_LE(pw, 2 * 900) << "the picture is blown up past the window picked: " << png;
+  EXPECT_GE(pw, 900 / 2) << png;
+  EXPECT_GE(stroke, 1) << "no level line in the picture: " << png;
+  EXPECT_LE(stroke, 2) << "the lines are drawn wider than on screen: " << png;
+  EXPECT_LE(ph, pw) << "the picture keeps the window's proportions (900 by 300): " << png;
 }
 
 // The parameter frame's F8 with the keyboard in its grid, as a user runs a

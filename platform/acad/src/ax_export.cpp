@@ -7,6 +7,8 @@
 #include "acgi.h"
 #include "ax_host.h"
 #include "dbents.h"
+#include "edvars.h"
+#include <zkwin.h>
 
 namespace {
 JPoint3d jp(const AcGePoint3d& p) { return JPoint3d(p.x, p.y, p.z); }
@@ -114,8 +116,20 @@ bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& pat
     // the background clear with colour 7 black, for white paper.
     resbuf bk;
     const bool black = acedGetVar(L"WMFBKGND", &bk) == RTNORM && bk.restype == RTSHORT && bk.resval.rint == 1;
-    const RECT size = {0, 0, 0, 0};
-    if (!JImageOpr::SaveWmfToFile(CString(path.c_str()), images, size, black ? 0 : 1)) {
+    // On screen the picture is the drawing view as it shows now, a pixel a
+    // unit at the screen's 96 an inch; else the entities' extents.
+    CByteArray bytes;
+    double w = 0, h = 0;
+    int written;
+    if (zkEdScreenViewSize(w, h)) {
+        const ZkEdView& v = zkEdViewOf();
+        const double halfH = v.height / 2, halfW = halfH * w / h;
+        const JRect window(JPoint3d(v.center.x - halfW, v.center.y - halfH), JPoint3d(v.center.x + halfW, v.center.y + halfH));
+        written = JImageOpr::SaveWmfToBytes(images, bytes, (int)w, (int)h, black ? 0 : 1, window, 96);
+    } else {
+        written = JImageOpr::SaveWmfToBytes(images, bytes, 0, 0, black ? 0 : 1);
+    }
+    if (!written || !ZkSaveFile(path.c_str(), bytes.GetData(), (size_t)bytes.GetSize())) {
         why = L"Cannot write " + path + L".";
         return false;
     }

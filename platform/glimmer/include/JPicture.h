@@ -45,6 +45,11 @@ public:
   // rectangle under the picture, the light ones leave it transparent.
   static int SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width = 0,
                             int height = 0, int colourMode = 1);
+  // The window of the images (drawing units) as a picture of width x height
+  // units, unitsPerInch of them an inch (96: a pixel each, the picture at
+  // its size on screen); what lies outside the window is outside the picture.
+  static int SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height,
+                            int colourMode, const JRect& window, int unitsPerInch);
   // The picture in the extent of rect (its width and height in device
   // units), in a colour mode; the DC is the one the picture is shown in
   // (not needed for writing).

@@ -138,7 +138,13 @@ struct WmfSink : JDrawSink {
 
 int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height,
                               int colourMode) {
-  JRect r = images.GetRect();
+  return SaveWmfToBytes(images, bytes, width, height, colourMode, JRect(), kUnitsPerInch);
+}
+
+int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height,
+                              int colourMode, const JRect& window, int unitsPerInch) {
+  if (unitsPerInch <= 0 || unitsPerInch > 32767) return 0;
+  JRect r = window.isValid() ? window : images.GetRect();
   if (!r.isValid()) r = JRect(0, 1, 1, 0);
   double w = std::max(r.Width(), 1e-9), h = std::max(r.Height(), 1e-9);
   if (width <= 0 || height <= 0) {
@@ -167,7 +173,7 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   std::vector<uint16_t> out;
   // placeable header
   uint16_t ph[11] = {(uint16_t)(kPlaceableKey & 0xFFFF), (uint16_t)(kPlaceableKey >> 16), 0, 0, 0,
-                     Writer::S(width), Writer::S(height), (uint16_t)kUnitsPerInch, 0, 0, 0};
+                     Writer::S(width), Writer::S(height), (uint16_t)unitsPerInch, 0, 0, 0};
   uint16_t sum = 0;
   for (int i = 0; i < 10; ++i) sum ^= ph[i];
   ph[10] = sum;

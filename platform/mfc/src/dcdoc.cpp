@@ -41,6 +41,8 @@ std::wstring DefaultOutput(const std::wstring& docName) {
 struct MetaFile {
   cairo_surface_t* rec = nullptr;
   ENHMETAHEADER hdr{};
+  bool framed = false;   // its frame was given when it was made: the picture is that, not its ink
+  double dpi = 96;       // of the device it was recorded for
 };
 // The file each metafile DC given a name writes on close.
 std::map<HDC, std::wstring>& MetaFileNames() {
@@ -55,6 +57,16 @@ uintptr_t g_nextMeta = 0xA0000;
 
 // The picture's bounds in device units; false when it is empty.
 bool BoundsOf(const MetaFile& m, double* x, double* y, double* w, double* h) {
+  if (m.framed && m.dpi > 0) {
+    // the frame (hundredths of a millimetre) in device units
+    const RECTL& f = m.hdr.rclFrame;
+    const double k = m.dpi / 2540.0;
+    *x = std::round(f.left * k);
+    *y = std::round(f.top * k);
+    *w = std::round(f.right * k) - *x;
+    *h = std::round(f.bottom * k) - *y;
+    if (*w >= 1 && *h >= 1) return true;
+  }
   const RECTL& b = m.hdr.rclBounds;
   if (b.right < b.left || b.bottom < b.top) return false;
   *x = b.left;
@@ -305,6 +317,8 @@ HENHMETAFILE CloseEnhMetaFile(HDC h) {
   cairo_recording_surface_ink_extents(s, &x, &y, &w, &hh);
   MetaFile m;
   m.rec = s;
+  m.framed = d->hasFrame;
+  m.dpi = d->dpi;
   ENHMETAHEADER& e = m.hdr;
   e.iType = EMR_HEADER;
   e.nSize = sizeof(ENHMETAHEADER);

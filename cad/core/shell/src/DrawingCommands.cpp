@@ -11,6 +11,7 @@
 #include <rxmfcapi.h>
 #include <zkwin.h>
 
+#include <cmath>
 #include <set>
 
 #include "AcBlockOpr.h"
@@ -158,6 +159,7 @@ void FirstPass(CDlgWmfout* dialog) {
   AcDbObjectIdArray ids;
   SelectCrossing(a, b, ids);
   if (ids.isEmpty()) {
+    acutPrintf(L"\n所选范围内没有实体，没有复制图片。");
     FreeWmfSet();
     PravikCloseWmfout();
     return;
@@ -177,23 +179,36 @@ void FirstPass(CDlgWmfout* dialog) {
 bool PutOnClipboard(const CString& picture, CDlgWmfout* dialog, const AcDbExtents& extents, int colour, int black) {
   CWnd* frame = acedGetAcadFrame();
   bool shown = false;
-  if (!OpenClipboard(frame ? frame->GetSafeHwnd() : NULL)) return false;
+  if (!OpenClipboard(frame ? frame->GetSafeHwnd() : NULL)) {
+    acutPrintf(L"\n剪贴板正被其他程序使用，没有复制图片。");
+    return false;
+  }
   EmptyClipboard();
   CMetaFile read;
-  if (read.Read(picture)) {
+  if (!read.Read(picture)) acutPrintf(L"\n无法读取图片文件 %s，没有复制图片。", (LPCWSTR)picture);
+  if (read.m_hEmf) {
     const RECT& b = read.m_rcBounds;
     const RECT bounds = {(short)b.left, (short)b.top, (short)b.right, (short)b.bottom};
     CDC* frameDc = frame ? frame->GetDC() : NULL;
-    HDC dc = CreateEnhMetaFileW(NULL, picture, NULL, NULL);
+    // The picture's frame is its bounds at the screen's resolution: what is
+    // pasted is the window picked, at its size on screen.
+    HDC screen = GetDC(NULL);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(NULL, screen);
+    auto hmm = [dpi](LONG v) { return (LONG)std::lround(v * 2540.0 / (dpi > 0 ? dpi : 96)); };
+    const RECT frameRect = {hmm(bounds.left), hmm(bounds.top), hmm(bounds.right), hmm(bounds.bottom)};
+    HDC dc = CreateEnhMetaFileW(NULL, picture, &frameRect, NULL);
     HENHMETAFILE copied = NULL;
     if (dc) {
       PlayEnhMetaFile(dc, read.m_hEmf, &bounds);
       copied = CloseEnhMetaFile(dc);
     }
     if (frameDc) frame->ReleaseDC(frameDc);
-    if (copied) SetClipboardData(CF_ENHMETAFILE, copied);
-    acutPrintf(L"\n复制 %s%s 图片到剪贴板，可在WORD等软件中粘贴(Ctrl+V)图片!", black ? L"黑底" : L"白底",
-               colour ? L"彩色" : L"黑白");
+    if (copied && SetClipboardData(CF_ENHMETAFILE, copied))
+      acutPrintf(L"\n复制 %s%s 图片到剪贴板，可在WORD等软件中粘贴(Ctrl+V)图片!", black ? L"黑底" : L"白底",
+                 colour ? L"彩色" : L"黑白");
+    else
+      acutPrintf(L"\n无法在剪贴板上放置图片，没有复制图片。");
     if (copied && dialog && dialog->GetSafeHwnd()) {
       dialog->ShowPictureLayout(1);
       dialog->ShowWindow(SW_SHOW);
