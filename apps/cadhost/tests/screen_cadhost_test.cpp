@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1366,4 +1367,76 @@ TEST_F(HostOnScreen, TheViewShowsTheWholeDrawingAgainAfterADeepZoom) {
   ASSERT_TRUE(typed(extents)) << Log();
   ASSERT_TRUE(WaitFor([&] { return settled(now) && now == wholeView; })) << "the whole view differs after the wheel";
   EXPECT_TRUE(ShowsTriangleAndDimension(now, view.width, view.height));
+}
+
+// Millions of units from the origin, zoomed until a unit spans hundreds of
+// billions of pixels: each line shows where its coordinates put it (the
+// lines lie a few units in the last place apart, so each pixel of their
+// place counts), not where the rounding of the view's own offset would.
+TEST_F(HostOnScreen, LinesFarFromTheOriginShowWhereTheyLieAtADeepZoom) {
+  ASSERT_TRUE(StartWithLinePlugin("far.dxf"));
+  // Where the view lies, from its crosshair over the empty drawing.
+  int left = 0, top = 0, w = 0, h = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    Xdo("mousemove 640 500");
+    cairo_surface_t* shot = x_.Screenshot();
+    const bool found = shot && ViewArea(shot, 640, 500, left, top, w, h);
+    if (shot) cairo_surface_destroy(shot);
+    return found;
+  })) << "no crosshair at the cursor";
+  // About (3526147.25, 2000001.5), where one unit in the last place is 2^-31 across and 2^-32 up.
+  const double cx = 3526147.25, cy = 2000001.5, u = std::ldexp(1.0, -32);
+  struct Line {
+    const char* typed;
+    bool across;
+    double at;   // y of a line across, x of one up
+  } lines[] = {
+      {"ZKLINE 3525147.25,2000001.5000000005 3527147.25,2000001.5000000005", true, cy + 2 * u},
+      {"ZKLINE 3525147.25,2000001.4999999995 3527147.25,2000001.4999999995", true, cy - 2 * u},
+      {"ZKLINE 3526147.25,2000000.5 3526147.25,2000002.5", false, cx},
+      {"ZKLINE 3526147.250000001,2000000.5 3526147.250000001,2000002.5", false, cx + 4 * u},
+  };
+  for (const Line& l : lines) {
+    const size_t before = Log().size();
+    Xdo(std::string("type --delay 10 '") + l.typed + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("drawn by", before) != std::string::npos; })) << Log().substr(before);
+  }
+  const size_t before = Log().size();
+  Xdo("type --delay 10 'ZOOM W 3526147.2499999986,2000001.4999999993 3526147.2500000014,2000001.5000000007'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("opposite corner", before)) != std::string::npos; }))
+      << Log().substr(before);
+  Xdo("mousemove " + std::to_string(left + w / 2) + " " + std::to_string(top + h + 25));
+  // The window is 12 by 6 units in the last place of x: the lines of each
+  // pair lie 4 units of 2^-32 apart, and the first line up through the middle.
+  const double apart = 4 * u * std::min(w / (12 * u), h / (6 * u));
+  // The dark runs along a row (or a column) of the view: their middles.
+  auto runs = [&](cairo_surface_t* shot, bool alongRow, int at) {
+    std::vector<double> found;
+    int start = -1;
+    const int n = alongRow ? w : h;
+    for (int i = 0; i <= n; ++i) {
+      const bool dark = i < n && (alongRow ? DarkNear(shot, left + i, at, 0) : DarkNear(shot, at, top + i, 0));
+      if (dark && start < 0) start = i;
+      if (!dark && start >= 0) found.push_back((start + i - 1) / 2.0), start = -1;
+    }
+    return found;
+  };
+  std::vector<double> across, up;
+  cairo_surface_t* shot = nullptr;
+  const bool placed = WaitFor([&] {
+    if (shot) cairo_surface_destroy(shot);
+    shot = x_.Screenshot();
+    if (!shot) return false;
+    across = runs(shot, false, left + w / 5);
+    up = runs(shot, true, top + h / 5);
+    return across.size() == 2 && up.size() == 2 && std::fabs(across[1] - across[0] - apart) <= 2 &&
+           std::fabs(up[1] - up[0] - apart) <= 2 && std::fabs(up[0] - w / 2.0) <= 2;
+  });
+  if (shot) cairo_surface_destroy(shot);
+  ASSERT_EQ(across.size(), 2u) << "lines across";
+  ASSERT_EQ(up.size(), 2u) << "lines up";
+  EXPECT_TRUE(placed) << "across at " << across[0] << " and " << across[1] << ", up at " << up[0] << " and " << up[1]
+                      << ": " << apart << " pixels apart, the first up at " << w / 2.0;
 }
