@@ -958,10 +958,11 @@ public:
         if (!(m_lastStyle < m_styles.size() && m_styles[m_lastStyle].filled == filled && m_styles[m_lastStyle].color == s.color &&
               m_styles[m_lastStyle].width == w))
             m_lastStyle = styleId(filled, s.color, w);
-        Box b;   // needed once the stretch has a fill or text
+        Box b;
         if (s.kind == Shape::Text) {
             if (!layOut(s, b)) return;
         } else if (!filled && m_firstFill == SIZE_MAX) {
+            // A stroke's box counts once the stretch has a fill or text.
         } else if (s.kind == Shape::Curve) {
             const double k = m_fit.scale, cx = m_fit.px(s.centre.x), cy = m_fit.py(s.centre.y);
             const double rx = std::hypot(s.u.x, s.v.x) * k, ry = std::hypot(s.u.y, s.v.y) * k;
