@@ -1325,6 +1325,23 @@ private:
     void num(double v) {
         char b[64];
         if (!std::isfinite(v)) v = 0;
+        v = (std::max)(-1e15, (std::min)(v, 1e15));   // what the buffer holds
+        // The nearest hundredth in whole numbers, where the hundredths are
+        // plain (away from a tie, which to_chars settles from v's exact value).
+        const double h = v * 100, down = std::floor(h);
+        if (std::fabs(h) < 1e9 && std::fabs(h - down - 0.5) > 1e-6) {
+            long long n = (long long)(h - down > 0.5 ? down + 1 : down);
+            char* e = b;
+            if (n < 0) *e++ = '-', n = -n;
+            e = std::to_chars(e, b + sizeof b, n / 100).ptr;
+            if (const int cents = (int)(n % 100)) {
+                *e++ = '.', *e++ = (char)('0' + cents / 10);
+                if (cents % 10) *e++ = (char)('0' + cents % 10);
+            }
+            if (n == 0) e = b, *e++ = '0';
+            m_out->append(b, e);
+            return;
+        }
         auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
         char* e = r.ptr;
         if (std::memchr(b, '.', e - b)) {
