@@ -201,6 +201,7 @@ struct LastNamed {
 LastNamed& g_lastNamed = *new LastNamed;
 
 void DropSizedFaces();
+void DropMeasured(Face* f);
 }  // namespace
 void DropLooks();
 namespace {
@@ -211,6 +212,7 @@ Face* Usable(Face* f) {
   if (!f || !f->face || !f->pattern || cairo_font_face_status(f->face) == CAIRO_STATUS_SUCCESS) return f;
   DropSizedFaces();
   DropLooks();
+  DropMeasured(f);
   cairo_font_face_destroy(f->face);
   f->face = cairo_ft_font_face_create_for_pattern(f->pattern);
   f->advances.clear();
@@ -696,6 +698,14 @@ struct SizedFace {
 std::map<std::pair<Face*, double>, SizedFace*>& g_sized = *new std::map<std::pair<Face*, double>, SizedFace*>;
 // Faces as MeasureTrueType measures them, kept as long as the faces.
 std::map<Face*, SizedFace*>& g_measured = *new std::map<Face*, SizedFace*>;
+// Forgets how a face measured, when it is made again.
+void DropMeasured(Face* f) {
+  auto it = g_measured.find(f);
+  if (it == g_measured.end()) return;
+  cairo_scaled_font_destroy(it->second->font);
+  delete it->second;
+  g_measured.erase(it);
+}
 // What is kept is bounded: past these all is dropped and made again as asked.
 size_t g_glyphBytes = 0;
 const size_t kMaxGlyphBytes = 32 << 20;
