@@ -1,4 +1,4 @@
-// The parameter pane on a private X server with a window manager: every
+// The parameter frame's pane on a private X server with a window manager: every
 // control of its option group (the value-set combo, 删, 存, 自动, 预览(F5),
 // Quennit) shows its own ink on the server's picture, and a name typed into
 // the combo and stored with a click on 存 is a value set of the script file,
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "DlgScriptParam.h"
-#include "EditorResources.h"
+#include "FrameParam.h"
 #include "JScript.h"
 #include "control_ink.h"
+#include "editor_frameparam_util.h"
 #include "screen_fixture.h"
-#include "script_frame_test_util.h"
 
 namespace {
 
@@ -23,36 +23,20 @@ using namespace zkscreen;
 
 const bool kWithWindowManager = (WantWindowManager() = true);
 
-class ParamPaneOnScreen : public frametest::StagedTree {
+class ParamPaneOnScreen : public editor_frameparam_util::FrameParamTest {
  protected:
   void SetUp() override {
     if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
     ASSERT_NE(Server(), nullptr);
     ASSERT_TRUE(ZkOnScreen());
-    StagedTree::SetUp();
+    FrameParamTest::SetUp();
   }
   void TearDown() override {
     if (IsSkipped()) return;
-    if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
-    delete dlg;
-    if (view.GetSafeHwnd()) view.DestroyWindow();
-    if (host.GetSafeHwnd()) host.DestroyWindow();
+    FrameParamTest::TearDown();
     PumpFor(50);
-    StagedTree::TearDown();
   }
-  CWnd host, view;
-  CDlgScriptParam* dlg = nullptr;
 };
-
-JVariable Value(const wchar_t* name, int type, const wchar_t* value) {
-  JVariable v;
-  v.m_sName = v.m_sCaption = name;
-  v.m_nType = type;
-  v.m_nStat = 0;
-  if (type == 0) v.m_dValue = _wtof(value);
-  else v.m_sValue = value;
-  return v;
-}
 
 CPoint Middle(CWnd* w) {
   CRect r;
@@ -61,32 +45,18 @@ CPoint Middle(CWnd* w) {
 }
 
 TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTypedValueSet) {
-  // a script of two values, in a file of the test's tree
-  JScript script;
-  script.m_aVariable.Add(Value(L"A", 0, L"1"));
-  script.m_aVariable.Add(Value(L"T", 1, L"x"));
-  const CString path(Native("s/pane.qnf").c_str());
-  ASSERT_EQ(1, script.SaveFile(path, 0));
-  // the pane in a view of its frame, as the parameter frame holds it: made
-  // by the frame, then given to the view, shown and sized to it
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_BTNFACE + 1)), L"Parameter pane",
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(60, 60, 760, 560), nullptr, 0));
-  ASSERT_TRUE(view.Create(AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"", WS_CHILD | WS_VISIBLE,
-                          CRect(10, 10, 650, 430), &host, 1));
-  dlg = new CDlgScriptParam(&host);
-  {
-    CEditorResourceScope use;
-    ASSERT_TRUE(dlg->Create(CDlgScriptParam::IDD, &host));
-  }
-  dlg->SetParent(&view);
-  dlg->ShowWindow(SW_SHOW);
-  CRect inView;
-  view.GetClientRect(&inView);
-  dlg->MoveWindow(&inView, TRUE);
-  JScript copy(script);
-  dlg->SetEditScript(copy, path, 0);
-  host.ShowWindow(SW_SHOW);
-  ASSERT_FALSE(WaitXWindow("Parameter pane").empty());
+  // the parameter frame showing a script of the test's tree, as QN_DRAW shows one
+  JScript script = Lines();
+  script.m_aVariable.Add(Text(L"T", L"x"));
+  const CString path = Save(script, "s/pane.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->ShowGivenScript(path, 0);
+  frame->ShowWindow(SW_SHOW);
+  CDlgScriptParam* dlg = Dlg();
+  ASSERT_NE(nullptr, dlg);
+  ASSERT_TRUE(PumpUntil([&] { return frame->IsWindowVisible() && dlg->IsWindowVisible(); }));
+  PumpFor(300);
 
   std::vector<std::string> faults{"no picture of the server"}, checked;
   PumpUntil(
@@ -94,7 +64,7 @@ TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTyped
         cairo_surface_t* shot = Server()->Screenshot();
         if (!shot) return false;
         checked.clear();
-        faults = zkink::MissingInk(shot, host.m_hWnd, true, &checked);
+        faults = zkink::MissingInk(shot, dlg->m_hWnd, true, &checked);
         cairo_surface_destroy(shot);
         return faults.empty();
       },
