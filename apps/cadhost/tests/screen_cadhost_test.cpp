@@ -3,6 +3,7 @@
 // point prompts, the wheel zooms about the cursor.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1175,6 +1176,49 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
     EXPECT_EQ(Log().find("Another CAD host"), std::string::npos) << Log();
     StopHost();
   }
+}
+
+// A start from the desktop that fails has no terminal to say so on: a FIFO
+// named as a drawing, handed to the running host, is refused at once, the
+// reason shows on the desktop in a message box, and the start ends (2) once
+// it is closed; the running host goes on with its drawing.
+TEST_F(HostOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
+  StartHost("first.dxf", "--listen");
+  ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
+  ASSERT_TRUE(WaitLog("Command: ")) << Log();
+  ASSERT_EQ(0, mkfifo((dir_ + "/fifo.dxf").c_str(), 0600));
+  const pid_t parent = getpid();
+  const pid_t start = fork();
+  if (start == 0) {
+    x_.BecomeClient(parent);
+    setenv("ZK_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
+    setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);
+    if (!freopen("/dev/null", "r", stdin) || !freopen((dir_ + "/start.log").c_str(), "w", stdout)) _exit(126);
+    dup2(1, 2);
+    execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--listen", (dir_ + "/fifo.dxf").c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  const std::string box = zkscreen::AwaitXWindow("^AutoCAD$");
+  EXPECT_FALSE(box.empty()) << "no message box";
+  int status = -1;
+  if (!box.empty()) EXPECT_TRUE(zkscreen::KeyUntilGone(box, "Return"));
+  EXPECT_TRUE(WaitFor([&] { return waitpid(start, &status, WNOHANG) == start; }, 20000)) << "the start did not end";
+  if (waitpid(start, nullptr, WNOHANG) == 0) {
+    kill(start, SIGKILL);
+    waitpid(start, nullptr, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  std::ifstream said(dir_ + "/start.log");
+  std::stringstream text;
+  text << said.rdbuf();
+  EXPECT_NE(text.str().find("not a regular file"), std::string::npos) << text.str();
+  // The host still takes commands.
+  const size_t before = Log().size();
+  Xdo("mousemove 600 500 click 1");
+  Xdo("type --delay 10 REGEN");
+  Xdo("key Return");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("Command: ", before) != std::string::npos; })) << Log().substr(before);
 }
 
 // A frame whose desktop window another client destroys (as a window manager

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wndzk.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "CCrystalTextBuffer.h"
@@ -49,15 +51,20 @@ std::wstring ViewText(CViewScript* view) {
   return out;
 }
 
-TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) {
+// A script of one action of code, the current one.
+JScript OneAction(const wchar_t* name, std::initializer_list<const wchar_t*> code) {
   JScript script;
   JAction act;
-  act.m_sName = L"开门";
+  act.m_sName = name;
   act.m_nKind = 0;
-  act.m_aCode.Add(L"int typed = 42;");
-  act.m_aCode.Add(L"// 中文 note");
+  for (const wchar_t* line : code) act.m_aCode.Add(line);
   script.m_aAction.Add(act);
   script.m_nCurAct = 0;
+  return script;
+}
+
+TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) {
+  JScript script = OneAction(L"开门", {L"int typed = 42;", L"// 中文 note"});
   const std::string typed = "My scripts/门 door.qnf";
   const std::string path = Native(typed);
   ASSERT_EQ(1, script.SaveFile(CString(ZkFromUtf8(path).c_str()), 0));
@@ -84,17 +91,72 @@ TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) 
   EXPECT_NE(std::wstring((LPCTSTR)title).find(L"门 door"), std::wstring::npos) << ZkToUtf8((LPCTSTR)title);
 }
 
+// Text another program puts on the clipboard (xclip, offered as UTF8_STRING
+// and text/plain) and pasted with Ctrl+V shows as lines on screen whatever
+// its line ends: LF (as every Linux program writes), CR LF or CR. Each of
+// the three lines has its ink on a row of its own, and nothing lies below.
+TEST_F(EditorOpenScreen, TextPastedFromAnotherProgramShowsAsLinesWhateverItsLineEnds) {
+  JScript script = OneAction(L"paste", {L""});
+  CFrameScript::CreateFrame(frame, NULL);
+  ASSERT_NE(frame, nullptr);
+  frame->SetEditScript(script, CString());
+  frame->ShowWindow(SW_SHOW);
+  PumpFor(300);
+  CViewScript* view = frame->GetViewScript();
+  ASSERT_NE(view, nullptr);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"lf", "WWW\nMMM\nHHH\n"}, {"crlf", "WWW\r\nMMM\r\nHHH\r\n"}, {"cr", "WWW\rMMM\rHHH\r"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStringArray empty;
+    empty.Add(L"");
+    view->SetScript(empty);
+    const std::string file = Native(std::string("clip-") + c.name + ".txt");
+    {
+      FILE* f = fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fputs(c.text, f);
+      fclose(f);
+    }
+    RunPumping("xclip -selection clipboard -i '" + file + "' >/dev/null 2>&1");
+    CRect client;
+    view->GetClientRect(&client);
+    view->ClientToScreen(&client);
+    const CPoint first = view->TextToClient(CPoint(0, 0));
+    RunPumping("xdotool mousemove " + std::to_string(client.left + first.x + 2) + " " +
+               std::to_string(client.top + first.y + 2) + " click 1");
+    PumpFor(100);
+    RunPumping("xdotool key ctrl+v");
+    EXPECT_TRUE(PumpUntil([&] { return ViewText(view) == L"WWW\rMMM\rHHH\r"; }, 10000))
+        << ZkToUtf8(ViewText(view));
+    PumpFor(200);
+    // The server's pixels: ink in the band of each of the three lines, none in the band below them.
+    const int lineHeight = view->GetLineHeight();
+    cairo_surface_t* shot = Server()->Screenshot();
+    ASSERT_NE(shot, nullptr);
+    auto inkIn = [&](int line) {
+      const int top = client.top + first.y + line * lineHeight;
+      for (int y = top + 1; y < top + lineHeight - 1; ++y)
+        for (int x = client.left + first.x; x < client.left + first.x + 6 * lineHeight; ++x)
+          if (ZkXServer::DarkNear(shot, x, y, 0)) return true;
+      return false;
+    };
+    EXPECT_TRUE(inkIn(0));
+    EXPECT_TRUE(inkIn(1)) << "the second line is not shown";
+    EXPECT_TRUE(inkIn(2)) << "the third line is not shown";
+    EXPECT_FALSE(inkIn(4));
+    cairo_surface_destroy(shot);
+  }
+}
+
 // The editor's parameter grid as a user meets it on the desktop: a name
 // typed into the new row's placeholder (its editor opened by a click) is the
 // name; rows chosen and copied with Ctrl+C are what another program pastes,
 // without trailing separators; the keyboard then still runs the editor's keys.
 TEST_F(EditorOpenScreen, TheParameterGridTakesANameAndCopiesRowsToTheDesktop) {
-  JScript script;
-  JAction act;
-  act.m_sName = L"绘制";
-  act.m_nKind = 0;
-  script.m_aAction.Add(act);
-  script.m_nCurAct = 0;
+  JScript script = OneAction(L"绘制", {});
   JVariable w;
   w.m_sName = L"W";
   w.m_sCaption = L"宽度";
