@@ -1363,13 +1363,7 @@ TEST_F(HostOnScreen, TheViewShowsTheWholeDrawingAgainAfterADeepZoom) {
       return false;
     // where the view lies, from its crosshair; a click gives it the keyboard
     Xdo("mousemove 640 450 click 1");
-    return WaitFor([&] {
-      Xdo("mousemove 640 450");
-      cairo_surface_t* shot = x_.Screenshot();
-      const bool found = shot && ViewArea(shot, 640, 450, view.left, view.top, view.width, view.height);
-      if (shot) cairo_surface_destroy(shot);
-      return found;
-    });
+    return (bool)LocateView(view.left, view.top, view.width, view.height);
   };
 
   // A fresh host's views of the two windows: the pictures to match.
@@ -1421,13 +1415,7 @@ TEST_F(HostOnScreen, LinesFarFromTheOriginShowWhereTheyLieAtADeepZoom) {
   ASSERT_TRUE(StartWithLinePlugin("far.dxf"));
   // Where the view lies, from its crosshair over the empty drawing.
   int left = 0, top = 0, w = 0, h = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    Xdo("mousemove 640 500");
-    cairo_surface_t* shot = x_.Screenshot();
-    const bool found = shot && ViewArea(shot, 640, 500, left, top, w, h);
-    if (shot) cairo_surface_destroy(shot);
-    return found;
-  })) << "no crosshair at the cursor";
+  ASSERT_TRUE(LocateView(left, top, w, h));
   // About (3526147.25, 2000001.5), where one unit in the last place is 2^-31 across and 2^-32 up.
   const double cx = 3526147.25, cy = 2000001.5, u = std::ldexp(1.0, -32);
   struct Line {
