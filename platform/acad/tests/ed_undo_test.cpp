@@ -160,13 +160,24 @@ TEST(EdUndo, RedoBringsBackWhatUTookUntilTheNextChange) {
         e->close();
     }));
     auto circleColour = [&] { return ColourOf(Found(d.db, madeHandle)); };
-    ASSERT_EQ(RTNORM, Command(L"U"));
-    ASSERT_EQ(RTNORM, Command(L"U"));
+    // U and REDO print nothing of the group they take or bring back.
+    Printed().clear();
+    AcutPrintSink before = acutSetPrintSink([](const ACHAR* t) { Printed() += t; });
+    const int u1 = Command(L"U"), u2 = Command(L"U");
+    acutSetPrintSink(before);
+    ASSERT_EQ(RTNORM, u1);
+    ASSERT_EQ(RTNORM, u2);
+    EXPECT_EQ(std::wstring::npos, Printed().find(L"GROUP")) << Printed();
     EXPECT_EQ(256, ColourOf(line));
     EXPECT_EQ(-1, circleColour());
     EXPECT_FALSE(gone.isErased());
 
-    ASSERT_EQ(RTNORM, Command(L"REDO"));
+    Printed().clear();
+    before = acutSetPrintSink([](const ACHAR* t) { Printed() += t; });
+    const int redo = Command(L"REDO");
+    acutSetPrintSink(before);
+    ASSERT_EQ(RTNORM, redo);
+    EXPECT_EQ(std::wstring::npos, Printed().find(L"GROUP")) << Printed();
     EXPECT_EQ(2, ColourOf(line));
     EXPECT_EQ(256, circleColour()) << "the circle comes back under its handle";
     EXPECT_FALSE(gone.isErased());
