@@ -915,4 +915,50 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
   }
 }
 
+// At twice the desktop's scale (GDK_SCALE=2) the host and the parameter
+// frame grow as a whole: the rows of the frame's parameter grid are as far
+// apart as their text is high, so no row's text is cut by the next row.
+TEST_F(CadOnScreen, AtTwiceTheDesktopScaleTheParameterGridsRowsDoNotOverlap) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  writeText(dir_.file("rectangle.txt"), readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt"));
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString(dir_.file("rectangle.txt").c_str()), CString(dir_.path.c_str()), error));
+  // the host inherits the scale; this process keeps its own
+  const char* was = getenv("GDK_SCALE");
+  const std::string before = was ? was : "";
+  setenv("GDK_SCALE", "2", 1);
+  const testing::AssertionResult started = StartCad(dir_.file("scaled.dxf"), "scaled.dxf");
+  was ? setenv("GDK_SCALE", before.c_str(), 1) : unsetenv("GDK_SCALE");
+  ASSERT_TRUE(started);
+  std::string frame;
+  ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("frame.png").c_str());
+  const std::vector<int> at = Geometry(frame);
+  // the text's bands in the grid's name column: black ink, scan line by scan line
+  std::vector<std::pair<int, int>> bands;
+  for (int y = at[1]; y < at[3]; ++y) {
+    bool ink = false;
+    for (int x = at[0] + 100; x < at[0] + 300 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+    else bands.emplace_back(y, y);
+  }
+  cairo_surface_destroy(shot);
+  // below the tool bar: the rows' names, each its text's whole height (9
+  // points at 192 dots an inch, about 21 pixels of ink) and apart from the next
+  std::vector<std::pair<int, int>> names;
+  for (const auto& b : bands)
+    if (b.first - at[1] > 100 && b.second - b.first >= 8) names.push_back(b);
+  ASSERT_GE(names.size(), 3u) << "screenshots in " << dir_.path;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i << " at " << names[i].first - at[1] << ".." << names[i].second - at[1]);
+    EXPECT_GE(names[i].second - names[i].first + 1, 18) << "the row's text is cut; screenshots in " << dir_.path;
+    if (i > 0) EXPECT_GE(names[i].first - names[i - 1].second, 8) << "the rows overlap; screenshots in " << dir_.path;
+  }
+}
+
 }  // namespace

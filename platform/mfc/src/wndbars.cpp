@@ -16,6 +16,11 @@ IMPLEMENT_DYNCREATE(CDockState, CObject)
 namespace {
 const int kSeparatorWidth = 8;
 
+// Button and picture sizes are given as at 96 dots an inch; the bar grows
+// with the screen's resolution, as the rest of the window does.
+int OnScreen(int v) { return ZkScreenDpi() == 96 ? v : MulDiv(v, ZkScreenDpi(), 96); }
+CSize OnScreen(CSize s) { return CSize(OnScreen(s.cx), OnScreen(s.cy)); }
+
 struct ToolBarState {
   std::vector<TBBUTTON> buttons;
   CSize sizeButton{23, 22};
@@ -49,23 +54,24 @@ std::vector<CRect> ButtonRects(const CWnd* w, const ToolBarState& s) {
   BOOL horz = IsHorzBar(w);
   if (const CControlBar* bar = dynamic_cast<const CControlBar*>(w)) bar->CalcInsideRect(inside, horz);
   int x = inside.left, y = inside.top;
+  const CSize button = OnScreen(s.sizeButton);
   for (const TBBUTTON& b : s.buttons) {
     if (b.fsState & TBSTATE_HIDDEN) {
       out.emplace_back(x, y, x, y);
       continue;
     }
     bool sep = (b.fsStyle & TBSTYLE_SEP) != 0;
-    int len = sep ? (b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth) : (horz ? s.sizeButton.cx : s.sizeButton.cy);
+    int len = OnScreen(sep ? (b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth) : (horz ? s.sizeButton.cx : s.sizeButton.cy));
     if (horz) {
-      out.emplace_back(x, y, x + len, y + s.sizeButton.cy);
+      out.emplace_back(x, y, x + len, y + button.cy);
       x += len;
       // a wrapped button ends its row
       if (b.fsState & TBSTATE_WRAP) {
         x = inside.left;
-        y += s.sizeButton.cy;
+        y += button.cy;
       }
     } else {
-      out.emplace_back(x, y, x + s.sizeButton.cx, y + len);
+      out.emplace_back(x, y, x + button.cx, y + len);
       y += len;
     }
   }
@@ -305,20 +311,23 @@ namespace {
 // A button's picture from the bar's strip; the strip's light grey (0xC0C0C0)
 // shows the button face, as the common control maps a tool-bar bitmap's
 // colours to the system's; greyed, and lighter, when the button is disabled.
+// Drawn at the screen's resolution, each pixel of the strip a square of them.
 void DrawButtonImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL bEnabled) {
   int cx = 0, cy = 0;
   const DWORD* px = hStrip ? ZkBitmapPixels(hStrip, &cx, &cy) : nullptr;
   if (!px || index < 0 || (index + 1) * size.cx > cx || size.cy > cy) return;
   const COLORREF faceRef = ::GetSysColor(COLOR_BTNFACE);
   const DWORD face = (DWORD)GetRValue(faceRef) << 16 | (DWORD)GetGValue(faceRef) << 8 | GetBValue(faceRef);
-  HBITMAP image = ::CreateBitmap(size.cx, size.cy, 1, 32, nullptr);
+  const CSize shown = OnScreen(size);
+  HBITMAP image = ::CreateBitmap(shown.cx, shown.cy, 1, 32, nullptr);
   DWORD* out = image ? ZkBitmapPixels(image, nullptr, nullptr) : nullptr;
   if (!out) {
     if (image) ::DeleteObject(image);
     return;
   }
-  for (int y = 0; y < size.cy; ++y) {
-    for (int x = 0; x < size.cx; ++x) {
+  for (int oy = 0; oy < shown.cy; ++oy) {
+    for (int ox = 0; ox < shown.cx; ++ox) {
+      const int x = ox * size.cx / shown.cx, y = oy * size.cy / shown.cy;
       DWORD p = px[(size_t)y * cx + (size_t)index * size.cx + x] & 0xFFFFFF;
       if (p == 0xC0C0C0) {
         p = face;
@@ -327,13 +336,13 @@ void DrawButtonImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at,
         const DWORD g = (l + 2 * 192) / 3;
         p = g << 16 | g << 8 | g;
       }
-      out[(size_t)y * size.cx + x] = p;
+      out[(size_t)oy * shown.cx + ox] = p;
     }
   }
   CDC mem;
   mem.CreateCompatibleDC(pDC);
   HGDIOBJ old = ::SelectObject(mem.m_hDC, image);
-  pDC->BitBlt(at.x, at.y, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+  pDC->BitBlt(at.x, at.y, shown.cx, shown.cy, &mem, 0, 0, SRCCOPY);
   ::SelectObject(mem.m_hDC, old);
   ::DeleteObject(image);
 }
@@ -362,15 +371,16 @@ void PaintToolBar(CToolBar* pBar, CDC* pDC) {
     if (down) pDC->Draw3dRect(&rc, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHILIGHT));
     CRect inner(rc);
     if (style & TBSTYLE_DROPDOWN) {
-      inner.right -= 10;
-      const int ax = inner.right + 2, ay = rc.CenterPoint().y - 1;
+      inner.right -= OnScreen(10);
+      const int ax = inner.right + OnScreen(2), ay = rc.CenterPoint().y - 1;
       const COLORREF arrow = enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
       for (int k = 0; k < 3; ++k) pDC->FillSolidRect(ax + k, ay + k, 5 - 2 * k, 1, arrow);
     }
     const CString text = pBar->GetButtonText(i);
     if (text.IsEmpty()) {
-      const CPoint at(inner.left + (inner.Width() - pBar->m_sizeImage.cx) / 2 + (down ? 1 : 0),
-                      inner.top + (inner.Height() - pBar->m_sizeImage.cy) / 2 + (down ? 1 : 0));
+      const CSize shown = OnScreen(pBar->m_sizeImage);
+      const CPoint at(inner.left + (inner.Width() - shown.cx) / 2 + (down ? 1 : 0),
+                      inner.top + (inner.Height() - shown.cy) / 2 + (down ? 1 : 0));
       DrawButtonImage(pDC, pBar->m_hbmImageWell, image, pBar->m_sizeImage, at, enabled);
     } else {
       pDC->SetTextColor(enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT));
@@ -521,7 +531,7 @@ CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     for (const TBBUTTON& b : TB(this)->buttons) {
       if (b.fsState & TBSTATE_HIDDEN) continue;
       bool sep = (b.fsStyle & TBSTYLE_SEP) != 0;
-      int len = sep ? (b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth) : (bHorz ? m_sizeButton.cx : m_sizeButton.cy);
+      int len = OnScreen(sep ? (b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth) : (bHorz ? m_sizeButton.cx : m_sizeButton.cy));
       if (!bHorz) {
         size.cy += len;
         continue;
@@ -536,11 +546,11 @@ CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     if (bHorz && row == 0 && rows > 1) --rows;  // the last button wrapped: no row after it
   }
   if (bHorz) {
-    size.cy = m_sizeButton.cy * rows;
+    size.cy = OnScreen(m_sizeButton.cy) * rows;
     size += border;
     if (bStretch) size.cx = 32767;
   } else {
-    size.cx = m_sizeButton.cx;
+    size.cx = OnScreen(m_sizeButton.cx);
     size += border;
     if (bStretch) size.cy = 32767;
   }

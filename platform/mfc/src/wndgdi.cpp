@@ -229,7 +229,8 @@ BOOL ZkFontInfo(HFONT h, LOGFONT* lf) {
 
 int ZkFontHeight(HFONT h) {
   LOGFONT lf;
-  if (!h || !ZkFontInfo(h, &lf) || lf.lfHeight == 0) return 13;
+  // no font is the system's, which grows with the screen's resolution as the stock fonts do
+  if (!h || !ZkFontInfo(h, &lf) || lf.lfHeight == 0) return MulDiv(13, ZkScreenDpi(), 96);
   return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
 }
 

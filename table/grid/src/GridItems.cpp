@@ -461,7 +461,13 @@ void CGridCtrl::SetDefCellMargin(int nMargin) {
   m_fixedCornerDefaultCell.SetMargin(nMargin);
 }
 
+// A height is given as at 96 dots an inch: rows grow with the screen's
+// resolution, as their text does.
 void CGridCtrl::SetDefCellHeight(int nHeight) {
+  HDC screen = ::GetDC(NULL);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(NULL, screen);
+  if (dpi > 0 && dpi != 96) nHeight = MulDiv(nHeight, dpi, 96);
   m_defaultCell.SetHeight(nHeight);
   m_fixedRowDefaultCell.SetHeight(nHeight);
   m_fixedColumnDefaultCell.SetHeight(nHeight);
