@@ -1142,6 +1142,8 @@ SizedFace* LookOf(cairo_t* cr, Face* f, double em) {
 
 bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
                   double y, double height, double widthFactor, double angle) {
+  // a place or turn cairo cannot take would leave cr in error for good
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   std::string utf8;
   Face* f = StartText(cr, face, rawText, x, y, height, widthFactor, utf8);

@@ -155,3 +155,32 @@ TEST(LargeText, WindowTextOfAnyEmAndTextsFarOffLeaveTheFaceDrawing) {
     EXPECT_TRUE(OrdinaryTextDraws());
   }
 }
+
+TEST(LargeText, ATextAtNoPlaceDrawsNothingAndLeavesTheContextDrawing) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  struct Case {
+    const char* name;
+    double x, y, height, widthFactor, angle;
+  } cases[] = {
+      {"x not a number", nan, 50, 20, 1, 0},
+      {"y infinite", 10, -inf, 20, 1, 0},
+      {"the turn not a number", 10, 50, 20, 1, nan},
+      {"the height infinite", 10, 50, inf, 1, 0},
+      {"the width infinite", 10, 50, 20, inf, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* pic = WhitePicture();
+    cairo_t* cr = cairo_create(pic);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    zktext::DrawTrueType(cr, L"", L"1200.00", c.x, c.y, c.height, c.widthFactor, c.angle);
+    cairo_new_path(cr);
+    zktext::TrueTypeTextPath(cr, L"", L"1200.00", c.x, c.y, c.height, c.widthFactor, c.angle);
+    cairo_new_path(cr);
+    EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    EXPECT_TRUE(zktext::DrawTrueType(cr, L"", L"1200.00", 20, 120, 20, 1, 0));
+    EXPECT_GT(DarkPixels(pic), 40);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pic);
+  }
+}
