@@ -245,8 +245,8 @@ TEST(FileHandles, NamesThatAreNoFilesAreRefusedWithoutBlocking) {
          GetPrivateProfileStringW(L"s", L"k", L"none", out, 16, ZkFromNative(p).c_str());
          return std::wstring(out) == L"none" ? 0 : 1;
        }},
-      {"a copy's source", [](const std::string& p) {
-         const std::string to = p + ".copy";
+      {"a copy's source", [&t](const std::string& p) {
+         const std::string to = t / "copy";
          const BOOL ok = CopyFileW(ZkFromNative(p).c_str(), ZkFromNative(to).c_str(), FALSE);
          return !ok && GetLastError() == ERROR_ACCESS_DENIED && access(to.c_str(), F_OK) != 0 ? 0 : 1;
        }},
