@@ -239,11 +239,24 @@ BOOL CDlgExcel2Script::OnInitDialog() {
     for (const wchar_t* entry : {L"0, -1", L"0, 1", L"-1,0", L"1,0"}) boxes[i]->AddString(entry);
     CWndOpr::SetComboString(boxes[i], saved[i]);
   }
-  // Centred across the screen; the pinning puts it near the top.
+  // Over the editor it serves, at the top of its client area: its title bar
+  // and menus stay free. Owned by the editor, it stays above the editor only,
+  // not above other programs the user turns to. Without an editor: centred
+  // across the screen near the top (the pinning keeps it there).
   CRect rect;
   GetWindowRect(&rect);
-  const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - rect.Width()) / 2);
-  SetWindowPos(&wndTopMost, x, kPinnedTop, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  const int screenCx = GetSystemMetrics(SM_CXSCREEN);
+  int x = (screenCx - rect.Width()) / 2, y = kPinnedTop;
+  CWnd* owner = GetOwner() ? GetOwner() : GetParent();
+  if (owner && owner->GetSafeHwnd() && owner->IsWindowVisible()) {
+    CRect client;
+    owner->GetClientRect(&client);
+    owner->ClientToScreen(&client);
+    x = client.CenterPoint().x - rect.Width() / 2;
+    y = client.top;
+  }
+  x = std::max(0, std::min(x, screenCx - rect.Width()));
+  SetWindowPos(nullptr, x, std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
   m_nFocusField = 3;
   GotoDlgCtrl(GetDlgItem(IDC_EXPRESSION));
   return FALSE;

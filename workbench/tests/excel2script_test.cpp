@@ -844,6 +844,25 @@ TEST_F(StripTest, TheStripIsDraggedSidewaysButStaysPinned) {
   EXPECT_EQ(CPoint(opened.left + 10, opened.top + 200), WindowRect(strip_).TopLeft());
 }
 
+TEST_F(StripTest, TheStripOpensOverTheEditorsClientAreaAndStaysAboveTheEditorOnly) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  frame_->SetWindowPos(NULL, 40, 20, 900, 600, SWP_NOZORDER);
+  frame_->ShowWindow(SW_SHOW);
+  ZkPumpMessages();
+  strip_ = new CDlgExcel2Script;
+  ASSERT_TRUE(strip_->Create(frame_));
+  CRect client;
+  frame_->GetClientRect(&client);
+  frame_->ClientToScreen(&client);
+  const CRect at = WindowRect(strip_);
+  EXPECT_GE(at.top, client.top) << "over the editor's title bar or menus";
+  EXPECT_LE(std::abs(at.CenterPoint().x - client.CenterPoint().x), 1);
+  // another program activated comes above it: it is the editor's, not everybody's
+  EXPECT_FALSE(strip_->GetExStyle() & WS_EX_TOPMOST);
+  EXPECT_EQ(::GetWindow(strip_->GetSafeHwnd(), GW_OWNER), frame_->GetSafeHwnd());
+}
+
 TEST_F(StripTest, ClosingKeepsTheOffsetBoxesAndOpeningRestoresThem) {
   OpenStrip();
   EXPECT_EQ(strip_->GetDlgItem(CDlgExcel2Script::IDC_EXPRESSION), CWnd::GetFocus());
