@@ -8,6 +8,10 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-test.XXXXXX") || exit 125
 chmod 700 "$dir"
 # Windows stay in memory even beside a desktop session; screen tests start
 # an X server of their own.
+# Programs built with the leak check keep fontconfig's and the JIT's caches
+# for the life of the process, as the suppressions list says.
+supp="$(cd "$(dirname "$0")/.." && pwd)/scripts/sanitizer.supp"
+LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp:print_suppressions=0} \
 ZK_HEADLESS=1 XDG_RUNTIME_DIR="$dir" ZK_REGISTRY_DIR="$dir/registry" XDG_DATA_HOME="$dir/data" \
   XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache" "$@"
 status=$?

@@ -480,7 +480,10 @@ print("ground", name(im.getpixel((w // 4, h // 4))))
     EXPECT_EQ("none", After(run, "clip: ")) << pick << run;
     const size_t first = run.find("view: ");
     EXPECT_EQ(After(run, "view: "), After(run, "view: ", first + 1)) << run;
-    EXPECT_EQ(std::string::npos, run.find("复制")) << run;
+    // nothing copied is said as such: never the copied message; a window
+    // holding nothing says why
+    EXPECT_EQ(std::string::npos, run.find("图片到剪贴板")) << run;
+    if (std::string(pick) != "ESC\n") EXPECT_NE(std::string::npos, run.find("所选范围内没有实体，没有复制图片。")) << run;
   }
 }
 

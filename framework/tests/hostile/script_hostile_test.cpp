@@ -119,8 +119,9 @@ Bytes NestedVariable(int depth) {
 }
 
 // A script of n variables whose tables store no cell but each ask for
-// 50 x 50 (2,600 filler cells, heights and widths), behind `padding` code
-// lines that only make the file larger.
+// 20 x 20 (400 filler cells, each weighing 16 items, and 40 heights and
+// widths: 6,440 items), behind `padding` code lines that only make the file
+// larger.
 JScript FillerScript(int n, int padding, bool storeCells = false) {
   JScript s;
   JAction a;
@@ -129,8 +130,8 @@ JScript FillerScript(int n, int padding, bool storeCells = false) {
   for (int i = 0; i < n; i++) {
     JVariable v;
     v.m_sName = L"v";
-    v.m_cTable.nRow = 50;
-    v.m_cTable.nCol = 50;
+    v.m_cTable.nRow = 20;
+    v.m_cTable.nCol = 20;
     if (storeCells) v.m_cTable.ReviseParam();
     s.m_aVariable.Add(v);
   }
@@ -140,8 +141,8 @@ JScript FillerScript(int n, int padding, bool storeCells = false) {
 }  // namespace
 
 // What no bytes of the file stand for is refused past one fixed allowance
-// (65,536 filler cells, heights and widths), however large the file: a
-// larger file brings no larger allowance. Tables that store their cells
+// (65,536 items: a filler cell weighs 16, a height or width one), however
+// large the file: a larger file brings no larger allowance. Tables that store their cells
 // are read however many there are.
 TEST(ScriptHostileTest, FillerTablesAreRefusedHoweverLargeTheFile) {
   struct Case {
@@ -149,8 +150,8 @@ TEST(ScriptHostileTest, FillerTablesAreRefusedHoweverLargeTheFile) {
     bool stored;
     int read;
   } cases[] = {
-      {25, 0, false, 1},    {26, 0, false, 0},    {300, 0, false, 0},     {3000, 0, false, 0},
-      {25, 20000, false, 1}, {26, 20000, false, 0}, {3000, 20000, false, 0}, {30, 0, true, 1},
+      {10, 0, false, 1},    {11, 0, false, 0},    {300, 0, false, 0},     {3000, 0, false, 0},
+      {10, 20000, false, 1}, {11, 20000, false, 0}, {3000, 20000, false, 0}, {30, 0, true, 1},
   };
   for (const Case& c : cases) {
     const Bytes plain = PlainForm(FillerScript(c.variables, c.padding, c.stored));

@@ -52,7 +52,7 @@ std::string ToUtf8(const std::wstring& w) {
 
 struct Face {
   cairo_font_face_t* face = nullptr;
-  FcPattern* pattern = nullptr;  // what the face is made from, again when cairo marks it in error
+  int index = 0;  // the face's number in its file: with the file, what the face is made from again
   FcCharSet* charset = nullptr;
   std::string file;
   double capRatio = 0.7;  // capital height per em
@@ -144,7 +144,8 @@ Face* LoadFace(const std::string& name, bool requireFamily, bool bold = false, b
       FcCharSet* cs = nullptr;
       if (FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch) f->charset = FcCharSetCopy(cs);
       f->face = cairo_ft_font_face_create_for_pattern(match);
-      f->pattern = FcPatternDuplicate(match);
+      int index = 0;
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) f->index = index;
       // Capital height per em, from the glyph "H".
       cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
       cairo_t* cr = cairo_create(s);
@@ -207,14 +208,19 @@ void DropLooks();
 namespace {
 
 // A face cairo has marked in error (a text too large for FreeType leaves it
-// so for good) is made again from its pattern.
+// so for good) is made again from its file. No pattern is kept for it:
+// fontconfig's are held through offsets a leak check cannot follow.
 Face* Usable(Face* f) {
-  if (!f || !f->face || !f->pattern || cairo_font_face_status(f->face) == CAIRO_STATUS_SUCCESS) return f;
+  if (!f || !f->face || f->file.empty() || cairo_font_face_status(f->face) == CAIRO_STATUS_SUCCESS) return f;
   DropSizedFaces();
   DropLooks();
   DropMeasured(f);
   cairo_font_face_destroy(f->face);
-  f->face = cairo_ft_font_face_create_for_pattern(f->pattern);
+  FcPattern* again = FcPatternCreate();
+  FcPatternAddString(again, FC_FILE, (const FcChar8*)f->file.c_str());
+  FcPatternAddInteger(again, FC_INDEX, f->index);
+  f->face = cairo_ft_font_face_create_for_pattern(again);
+  FcPatternDestroy(again);
   f->advances.clear();
   return f;
 }
