@@ -1,5 +1,5 @@
 // The calls of the interpreter, as the front (front.cpp) finds them in the
-// engine (cint.cpp): one table, so that the two always agree.
+// engine (engine.cpp): one table, so that the two always agree.
 #pragma once
 
 #include "G__ci.h"

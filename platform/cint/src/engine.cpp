@@ -1,7 +1,12 @@
-// The interpreter on clang's incremental interpreter. The only file of the
-// suite that includes clang and LLVM headers.
+// The interpreter on clang's incremental interpreter: one interpreter and
+// what belongs to it, the next one prepared while it serves, and the calls
+// of G__ci.h. Clang and LLVM headers are seen only by this folder's sources.
 #include "G__ci.h"
 #include "calls.h"
+#include "faults.h"
+#include "jitmemory.h"
+#include "keptcode.h"
+#include "objcache.h"
 #include "source.h"
 
 #include <clang/AST/ASTConsumer.h>
@@ -19,7 +24,6 @@
 #include <clang/Basic/Version.h>
 #include <clang/Frontend/CompilerInstance.h>
 #include <clang/Serialization/ASTReader.h>
-#include <clang/Frontend/FrontendPluginRegistry.h>
 #include <clang/Lex/PreprocessorOptions.h>
 #include <clang/Interpreter/Interpreter.h>
 #include <clang/Lex/HeaderSearch.h>
@@ -44,32 +48,24 @@
 #include <llvm/Support/SmallVectorMemoryBuffer.h>
 #include <llvm/Support/SHA256.h>
 #include <llvm/Support/Host.h>
-#include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/Error.h>
-#include <llvm/Support/Memory.h>
 #include <llvm/Support/TargetSelect.h>
 #include <llvm/Transforms/Utils/Cloning.h>
 
 #include <llvm/DebugInfo/DWARF/DWARFContext.h>
 #include <llvm/Object/ObjectFile.h>
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <malloc.h>
-#include <setjmp.h>
-#include <signal.h>
-#include <ucontext.h>
 #include <unwind.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <zkwin.h>
 #include <zkcancel.h>
@@ -98,6 +94,8 @@
 #include <string_view>
 #include <typeinfo>
 #include <vector>
+
+using namespace cint_engine;
 
 namespace {
 
@@ -254,28 +252,6 @@ constexpr size_t kInlineBase = 2u << 20;
 constexpr size_t kInlinePerLevel = 16u << 10;
 size_t stackNeedFor(long deepest) { return kInlineBase + (size_t)std::max(deepest, 0L) * kInlinePerLevel; }
 
-// This thread's stack: its lowest usable address (above the guard) and its
-// end. Finding the main thread's reads /proc/self/maps, which grows with
-// every module compiled: once per thread.
-struct StackBounds {
-  uintptr_t low = 0, high = 0;
-};
-
-const StackBounds& threadStack() {
-  static thread_local StackBounds b;
-  if (!b.high) {
-    pthread_attr_t a;
-    if (pthread_getattr_np(pthread_self(), &a) != 0) return b;
-    void* addr = nullptr;
-    size_t size = 0, guard = 0;
-    pthread_attr_getstack(&a, &addr, &size);
-    pthread_attr_getguardsize(&a, &guard);
-    pthread_attr_destroy(&a);
-    b.low = (uintptr_t)addr + guard;
-    b.high = (uintptr_t)addr + size;
-  }
-  return b;
-}
 
 // Bytes of this thread's stack below the caller.
 size_t stackLeft() {
@@ -354,276 +330,6 @@ std::string dirOf(const std::string& p) {
   return s == std::string::npos ? std::string() : p.substr(0, s);
 }
 
-// Machine code of what every interpreter compiles at its start (the engine's
-// own code, the prelude), kept from one process to the next: compiling it
-// was a good part of a process's first run. An object is found by the digest
-// of all it is made from (the module's bitcode, the code generator's library
-// and target), so a kept one is what compiling would give. Its code runs in
-// the process: only a folder and files of the user's own that nobody else
-// may write are used, and each file carries the digest of its key and bytes.
-namespace objcache {
-
-constexpr char kMagic[8] = {'Z', 'K', 'C', 'I', 'N', 'T', 'O', '1'};
-constexpr size_t kHead = 8 + 8 + 32;
-constexpr uint64_t kMaxObject = 256u << 20;
-constexpr size_t kMaxFiles = 256;  // the oldest go beyond this
-
-bool ownedUnwritableByOthers(const struct stat& st) {
-  return st.st_uid == geteuid() && (st.st_mode & 022) == 0;
-}
-
-bool privateFolder(const std::string& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ownedUnwritableByOthers(st);
-}
-
-// No one but the user (or root) may replace what lies below: every folder
-// above is the user's or root's, open to no other writer unless only owners
-// may remove from it (sticky, as /tmp).
-bool safeAncestors(const std::string& p) {
-  char real[PATH_MAX];
-  if (!::realpath(p.c_str(), real)) return false;
-  std::string d = real;
-  while (d.size() > 1) {
-    d = d.substr(0, std::max<size_t>(d.find_last_of('/'), 1));
-    struct stat st;
-    if (::stat(d.c_str(), &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0) ||
-        ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)))
-      return false;
-  }
-  return true;
-}
-
-// A folder of the user's own below base, made when missing.
-std::string ownFolder(const std::string& base, std::initializer_list<const char*> names) {
-  std::string dir = base;
-  for (const char* n : names) {
-    dir += std::string("/") + n;
-    ::mkdir(dir.c_str(), 0700);
-  }
-  return privateFolder(dir) && safeAncestors(dir) ? dir : std::string();
-}
-
-// ZK_CINT_CACHE names the folder (empty: keep nothing); else one in the
-// user's cache folder, which outlives a session and is shared by every run
-// of the user (objects are found by what they are made from, so engines of
-// other builds and other headers keep theirs beside); else in the runtime
-// folder, else in the temporary folder. "" when none is safe.
-std::string folder() {
-  if (const char* e = std::getenv("ZK_CINT_CACHE")) {
-    if (!*e) return std::string();
-    ::mkdir(e, 0700);
-    return privateFolder(e) ? std::string(e) : std::string();
-  }
-  std::string cache;
-  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') cache = x;
-  else if (const char* h = std::getenv("HOME"); h && *h == '/') cache = std::string(h) + "/.cache";
-  if (!cache.empty()) {
-    ::mkdir(cache.c_str(), 0700);
-    std::string dir = ownFolder(cache, {"zarnek", "cint"});
-    if (!dir.empty()) return dir;
-  }
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && privateFolder(run)) {
-    std::string dir = ownFolder(run, {"zk-cint-objects"});
-    if (!dir.empty()) return dir;
-  }
-  const char* t = std::getenv("TMPDIR");
-  return ownFolder(t && *t == '/' ? t : "/tmp", {("zk-cint-objects-" + std::to_string(geteuid())).c_str()});
-}
-
-std::string hex(llvm::StringRef bytes) {
-  static const char* d = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : bytes) {
-    h += d[c >> 4];
-    h += d[c & 15];
-  }
-  return h;
-}
-
-// The code generator: this library of LLVM (path, size, time) and the target.
-std::string generator(llvm::TargetMachine& tm) {
-  static const std::string library = [] {
-    std::string id = LLVM_VERSION_STRING;
-    Dl_info info;
-    struct stat st;
-    if (dladdr(reinterpret_cast<void*>(&llvm::sys::getProcessTriple), &info) && info.dli_fname &&
-        ::stat(info.dli_fname, &st) == 0)
-      id += std::string("|") + info.dli_fname + "|" + std::to_string(st.st_size) + "|" +
-            std::to_string(st.st_mtime);
-    return id;
-  }();
-  return library + "|" + tm.getTargetTriple().str() + "|" + tm.getTargetCPU().str() + "|" +
-         tm.getTargetFeatureString().str();
-}
-
-std::string keyOf(const llvm::Module& m, llvm::TargetMachine& tm, int level) {
-  llvm::SmallVector<char, 0> bits;
-  llvm::raw_svector_ostream os(bits);
-  llvm::WriteBitcodeToFile(m, os);
-  llvm::SHA256 h;
-  h.init();
-  h.update(generator(tm) + "|" + std::to_string(level) + "|");
-  h.update(llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(bits.data()), bits.size()));
-  return hex(h.final());
-}
-
-std::array<uint8_t, 32> sealOf(const std::string& key, const char* bytes, size_t n) {
-  llvm::SHA256 h;
-  h.init();
-  h.update(key);
-  h.update(llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(bytes), n));
-  std::array<uint8_t, 32> out;
-  llvm::StringRef r = h.final();
-  std::memcpy(out.data(), r.data(), 32);
-  return out;
-}
-
-// The kept object of a key, when there is a sound one.
-bool load(const std::string& dir, const std::string& key, llvm::SmallVector<char, 0>& out) {
-  const std::string p = dir + "/" + key + ".o";
-  int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedUnwritableByOthers(st) &&
-            (uint64_t)st.st_size >= kHead && (uint64_t)st.st_size <= kHead + kMaxObject;
-  std::vector<char> all;
-  if (ok) {
-    all.resize((size_t)st.st_size);
-    size_t got = 0;
-    while (got < all.size()) {
-      ssize_t r = ::read(fd, all.data() + got, all.size() - got);
-      if (r <= 0) break;
-      got += (size_t)r;
-    }
-    ok = got == all.size();
-  }
-  ::close(fd);
-  if (!ok || std::memcmp(all.data(), kMagic, 8) != 0) return false;
-  uint64_t n = 0;
-  std::memcpy(&n, all.data() + 8, 8);
-  if (n != all.size() - kHead) return false;
-  const std::array<uint8_t, 32> seal = sealOf(key, all.data() + kHead, n);
-  if (std::memcmp(seal.data(), all.data() + 16, 32) != 0) return false;
-  out.assign(all.begin() + kHead, all.end());
-  // Used now: pruning takes the longest unused first.
-  ::utimensat(AT_FDCWD, p.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
-  return true;
-}
-
-// Keeps at most kMaxFiles objects: the longest unused go.
-void prune(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::pair<time_t, std::string>> files;
-  const time_t now = ::time(nullptr);
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    struct stat st;
-    if (n.size() < 3 || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (n.compare(n.size() - 2, 2, ".o") == 0) files.push_back({st.st_mtime, n});
-    else if (n.find(".o.") != std::string::npos && now - st.st_mtime > 3600)
-      ::unlinkat(::dirfd(d), e->d_name, 0);  // left by a process that died writing it
-  }
-  if (files.size() > kMaxFiles) {
-    std::sort(files.begin(), files.end());
-    for (size_t i = 0; i + kMaxFiles < files.size(); ++i) ::unlinkat(::dirfd(d), files[i].second.c_str(), 0);
-  }
-  ::closedir(d);
-}
-
-void store(const std::string& dir, const std::string& key, const llvm::SmallVector<char, 0>& obj) {
-  if (obj.size() > kMaxObject) return;
-  static std::atomic<unsigned> serial{0};
-  const std::string p = dir + "/" + key + ".o";
-  const std::string tmp = p + "." + std::to_string(getpid()) + "." + std::to_string(++serial);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string head(kMagic, 8);
-  const uint64_t n = obj.size();
-  head.append(reinterpret_cast<const char*>(&n), 8);
-  const std::array<uint8_t, 32> seal = sealOf(key, obj.data(), obj.size());
-  head.append(reinterpret_cast<const char*>(seal.data()), 32);
-  auto put = [fd](const char* b, size_t len) {
-    while (len) {
-      ssize_t w = ::write(fd, b, len);
-      if (w <= 0) return false;
-      b += w;
-      len -= (size_t)w;
-    }
-    return true;
-  };
-  bool ok = put(head.data(), head.size()) && put(obj.data(), obj.size());
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), p.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return;
-  }
-  prune(dir);
-}
-
-}  // namespace objcache
-
-// While an interpreter's input is parsed with its code kept, the functions
-// it defines that other code only calls (neither inline nor templates, seen
-// outside the input) are parsed and checked but get no code: their code
-// comes kept from an earlier process. Generating it was most of a fresh
-// process's start. Named by AST, as the parse may run on another thread.
-std::mutex g_codeKeptLock;
-std::set<const clang::ASTContext*> g_codeKept;
-
-void setCodeKept(const clang::ASTContext* ctx, bool on) {
-  std::lock_guard<std::mutex> lock(g_codeKeptLock);
-  if (on) g_codeKept.insert(ctx);
-  else g_codeKept.erase(ctx);
-}
-
-bool codeKept(const clang::ASTContext* ctx) {
-  std::lock_guard<std::mutex> lock(g_codeKeptLock);
-  return g_codeKept.count(ctx) != 0;
-}
-
-class CodeKeptConsumer : public clang::ASTConsumer {
- public:
-  bool HandleTopLevelDecl(clang::DeclGroupRef group) override {
-    if (!group.isNull() && codeKept(&(*group.begin())->getASTContext()))
-      for (clang::Decl* d : group) leaveOut(d);
-    return true;
-  }
-
- private:
-  static void leaveOut(clang::Decl* d) {
-    if (auto* ns = llvm::dyn_cast<clang::NamespaceDecl>(d)) {
-      for (clang::Decl* in : ns->decls()) leaveOut(in);
-      return;
-    }
-    if (auto* ls = llvm::dyn_cast<clang::LinkageSpecDecl>(d)) {
-      for (clang::Decl* in : ls->decls()) leaveOut(in);
-      return;
-    }
-    auto* fd = llvm::dyn_cast<clang::FunctionDecl>(d);
-    if (!fd || !fd->doesThisDeclarationHaveABody() || fd->isInlined() || fd->isConstexpr() ||
-        fd->isTemplated() || fd->isDependentContext() || fd->isDefaulted() || fd->isDeleted() ||
-        !fd->isExternallyVisible() || fd->isMultiVersion() || fd->hasAttr<clang::AlwaysInlineAttr>())
-      return;
-    // As clang leaves a skipped body: still a definition, with no code.
-    fd->setHasSkippedBody(true);
-    fd->setBody(nullptr);
-  }
-};
-
-// Clang puts a registered action's consumer before the code generator of
-// every compiler of this library's.
-class CodeKeptAction : public clang::PluginASTAction {
- protected:
-  std::unique_ptr<clang::ASTConsumer> CreateASTConsumer(clang::CompilerInstance&, llvm::StringRef) override {
-    return std::make_unique<CodeKeptConsumer>();
-  }
-  bool ParseArgs(const clang::CompilerInstance&, const std::vector<std::string>&) override { return true; }
-  ActionType getActionType() override { return AddBeforeMainAction; }
-};
-clang::FrontendPluginRegistry::Add<CodeKeptAction> g_codeKeptAction("cint-code-kept", "leaves out code kept elsewhere");
-
 // Timings of inputs on stderr when ZK_CINT_TRACE is set.
 class Trace {
  public:
@@ -659,524 +365,6 @@ class Trace {
   double t0_ = 0, last_ = 0;
 };
 
-// libgcc's registry of unwind tables.
-extern "C" void __register_frame(void*);
-extern "C" void __deregister_frame(void*);
-
-// Memory of one JIT object: its code, read-only data and writable data each
-// in one block. libgcc finds the unwind table of a return address by taking
-// the registered table with the highest start address not above it and
-// searching only that one: it assumes the code of one table lies in one
-// range that no other table's code interleaves. LLVM's SectionMemoryManager
-// maps a large object's code sections wherever the kernel puts them, so a
-// later object's code could sit between two parts of an earlier one; an
-// exception unwinding through the upper part then found no entry and ended
-// the process. One block of code per object, objects one after another,
-// keeps the ranges disjoint. The tables are registered here and deregistered
-// exactly once, before the memory goes.
-//
-// The objects of one interpreter are carved from one memory file seen
-// through three views: written through one, run through another and read
-// through the third, so no page is ever writable and executable at one
-// address and no object changes page protections. A protection change per
-// object made every input pay for page-table changes that, with a second
-// thread in the process (it prepares the next interpreter), interrupt the
-// other processors too; and each object took whole pages of its own. Here
-// objects are packed one after another and share pages; all goes at once
-// with the interpreter. Objects stay within 32-bit reach of each other.
-// LeakSanitizer, when present, scans no anonymous or shared mapping: what
-// scripts keep in their globals here would look lost. The written part of
-// the range is shown to it as one region.
-extern "C" void __lsan_register_root_region(const void*, size_t) __attribute__((weak));
-extern "C" void __lsan_unregister_root_region(const void*, size_t) __attribute__((weak));
-
-void showToLeakCheck(const char* base, size_t before, size_t after) {
-  if (!__lsan_register_root_region || !__lsan_unregister_root_region) return;
-  if (before) __lsan_unregister_root_region(base, before);
-  if (after) __lsan_register_root_region(base, after);
-}
-
-class JitRange {
- public:
-  JitRange() {
-    int fd = ::memfd_create("cint-jit", MFD_CLOEXEC);
-    if (fd < 0) return;
-    void* m = MAP_FAILED;
-    if (::ftruncate(fd, (off_t)kSize) == 0)
-      m = ::mmap(nullptr, 3 * kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m != MAP_FAILED) {
-      char* b = static_cast<char*>(m);
-      const int prot[3] = {PROT_READ | PROT_WRITE, PROT_READ | PROT_EXEC, PROT_READ};
-      bool ok = true;
-      for (int v = 0; v < 3 && ok; ++v)
-        ok = ::mmap(b + v * kSize, kSize, prot[v], MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
-      if (ok) base_ = b;
-      else ::munmap(b, 3 * kSize);
-    }
-    ::close(fd);  // the views keep the file
-  }
-  ~JitRange() {
-    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) __deregister_frame(*it);
-    if (!base_) return;
-    showToLeakCheck(base_, used_, 0);
-    ::munmap(base_, 3 * kSize);
-  }
-  JitRange(const JitRange&) = delete;
-  JitRange& operator=(const JitRange&) = delete;
-
-  // Bytes for one object in the writable view; null when used up.
-  char* take(size_t size, size_t align) {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (!base_) return nullptr;
-    size_t at = (used_ + align - 1) / align * align;
-    if (at > kSize || size > kSize - at) return nullptr;
-    const size_t before = used_;
-    used_ = at + size;
-    showToLeakCheck(base_, before, used_);
-    return base_ + at;
-  }
-  // Unwind tables of objects taken out of the JIT while their code may
-  // still run (a global's destructor at the interpreter's end): they stay
-  // registered as long as the range is mapped.
-  void keepFrames(std::vector<void*>& frames) {
-    std::lock_guard<std::mutex> lock(lock_);
-    frames_.insert(frames_.end(), frames.begin(), frames.end());
-    frames.clear();
-  }
-  bool contains(const void* p) const {
-    return base_ && static_cast<const char*>(p) >= base_ && static_cast<const char*>(p) < base_ + 3 * kSize;
-  }
-  // The same bytes where they run and where they are read.
-  static uint64_t runAt(const void* w) { return (uint64_t)(uintptr_t)w + kSize; }
-  static uint64_t readAt(const void* w) { return (uint64_t)(uintptr_t)w + 2 * kSize; }
-
- private:
-  static constexpr size_t kSize = size_t(512) << 20;  // three views within 32-bit reach
-  char* base_ = nullptr;
-  size_t used_ = 0;
-  std::vector<void*> frames_;
-  std::mutex lock_;
-};
-
-class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
- public:
-  // Writable sections are also told to rw (a run's text kept compiled is
-  // set back to their first bytes before it runs again).
-  ObjectMemory(std::shared_ptr<JitRange> range, std::vector<std::pair<char*, size_t>>* rw)
-      : range_(std::move(range)), rwSink_(rw) {}
-  ~ObjectMemory() override {
-    deregisterEHFrames();
-    // Memory of the range goes with it.
-    if (base_ && !inRange_) ::munmap(base_, size_);
-    for (auto& m : extra_) ::munmap(m.first, m.second);
-  }
-
-  bool needsToReserveAllocationSpace() override { return true; }
-
-  void reserveAllocationSpace(uintptr_t code, uint32_t codeAlign, uintptr_t ro, uint32_t roAlign,
-                              uintptr_t rw, uint32_t rwAlign) override {
-    if (base_) return;
-    // RuntimeDyld's figures round every section up to the largest alignment,
-    // an upper bound of what is asked for; the alignment and a little more
-    // is slack.
-    auto span = [](uintptr_t n, uint32_t a, size_t unit) {
-      return n == 0 ? size_t(0) : ((size_t)n + a + 64 + unit - 1) / unit * unit;
-    };
-    if (range_) {
-      size_t c = span(code, codeAlign, 64), r = span(ro, roAlign, 64), w = span(rw, rwAlign, 64);
-      if (c + r + w == 0) return;
-      base_ = range_->take(c + r + w, 64);
-      inRange_ = base_ != nullptr;
-      if (inRange_) {
-        size_ = c + r + w;
-        code_ = Block{base_, c, 0};
-        ro_ = Block{base_ + c, r, 0};
-        rw_ = Block{base_ + c + r, w, 0};
-        return;
-      }
-    }
-    // Used up: a mapping of its own, protected when finalised, just below
-    // the last such one.
-    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    size_t c = span(code, codeAlign, page), r = span(ro, roAlign, page), w = span(rw, rwAlign, page);
-    size_ = c + r + w;
-    if (size_ == 0) return;
-    static std::atomic<char*> last{nullptr};
-    char* below = last;
-    void* hint = below && (uintptr_t)below > size_ ? below - size_ : nullptr;
-    void* m = ::mmap(hint, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-      size_ = 0;
-      return;
-    }
-    base_ = static_cast<char*>(m);
-    last = base_;
-    code_ = Block{base_, c, 0};
-    ro_ = Block{base_ + c, r, 0};
-    rw_ = Block{base_ + c + r, w, 0};
-  }
-
-  uint8_t* allocateCodeSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef) override {
-    uint8_t* p = code_.take(size, align);
-    // In the range a second block follows everything before it, so no
-    // other object's code comes between; outside it that would interleave.
-    if (!p && inRange_) p = reinterpret_cast<uint8_t*>(range_->take(size ? size : 1, align ? align : 1));
-    if (p && inRange_) moved_.push_back(Moved{p, JitRange::runAt(p), (size_t)size, true});
-    return p;
-  }
-
-  uint8_t* allocateDataSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef,
-                               bool readOnly) override {
-    uint8_t* p = placeData(size, align, readOnly);
-    if (p && !readOnly && rwSink_) rwSink_->push_back({reinterpret_cast<char*>(p), (size_t)size});
-    return p;
-  }
-
-  uint8_t* placeData(uintptr_t size, unsigned align, bool readOnly) {
-    uint8_t* p = (readOnly ? ro_ : rw_).take(size, align);
-    // Data has no unwind entries: a block of its own is harmless, but within
-    // 32-bit reach of the code (the global offset table is such data).
-    if (!p && inRange_) p = reinterpret_cast<uint8_t*>(range_->take(size ? size : 1, align ? align : 1));
-    if (!p) {
-      const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-      size_t n = ((size_t)size + align + page - 1) / page * page;
-      void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (m == MAP_FAILED) return nullptr;
-      extra_.push_back({m, n});
-      uintptr_t a = align ? align : 1;
-      return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + a - 1) / a * a);
-    }
-    if (readOnly && inRange_) moved_.push_back(Moved{p, JitRange::readAt(p), (size_t)size, false});
-    return p;
-  }
-
-  // Loaded, not yet relocated: code and read-only data are placed where
-  // they will be run and read.
-  void notifyObjectLoaded(llvm::RuntimeDyld& dyld, const llvm::object::ObjectFile&) override {
-    for (const Moved& m : moved_) dyld.mapSectionAddress(m.written, m.used);
-  }
-
-  bool finalizeMemory(std::string* err) override {
-    if (finalized_) return false;
-    finalized_ = true;
-    if (inRange_) {
-      for (const Moved& m : moved_)
-        if (m.code) llvm::sys::Memory::InvalidateInstructionCache(reinterpret_cast<void*>(m.used), m.size);
-      return false;
-    }
-    if ((code_.size && ::mprotect(code_.at, code_.size, PROT_READ | PROT_EXEC) != 0) ||
-        (ro_.size && ::mprotect(ro_.at, ro_.size, PROT_READ) != 0)) {
-      if (err) *err = "cannot protect the memory of compiled code";
-      return true;
-    }
-    return false;
-  }
-
-  void registerEHFrames(uint8_t* addr, uint64_t loadAddr, size_t size) override {
-    // An empty table (a zero length word) is not registered by libgcc. The
-    // table is read where its addresses were worked out for.
-    if (!addr || size < 4) return;
-    void* at = reinterpret_cast<void*>(static_cast<uintptr_t>(loadAddr));
-    __register_frame(at);
-    frames_.push_back(at);
-  }
-
-  void deregisterEHFrames() override {
-    // In the range its memory stays: so does its table, with the range.
-    if (inRange_ && range_) return range_->keepFrames(frames_);
-    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) __deregister_frame(*it);
-    frames_.clear();
-  }
-
- private:
-  struct Block {
-    char* at = nullptr;
-    size_t size = 0;
-    size_t used = 0;
-    uint8_t* take(uintptr_t n, unsigned align) {
-      if (!at) return nullptr;
-      uintptr_t a = align ? align : 1;
-      uintptr_t start = (reinterpret_cast<uintptr_t>(at) + used + a - 1) / a * a;
-      uintptr_t end = start + (n ? n : 1);
-      if (end > reinterpret_cast<uintptr_t>(at) + size) return nullptr;
-      used = end - reinterpret_cast<uintptr_t>(at);
-      return reinterpret_cast<uint8_t*>(start);
-    }
-  };
-  std::shared_ptr<JitRange> range_;
-  std::vector<std::pair<char*, size_t>>* rwSink_ = nullptr;
-  bool inRange_ = false;
-  char* base_ = nullptr;
-  size_t size_ = 0;
-  Block code_, ro_, rw_;
-  struct Moved {
-    void* written;
-    uint64_t used;  // where it is run or read
-    size_t size;
-    bool code;
-  };
-  std::vector<Moved> moved_;
-  std::vector<std::pair<void*, size_t>> extra_;
-  std::vector<void*> frames_;
-  bool finalized_ = false;
-};
-
-// ---- Faults in script code ----
-// Script code is the user's: a bad pointer, a division by zero or a call of
-// exit() in it must end the run, not the host. While compiled script code
-// runs (not while a built-in of the host runs) the run's thread has handlers
-// for the synchronous fault signals that jump back to the innermost guarded
-// call; exit, abort and std::terminate are bound, for script code only, to
-// functions that do the same. The interpreter is rebuilt afterwards: the
-// jump skips whatever the script was in the middle of.
-struct GuardFrame {
-  sigjmp_buf env;
-  GuardFrame* outer = nullptr;
-};
-
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int kMaxAddrs = 48;
-
-struct FaultRecord {
-  int sig = 0;
-  int code = 0;
-  char what[96] = {0};  // the error text for a call (exit, abort …)
-  uintptr_t addrs[kMaxAddrs] = {0};
-  int count = 0;
-  bool fromSignal = false;
-};
-
-// Script code may run on two threads at once (a run, and the next
-// interpreter's prelude being prepared): what a guarded call needs is the
-// thread's own. The handlers are the process's: installed while any thread
-// runs guarded code.
-thread_local GuardFrame* volatile g_guard = nullptr;
-thread_local volatile sig_atomic_t g_inScript = 0;
-thread_local int g_guardDepth = 0;
-thread_local FaultRecord g_fault;
-thread_local stack_t g_hostStack;
-thread_local bool g_stackSwapped = false;
-struct sigaction g_hostAction[4];
-std::mutex g_guardLock;
-int g_guardedThreads = 0;
-
-// The thread's stack bounds, for reading frames safely inside the handler.
-thread_local uintptr_t g_stackLow = 0, g_stackHigh = 0;
-
-bool onRunThread() { return g_guardDepth > 0; }
-
-bool onStack(uintptr_t p, size_t n) {
-  return p >= g_stackLow && p + n <= g_stackHigh && p % alignof(uintptr_t) == 0;
-}
-
-// Candidate code addresses of the fault, innermost first: the faulting
-// instruction, the word at the stack pointer (the return address when a
-// leaf of the C library faulted), then the frame-pointer chain.
-void collectFromContext(const ucontext_t* uc, FaultRecord& f) {
-  f.count = 0;
-#if defined(__x86_64__)
-  const greg_t* g = uc->uc_mcontext.gregs;
-  uintptr_t ip = (uintptr_t)g[REG_RIP], sp = (uintptr_t)g[REG_RSP], fp = (uintptr_t)g[REG_RBP];
-  f.addrs[f.count++] = ip + 1;  // treated like a return address below
-  if (onStack(sp, sizeof(uintptr_t))) f.addrs[f.count++] = *reinterpret_cast<uintptr_t*>(sp);
-  for (int k = 0; k < 32 && f.count < kMaxAddrs && onStack(fp, 2 * sizeof(uintptr_t)); ++k) {
-    uintptr_t next = reinterpret_cast<uintptr_t*>(fp)[0];
-    uintptr_t ret = reinterpret_cast<uintptr_t*>(fp)[1];
-    if (ret) f.addrs[f.count++] = ret;
-    if (next <= fp) break;
-    fp = next;
-  }
-#else
-  (void)uc;
-#endif
-}
-
-_Unwind_Reason_Code collectFrame(struct _Unwind_Context* ctx, void* arg) {
-  auto* f = static_cast<FaultRecord*>(arg);
-  if (f->count >= kMaxAddrs) return _URC_END_OF_STACK;
-  int before = 0;
-  uintptr_t ip = _Unwind_GetIPInfo(ctx, &before);
-  if (ip) f->addrs[f->count++] = before ? ip + 1 : ip;
-  return _URC_NO_REASON;
-}
-
-// A signal that is not script code's goes where it would go without us: to
-// the handler there before ours, called from here, so that ours stays
-// installed for a script another thread runs meanwhile. Only the default
-// action (which ends the process) takes our handler away.
-void passToHost(int sig, siginfo_t* si, void* ctx, int index) {
-  const struct sigaction host = g_hostAction[index];
-  const bool sent = si && si->si_code <= 0;
-  if (host.sa_handler != SIG_DFL && host.sa_handler != SIG_IGN) {
-    if (host.sa_flags & SA_SIGINFO)
-      host.sa_sigaction(sig, si, ctx);
-    else
-      host.sa_handler(sig);
-    return;
-  }
-  if (host.sa_handler == SIG_IGN && sent) return;
-  // A faulting instruction cannot be ignored: as the system does, the
-  // default action.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  if (sent) raise(sig);
-  // a faulting instruction faults again under the default action
-}
-
-void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
-  int index = 0;
-  for (int k = 0; k < 4; ++k)
-    if (kFaultSignals[k] == sig) index = k;
-  if (!g_inScript || !g_guard || !onRunThread()) {
-    passToHost(sig, si, ctx, index);
-    return;
-  }
-  g_fault.sig = sig;
-  g_fault.code = si ? si->si_code : 0;
-  g_fault.what[0] = 0;
-  g_fault.fromSignal = true;
-  collectFromContext(static_cast<const ucontext_t*>(ctx), g_fault);
-  siglongjmp(g_guard->env, 1);
-}
-
-void installGuard() {
-  const StackBounds& b = threadStack();
-  g_stackLow = b.high ? b.low : 0;
-  g_stackHigh = b.high;
-  // A stack overflow leaves no stack for the handler: give it one.
-  static thread_local void* alt = nullptr;
-  const size_t altSize = 128 * 1024;
-  if (!alt) {
-    void* m = ::mmap(nullptr, altSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    alt = m == MAP_FAILED ? nullptr : m;
-  }
-  g_stackSwapped = false;
-  if (alt) {
-    stack_t ss{};
-    ss.ss_sp = alt;
-    ss.ss_size = altSize;
-    g_stackSwapped = sigaltstack(&ss, &g_hostStack) == 0;
-  }
-  std::lock_guard<std::mutex> lock(g_guardLock);
-  if (g_guardedThreads++ > 0) return;
-  struct sigaction sa{};
-  sa.sa_sigaction = onFaultSignal;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
-  // The host's action is kept before ours is in place: a signal of another
-  // thread may reach ours at once and read it.
-  for (int k = 0; k < 4; ++k) {
-    struct sigaction host {};
-    sigaction(kFaultSignals[k], nullptr, &host);
-    // Ours left behind by a library that saved and restored it is no host's.
-    if ((host.sa_flags & SA_SIGINFO) && host.sa_sigaction == onFaultSignal) {
-      std::memset(&host, 0, sizeof host);
-      host.sa_handler = SIG_DFL;
-      sigemptyset(&host.sa_mask);
-    }
-    g_hostAction[k] = host;
-    sigaction(kFaultSignals[k], &sa, nullptr);
-  }
-}
-
-void removeGuard() {
-  {
-    std::lock_guard<std::mutex> lock(g_guardLock);
-    if (--g_guardedThreads == 0)
-      for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &g_hostAction[k], nullptr);
-  }
-  if (g_stackSwapped) {
-    if (g_hostStack.ss_flags & SS_DISABLE) {
-      stack_t off{};
-      off.ss_flags = SS_DISABLE;
-      sigaltstack(&off, nullptr);
-    } else {
-      sigaltstack(&g_hostStack, nullptr);
-    }
-  }
-  g_stackSwapped = false;
-}
-
-// Runs compiled script code: true when it returned, false when it faulted
-// (g_fault tells how). Exceptions pass through.
-bool guardedCall(void (*fn)()) {
-  GuardFrame frame;
-  frame.outer = g_guard;
-  const bool top = g_guardDepth == 0;
-  const sig_atomic_t wasInScript = g_inScript;
-  if (top) installGuard();
-  ++g_guardDepth;
-  auto leave = [&] {
-    g_guard = frame.outer;
-    g_inScript = wasInScript;
-    if (--g_guardDepth == 0) removeGuard();
-  };
-  if (sigsetjmp(frame.env, 1) != 0) {
-    leave();
-    return false;
-  }
-  g_guard = &frame;
-  g_inScript = 1;
-  try {
-    fn();
-  } catch (...) {
-    leave();
-    throw;
-  }
-  leave();
-  return true;
-}
-
-// Keeps the handlers installed across many guarded calls in a row (a
-// rebuilt interpreter's at-exit list runs thousands), so that each call
-// does not install and remove them again.
-struct GuardHold {
-  GuardHold() {
-    if (g_guardDepth++ == 0) installGuard();
-  }
-  ~GuardHold() {
-    if (--g_guardDepth == 0) removeGuard();
-  }
-  GuardHold(const GuardHold&) = delete;
-  GuardHold& operator=(const GuardHold&) = delete;
-};
-
-// Leaves script code that called one of the process-ending functions.
-[[noreturn]] void scriptEnded(const char* what, void (*fallback)(int), int code) {
-  if (g_inScript && g_guard && onRunThread()) {
-    g_fault = FaultRecord();
-    std::snprintf(g_fault.what, sizeof g_fault.what, "%s", what);
-    _Unwind_Backtrace(collectFrame, &g_fault);
-    siglongjmp(g_guard->env, 2);
-  }
-  fallback(code);
-  std::abort();
-}
-
-thread_local char g_endText[96];
-const char* endText(const char* fmt, int code) {
-  std::snprintf(g_endText, sizeof g_endText, fmt, code);
-  return g_endText;
-}
-void realExit(int c) { std::exit(c); }
-void realUnderscoreExit(int c) { ::_exit(c); }
-void realQuickExit(int c) { std::quick_exit(c); }
-void realAbort(int) { std::abort(); }
-void realTerminate(int) { std::terminate(); }
-
-extern "C" {
-[[noreturn]] void cint_script_exit(int c) { scriptEnded(endText("script called exit(%d)", c), realExit, c); }
-[[noreturn]] void cint_script__exit(int c) { scriptEnded(endText("script called _exit(%d)", c), realUnderscoreExit, c); }
-[[noreturn]] void cint_script__Exit(int c) { scriptEnded(endText("script called _Exit(%d)", c), realUnderscoreExit, c); }
-[[noreturn]] void cint_script_quick_exit(int c) {
-  scriptEnded(endText("script called quick_exit(%d)", c), realQuickExit, c);
-}
-[[noreturn]] void cint_script_abort() { scriptEnded("script called abort()", realAbort, 0); }
-[[noreturn]] void cint_script_terminate() { scriptEnded("script called std::terminate()", realTerminate, 0); }
-}
-
 // What script code left to be done when its interpreter goes: the
 // destructors of its globals and what it gave atexit, run then in reverse
 // order, as a program's are at exit, while its code is still there. The
@@ -1190,50 +378,6 @@ struct AtExit {
 extern "C" {
 int cint_script_cxa_atexit(void (*fn)(void*), void* arg, void* dso);
 int cint_script_atexit(void (*fn)());
-}
-
-// The last exception script code threw: the object and where it was thrown.
-struct ThrowRecord {
-  void* object = nullptr;
-  FaultRecord where;
-};
-thread_local ThrowRecord g_lastThrow;
-// Where the host last threw through script code (break, stack, faults).
-thread_local FaultRecord g_hostThrow;
-
-extern "C" [[noreturn]] void cint_script_throw(void* obj, std::type_info* type, void (*dest)(void*)) {
-  if (onRunThread()) {
-    g_lastThrow.object = obj;
-    g_lastThrow.where.count = 0;
-    _Unwind_Backtrace(collectFrame, &g_lastThrow.where);
-  }
-  __cxxabiv1::__cxa_throw(obj, type, dest);
-}
-
-void* currentExceptionObject() {
-  std::exception_ptr ep = std::current_exception();
-  void* raw = nullptr;
-  static_assert(sizeof(ep) == sizeof(raw), "exception_ptr holds one pointer");
-  std::memcpy(&raw, &ep, sizeof raw);
-  return raw;
-}
-
-// The text naming a fault.
-std::string faultText(const FaultRecord& f) {
-  if (f.what[0]) return f.what;
-  switch (f.sig) {
-    case SIGSEGV: return "segmentation violation";
-    case SIGBUS: return "bus error";
-    case SIGILL: return "illegal instruction";
-    case SIGFPE:
-      switch (f.code) {
-        case FPE_INTDIV: return "division by zero";
-        case FPE_INTOVF: return "integer overflow";
-        case FPE_FLTDIV: return "floating-point division by zero";
-        default: return "floating-point exception";
-      }
-    default: return "signal " + std::to_string(f.sig);
-  }
 }
 
 std::string ansi(const std::string& utf8) {
@@ -2105,7 +1249,7 @@ class Engine {
     return true;
   }
 
-  // Objects of our inputs, in memory laid out for unwinding (ObjectMemory).
+  // Objects of our inputs, in memory laid out for unwinding (objectMemory).
   // It lives on the interpreter's execution session: the session must end,
   // releasing the objects and their unwind tables, before it goes, and it
   // before the session is destroyed.
@@ -2115,7 +1259,7 @@ class Engine {
   llvm::orc::ObjectLayer& objectLayer(llvm::orc::LLJIT& jit) {
     if (!objLayer) {
       objLayer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
-          jit.getExecutionSession(), [this] { return std::make_unique<ObjectMemory>(jitRange, &rwPlaced); });
+          jit.getExecutionSession(), [this] { return objectMemory(jitRange, &rwPlaced); });
       // The run's objects keep their line tables for the error line of a
       // fault or an exception.
       objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility& r,
