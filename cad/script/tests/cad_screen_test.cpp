@@ -917,8 +917,9 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
 
 // At twice the desktop's scale (GDK_SCALE=2) the host and the parameter
 // frame grow as a whole: the rows of the frame's parameter grid are as far
-// apart as their text is high, so no row's text is cut by the next row.
-TEST_F(CadOnScreen, AtTwiceTheDesktopScaleTheParameterGridsRowsDoNotOverlap) {
+// apart as their text is high, so no row's text is cut by the next row, and
+// the command pane holds as many whole lines as at the usual scale.
+TEST_F(CadOnScreen, AtTwiceTheDesktopScaleTheParameterGridsRowsAndTheCommandPaneAreWhole) {
   if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
   ASSERT_TRUE(x_.StartWindowManager());
   writeText(dir_.file("rectangle.txt"), readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt"));
@@ -938,15 +939,25 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleTheParameterGridsRowsDoNotOverlap) {
   ASSERT_NE(shot, nullptr);
   cairo_surface_write_to_png(shot, dir_.file("frame.png").c_str());
   const std::vector<int> at = Geometry(frame);
-  // the text's bands in the grid's name column: black ink, scan line by scan line
-  std::vector<std::pair<int, int>> bands;
-  for (int y = at[1]; y < at[3]; ++y) {
-    bool ink = false;
-    for (int x = at[0] + 100; x < at[0] + 300 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
-    if (!ink) continue;
-    if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
-    else bands.emplace_back(y, y);
-  }
+  // the text's bands: black ink, scan line by scan line
+  auto bandsIn = [&](int x0, int x1, int y0, int y1) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = y0; y < y1; ++y) {
+      bool ink = false;
+      for (int x = x0; x < x1 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
+      if (!ink) continue;
+      if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+      else bands.emplace_back(y, y);
+    }
+    return bands;
+  };
+  // in the grid's name column
+  const std::vector<std::pair<int, int>> bands = bandsIn(at[0] + 100, at[0] + 300, at[1], at[3]);
+  // the command pane at the screen's bottom: the command typed, the prompts
+  // and the open prompt, each line whole (about 24 pixels of ink at 192 dots an inch)
+  int lines = 0;
+  for (const auto& b : bandsIn(0, 300, 1024 - 200, 1024)) lines += b.second - b.first + 1 >= 18;
+  EXPECT_GE(lines, 4) << "the command pane shows fewer lines than at 96 dots an inch; screenshots in " << dir_.path;
   cairo_surface_destroy(shot);
   // below the tool bar: the rows' names, each its text's whole height (9
   // points at 192 dots an inch, about 21 pixels of ink) and apart from the next

@@ -152,12 +152,17 @@ void CZkAcadFrame::OnChar(UINT nChar, UINT, UINT) { acedHostPostTyped(std::wstri
 
 const UINT kCmdLineBarID = 0xE820;   // a control bar id of its own, not a dock bar's
 
+// The command line's height: as many lines at any resolution, the pane
+// growing with its text.
+int cmdLineHigh() { return MulDiv(100, ZkScreenDpi(), 96); }
+
 // The command line's bar: docked at the bottom of the frame, one text line
 // area high; its one child (the dock window) fills it.
+
 class CZkCmdLineBar : public CControlBar {
  public:
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override {
-    const int across = 100;
+    const int across = cmdLineHigh();
     if (bHorz) return CSize(bStretch ? 32767 : 1280, across);
     return CSize(across, bStretch ? 32767 : 1024);
   }
@@ -226,9 +231,9 @@ Windows& windows() {
     bar->EnableDocking(CBRS_ALIGN_ANY);
     frame->DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
     CWnd* dock = new CZkOwnedWnd;
-    if (dock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), bar, 1)) {
+    if (dock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, cmdLineHigh()), bar, 1)) {
       CWnd* line = new CZkCmdLineWnd;
-      if (line->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), dock, 1))
+      if (line->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, cmdLineHigh()), dock, 1))
         w.cmdLine = line->m_hWnd;
       else
         delete line;
