@@ -145,6 +145,10 @@ OFFICE_API Doc Open(const std::wstring& path, bool hidden = false);
 // forward. Off screen it is opened hidden: there is nothing to draw on, and
 // the live documents still hold it. false: the caller shows it another way.
 OFFICE_API bool Present(const std::wstring& path, bool onScreen);
+// Shows the file's content on screen as a new, unsaved document of the
+// user's LibreOffice (attaching, or starting one): the file is not the
+// document's, so it may go at once. false: no LibreOffice can show it.
+OFFICE_API bool PresentCopy(const std::wstring& path);
 // A new empty workbook or text document.
 OFFICE_API Doc NewWorkbook(bool hidden = false);
 OFFICE_API Doc NewText(bool hidden = false);

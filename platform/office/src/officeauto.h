@@ -14,6 +14,9 @@
 
 #include <oleauto.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <unistd.h>
+#include <cstdio>
 #include <windows.h>
 #include <winclip.h>
 #include <wndzk.h>
@@ -265,6 +268,33 @@ inline void ShowToUser(const std::wstring& path) {
 // when unchanged, else its bytes saved first under its name (less any
 // extension, plus ext) in the private temporary folder. A document that
 // cannot be saved there is not handed over.
+// A name of the folder not taken yet: name (less any extension) plus ext,
+// else with " (2)", " (3)" ... before the extension.
+inline std::wstring FreeName(const std::wstring& dir, std::wstring name, const std::wstring& ext) {
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name = name.substr(0, dot);
+  std::wstring path = dir + name + ext;
+  for (int k = 2; GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; k++)
+    path = dir + name + L" (" + std::to_wstring(k) + L")" + ext;
+  return path;
+}
+inline bool SaveBytes(const std::wstring& path, const std::function<std::string()>& bytes) {
+  try {
+    std::string data = bytes();
+    return ZkSaveFile(path, data.data(), data.size()) != FALSE;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Gives a document to the user (ShowToUser): its own file when unchanged.
+// A changed or new one, on screen, becomes a new unsaved document of the
+// user's LibreOffice (its bytes pass through a temporary file that goes at
+// once: nothing of it stays in a folder that is removed); where no
+// LibreOffice can show it, it is saved in the user's documents folder,
+// which the user is told, and given to the shell's opener. Off screen its
+// bytes are saved under its name in the private temporary folder and shown
+// from there. A document that cannot be saved is not handed over.
 inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstring name, const std::wstring& ext,
                          const std::function<std::string()>& bytes) {
   if (unchanged && !fullName.empty()) {
@@ -274,19 +304,29 @@ inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstr
   wchar_t tmp[1024];
   DWORD n = GetTempPathW(1024, tmp);
   if (!n || n >= 1024) return;
-  std::wstring dir(tmp, n);
-  size_t dot = name.rfind(L'.');
-  if (dot != std::wstring::npos) name = name.substr(0, dot);
-  std::wstring path = dir + name + ext;
-  for (int k = 2; GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; k++)
-    path = dir + name + L" (" + std::to_wstring(k) + L")" + ext;
-  try {
-    std::string data = bytes();
-    if (!ZkSaveFile(path, data.data(), data.size())) return;
-  } catch (const std::exception&) {
+  if (ZkOnScreen()) {
+    const std::wstring passing = FreeName(std::wstring(tmp, n), L"zk-handover-" + std::to_wstring(getpid()), ext);
+    if (SaveBytes(passing, bytes)) {
+      const bool shown = zklive::PresentCopy(ZkFromUtf8(ZkNativePath(passing)));
+      DeleteFileW(passing.c_str());
+      if (shown) return;
+    }
+    wchar_t docs[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, docs))) return;
+    const std::wstring kept = FreeName(std::wstring(docs) + L"\\", name, ext);
+    if (!SaveBytes(kept, bytes)) {
+      MessageBoxW(nullptr, (L"没有可以显示它的 LibreOffice，也无法保存到 " + ZkFromUtf8(ZkNativePath(kept))).c_str(), name.c_str(),
+                  MB_OK | MB_ICONWARNING);
+      return;
+    }
+    const std::wstring said = L"没有可以显示它的 LibreOffice；已保存到 " + ZkFromUtf8(ZkNativePath(kept));
+    fprintf(stderr, "office: %s\n", ZkToUtf8(said).c_str());
+    MessageBoxW(nullptr, said.c_str(), name.c_str(), MB_OK | MB_ICONINFORMATION);
+    ShellExecuteW(nullptr, L"open", kept.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return;
   }
-  ShowToUser(path);
+  const std::wstring path = FreeName(std::wstring(tmp, n), name, ext);
+  if (SaveBytes(path, bytes)) ShowToUser(path);
 }
 
 // An application as the running object of its class (rot: its cookie, 0

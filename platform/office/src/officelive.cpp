@@ -1010,6 +1010,15 @@ bool Present(const std::wstring& path, bool onScreen) {
   return true;
 }
 
+bool PresentCopy(const std::wstring& path) {
+  if (!Attach(true)) return false;
+  UnoDriver* d = Loaded();
+  Doc doc = d ? d->LoadCopy(path, false) : Doc();
+  if (!doc) return false;
+  doc.Show();
+  return true;
+}
+
 Doc NewWorkbook(bool hidden) {
   UnoDriver* d = Loaded();
   return d ? d->LoadNew(true, hidden) : Doc();

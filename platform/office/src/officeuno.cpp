@@ -785,14 +785,15 @@ class Driver : public UnoDriver {
   Doc LoadNew(bool workbook, bool hidden) override {
     return Load(U(workbook ? "private:factory/scalc" : "private:factory/swriter"), hidden);
   }
+  Doc LoadCopy(const std::wstring& path, bool hidden) override { return Load(UrlOf(path), hidden, true); }
 
  private:
-  static Doc Load(const OUString& url, bool hidden) {
+  static Doc Load(const OUString& url, bool hidden, bool asTemplate = false) {
     Reference<frame::XDesktop2> d = Desk();
     if (!d.is()) return Doc();
     return Guard(Doc(), [&] {
-      const beans::PropertyValue list[] = {Prop("Hidden", Any(hidden))};
-      Sequence<beans::PropertyValue> props(list, 1);
+      const beans::PropertyValue list[] = {Prop("Hidden", Any(hidden)), Prop("AsTemplate", Any(asTemplate))};
+      Sequence<beans::PropertyValue> props(list, 2);
       return Wrap(d->loadComponentFromURL(url, U("_blank"), 0, props));
     });
   }

@@ -57,6 +57,9 @@ class UnoDriver {
   virtual Doc Current() = 0;
   virtual Doc LoadFile(const std::wstring& path, bool hidden) = 0;
   virtual Doc LoadNew(bool workbook, bool hidden) = 0;
+  // A new untitled document made from the file, as from a template: the
+  // file is not the document's and may go at once.
+  virtual Doc LoadCopy(const std::wstring& path, bool hidden) = 0;
 };
 
 }  // namespace zklive
