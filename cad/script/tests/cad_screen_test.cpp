@@ -915,60 +915,75 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
   }
 }
 
-// At twice the desktop's scale (GDK_SCALE=2) the host and the parameter
-// frame grow as a whole: the rows of the frame's parameter grid are as far
-// apart as their text is high, so no row's text is cut by the next row, and
-// the command pane holds as many whole lines as at the usual scale.
-TEST_F(CadOnScreen, AtTwiceTheDesktopScaleTheParameterGridsRowsAndTheCommandPaneAreWhole) {
+// At twice the desktop's scale (GDK_SCALE=2), and at the usual scale with
+// the desktop's text twice as large (GDK_DPI_SCALE=2), the host and the
+// parameter frame grow as a whole: the rows of the frame's parameter grid are
+// as far apart as their text is high, so no row's text is cut by the next
+// row, and the command pane holds as many whole lines as at the usual scale.
+TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheParameterGridsRowsAndTheCommandPaneAreWhole) {
   if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
   ASSERT_TRUE(x_.StartWindowManager());
   writeText(dir_.file("rectangle.txt"), readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt"));
   CString error;
   ASSERT_EQ(1, MakeSampleFile(CString(dir_.file("rectangle.txt").c_str()), CString(dir_.path.c_str()), error));
-  // the host inherits the scale; this process keeps its own
-  const char* was = getenv("GDK_SCALE");
-  const std::string before = was ? was : "";
-  setenv("GDK_SCALE", "2", 1);
-  const testing::AssertionResult started = StartCad(dir_.file("scaled.dxf"), "scaled.dxf");
-  was ? setenv("GDK_SCALE", before.c_str(), 1) : unsetenv("GDK_SCALE");
-  ASSERT_TRUE(started);
-  std::string frame;
-  ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  cairo_surface_t* shot = x_.Screenshot();
-  ASSERT_NE(shot, nullptr);
-  cairo_surface_write_to_png(shot, dir_.file("frame.png").c_str());
-  const std::vector<int> at = Geometry(frame);
-  // the text's bands: black ink, scan line by scan line
-  auto bandsIn = [&](int x0, int x1, int y0, int y1) {
-    std::vector<std::pair<int, int>> bands;
-    for (int y = y0; y < y1; ++y) {
-      bool ink = false;
-      for (int x = x0; x < x1 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
-      if (!ink) continue;
-      if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
-      else bands.emplace_back(y, y);
+  struct Case {
+    const char* scale;
+    const char* text;
+  } const cases[] = {{"2", "1"}, {"1", "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "GDK_SCALE=" << c.scale << " GDK_DPI_SCALE=" << c.text);
+    // the host inherits the scales; this process keeps its own
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const char* name : {"GDK_SCALE", "GDK_DPI_SCALE"}) {
+      const char* was = getenv(name);
+      kept.emplace_back(name, was ? std::string(1, 'v') + was : std::string());
     }
-    return bands;
-  };
-  // in the grid's name column
-  const std::vector<std::pair<int, int>> bands = bandsIn(at[0] + 100, at[0] + 300, at[1], at[3]);
-  // the command pane at the screen's bottom: the command typed, the prompts
-  // and the open prompt, each line whole (about 24 pixels of ink at 192 dots an inch)
-  int lines = 0;
-  for (const auto& b : bandsIn(0, 300, 1024 - 200, 1024)) lines += b.second - b.first + 1 >= 18;
-  EXPECT_GE(lines, 4) << "the command pane shows fewer lines than at 96 dots an inch; screenshots in " << dir_.path;
-  cairo_surface_destroy(shot);
-  // below the tool bar: the rows' names, each its text's whole height (9
-  // points at 192 dots an inch, about 21 pixels of ink) and apart from the next
-  std::vector<std::pair<int, int>> names;
-  for (const auto& b : bands)
-    if (b.first - at[1] > 100 && b.second - b.first >= 8) names.push_back(b);
-  ASSERT_GE(names.size(), 3u) << "screenshots in " << dir_.path;
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(testing::Message() << "row " << i << " at " << names[i].first - at[1] << ".." << names[i].second - at[1]);
-    EXPECT_GE(names[i].second - names[i].first + 1, 18) << "the row's text is cut; screenshots in " << dir_.path;
-    if (i > 0) EXPECT_GE(names[i].first - names[i - 1].second, 8) << "the rows overlap; screenshots in " << dir_.path;
+    setenv("GDK_SCALE", c.scale, 1);
+    setenv("GDK_DPI_SCALE", c.text, 1);
+    const std::string name = std::string("scaled") + c.scale + c.text + ".dxf";
+    const testing::AssertionResult started = StartCad(dir_.file(name), name);
+    for (const auto& k : kept) k.second.empty() ? unsetenv(k.first) : setenv(k.first, k.second.c_str() + 1, 1);
+    ASSERT_TRUE(started);
+    std::string frame;
+    ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_write_to_png(shot, dir_.file(name + ".png").c_str());
+    const std::vector<int> at = Geometry(frame);
+    // the text's bands: black ink, scan line by scan line
+    auto bandsIn = [&](int x0, int x1, int y0, int y1) {
+      std::vector<std::pair<int, int>> bands;
+      for (int y = y0; y < y1; ++y) {
+        bool ink = false;
+        for (int x = x0; x < x1 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+        else bands.emplace_back(y, y);
+      }
+      return bands;
+    };
+    // in the grid's name column
+    const std::vector<std::pair<int, int>> bands = bandsIn(at[0] + 100, at[0] + 300, at[1], at[3]);
+    // the command pane at the screen's bottom: the command typed, the prompts
+    // and the open prompt, each line whole (about 24 pixels of ink at 192 dots an inch)
+    int lines = 0;
+    for (const auto& b : bandsIn(0, 300, 1024 - 200, 1024)) lines += b.second - b.first + 1 >= 18;
+    EXPECT_GE(lines, 4) << "the command pane shows fewer lines than at 96 dots an inch; screenshots in " << dir_.path;
+    cairo_surface_destroy(shot);
+    // below the tool bar: the rows' names, each its text's whole height (9
+    // points at 192 dots an inch, about 21 pixels of ink) and apart from the next
+    std::vector<std::pair<int, int>> names;
+    for (const auto& b : bands)
+      if (b.first - at[1] > 100 && b.second - b.first >= 8) names.push_back(b);
+    ASSERT_GE(names.size(), 3u) << "screenshots in " << dir_.path;
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(testing::Message() << "row " << i << " at " << names[i].first - at[1] << ".." << names[i].second - at[1]);
+      EXPECT_GE(names[i].second - names[i].first + 1, 18) << "the row's text is cut; screenshots in " << dir_.path;
+      if (i > 0) EXPECT_GE(names[i].first - names[i - 1].second, 8) << "the rows overlap; screenshots in " << dir_.path;
+    }
+    Stop();
+    ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); }));
   }
 }
 

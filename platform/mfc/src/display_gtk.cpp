@@ -2001,9 +2001,12 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
   GdkMonitor* mon = gdk_display_get_primary_monitor(gdk_display_get_default());
   if (!mon) mon = gdk_display_get_monitor(gdk_display_get_default(), 0);
   if (mon) {
-    // the monitor's scale factor is the screen's resolution: 2 is 192 dots an inch
+    // the monitor's scale factor is the screen's resolution: 2 is 192 dots an
+    // inch; the desktop's text scaling (its font resolution) multiplies it, so
+    // that windows grow with their text as GTK's own do
     g_scale = std::max(1, gdk_monitor_get_scale_factor(mon));
-    ZkSetScreenDpi(96 * g_scale);
+    const double text = gdk_screen_get_resolution(gdk_screen_get_default());
+    ZkSetScreenDpi(text > 0 ? (int)std::lround(text * g_scale) : 96 * g_scale);
     GdkRectangle g, work;
     gdk_monitor_get_geometry(mon, &g);
     gdk_monitor_get_workarea(mon, &work);
