@@ -275,6 +275,52 @@ TEST_F(TableFrame, ClosingATabAsksOnlyAboutAChangedTable) {
   }
 }
 
+TEST_F(TableFrame, TheProgramEndingAsksAboutEachChangedTableAndACancelKeepsThem) {
+  const std::string file = Native("tables/ended.mkf");
+  struct Case {
+    const char* name;
+    bool change;
+    int answer;  // 0: no question expected
+    bool saveDialog;
+    BOOL ends;
+  } cases[] = {
+      {"unchanged", false, 0, false, TRUE},
+      {"cancel keeps", true, IDCANCEL, false, FALSE},
+      {"no ends", true, IDNO, false, TRUE},
+      {"yes, saved, ends", true, IDYES, true, TRUE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(file.c_str());
+    ASSERT_NE(Open(), nullptr);
+    CViewTable* second = SecondTab();
+    ASSERT_NE(second, nullptr);
+    // the changed table is not the tab shown
+    frame->SetCurView(0);
+    if (c.change) second->GetGrid()->SetItemText(1, 1, L"changed");
+    CZkUiScript ui;
+    if (c.answer) ui.MessageAnswer(c.answer);
+    if (c.saveDialog) ui.FileAnswer(CString(file.c_str()));
+    EXPECT_EQ(c.ends, (BOOL)frame->SendMessage(WM_QUERYENDSESSION));
+    EXPECT_EQ(ui.Pending(), 0);
+    const bool asked = !ui.m_log.empty() && ui.m_log[0].Find(L"该表格还未保存，是否保存？") >= 0;
+    EXPECT_EQ(asked, c.answer != 0);
+    EXPECT_EQ(frame->GetTabCount(), 2) << "the question closes no tab";
+    // a cancel leaves the user at the table it asked about, with its changes
+    if (!c.ends) {
+      EXPECT_EQ(View(), second);
+      EXPECT_EQ(second->GetGrid()->GetItemText(1, 1), CString(L"changed"));
+    }
+    if (c.saveDialog) {
+      CTableParam saved;
+      ASSERT_TRUE(saved.LoadFile(CString(file.c_str())));
+      EXPECT_EQ(saved.GetItem(0, 0).sText, CString(L"changed"));
+    }
+    frame->DestroyWindow();
+    ASSERT_EQ(frame, nullptr);
+  }
+}
+
 TEST_F(TableFrame, TheLastTabNeverCloses) {
   ASSERT_NE(Open(), nullptr);
   View()->GetGrid()->SetItemText(1, 1, L"changed");

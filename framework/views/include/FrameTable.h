@@ -74,6 +74,9 @@ class CORVASET_API CFrameTable : public CTabSDIFrameWnd {
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
   afx_msg void OnClose();
+  // The program is ending (the CAD host closing): every tab whose table
+  // changed asks as its own close would; FALSE when one was cancelled.
+  afx_msg BOOL OnQueryEndSession();
   afx_msg void OnTableNew();
   afx_msg void OnTableOpen();
   afx_msg void OnTableSaveas();

@@ -115,6 +115,7 @@ BEGIN_MESSAGE_MAP(CFrameTable, CTabSDIFrameWnd)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_CLOSE()
+  ON_WM_QUERYENDSESSION()
   ON_COMMAND(CFrameTable::ID_TABLE_NEW, &CFrameTable::OnTableNew)
   ON_COMMAND(CFrameTable::ID_TABLE_OPEN, &CFrameTable::OnTableOpen)
   ON_COMMAND(CFrameTable::ID_TABLE_SAVEAS, &CFrameTable::OnTableSaveas)
@@ -246,6 +247,18 @@ void CFrameTable::OnDestroy() {
 }
 
 void CFrameTable::OnClose() { CFrameWnd::OnClose(); }
+
+BOOL CFrameTable::OnQueryEndSession() {
+  // Each changed tab is shown while it is asked about; the tab the user had
+  // comes back afterwards, or the one a Cancel stopped at stays.
+  const int was = GetCurView();
+  for (int i = 0; i < GetTabCount(); i++) {
+    SetCurView(i);
+    if (!OnDeleteActiveView()) return FALSE;
+  }
+  if (was >= 0 && was < GetTabCount()) SetCurView(was);
+  return TRUE;
+}
 
 BOOL CFrameTable::OnDeleteActiveView() {
   CViewTable* view = GetActiveTableView();
