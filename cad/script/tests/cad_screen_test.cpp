@@ -919,8 +919,9 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
 // the desktop's text twice as large (GDK_DPI_SCALE=2), the host and the
 // parameter frame grow as a whole: the rows of the frame's parameter grid are
 // as far apart as their text is high, so no row's text is cut by the next
-// row, and the command pane holds as many whole lines as at the usual scale.
-TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheParameterGridsRowsAndTheCommandPaneAreWhole) {
+// row, the command pane holds as many whole lines as at the usual scale and
+// the menu bar's items are whole, clear of the docked bars.
+TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAndTheMenuBarAreWhole) {
   if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
   ASSERT_TRUE(x_.StartWindowManager());
   writeText(dir_.file("rectangle.txt"), readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt"));
@@ -944,6 +945,32 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheParameterGridsRowsAndThe
     const testing::AssertionResult started = StartCad(dir_.file(name), name);
     for (const auto& k : kept) k.second.empty() ? unsetenv(k.first) : setenv(k.first, k.second.c_str() + 1, 1);
     ASSERT_TRUE(started);
+    // the host's menu bar: its items' text whole and clear of the bars below
+    {
+      const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
+      ASSERT_FALSE(host.empty());
+      const std::vector<int> at = Geometry(host);
+      cairo_surface_t* shot = x_.Screenshot();
+      ASSERT_NE(shot, nullptr);
+      cairo_surface_write_to_png(shot, dir_.file(name + "-host.png").c_str());
+      std::vector<std::pair<int, int>> bands;
+      for (int y = std::max(0, at[1]); y < at[1] + 150; ++y) {
+        bool ink = false;
+        for (int x = at[0] + 4; x < at[0] + 700 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+        else bands.emplace_back(y, y);
+      }
+      cairo_surface_destroy(shot);
+      // the items' text (lines of a pixel or two are the bar's edges) and the docked bars below it
+      std::vector<std::pair<int, int>> thick;
+      for (const auto& b : bands)
+        if (b.second - b.first >= 8) thick.push_back(b);
+      ASSERT_GE(thick.size(), 2u) << "no menu bar over the docked bars; screenshots in " << dir_.path;
+      EXPECT_GT(thick[0].first, at[1]) << "the menu bar's text is cut at its top";
+      EXPECT_GE(thick[0].second - thick[0].first + 1, 18) << "the menu bar's text is cut; screenshots in " << dir_.path;
+      EXPECT_GE(thick[1].first - thick[0].second, 4) << "the menu bar's text runs into the docked bars; screenshots in " << dir_.path;
+    }
     std::string frame;
     ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
