@@ -625,13 +625,21 @@ ZkRichPicture ReadPict(const std::string& g) {
   return p;
 }
 
-bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
-  if (src.compare(0, 5, "{\\rtf") != 0 || src.size() > ((size_t)64 << 20)) return false;
+// What reading one RTF stream holds between its steps: the groups open, the
+// font and colour tables so far, the paragraph being read and the bytes of
+// the code page not yet turned into text.
+struct RtfParse {
+  RtfParse(const std::string& s, const CHARFORMAT2W& d, RtfResult& o) : src(s), def(d), out(o) {
+    st.cf = def;
+    st.pf = DefaultPara();
+    paraNow = st.pf;
+  }
+  const std::string& src;
+  const CHARFORMAT2W& def;
+  RtfResult& out;
   std::vector<size_t> starts;  // where each open group began
   std::vector<RtfState> stack;
   RtfState st;
-  st.cf = def;
-  st.pf = DefaultPara();
   std::map<int, std::pair<std::wstring, BYTE>> fonts;
   std::vector<COLORREF> colors{0};
   int curFont = -1;
@@ -639,87 +647,351 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
   int r = 0, g = 0, b = 0;
   std::string pendingBytes;
   int skipChars = 0;
-  PARAFORMAT2 paraNow = st.pf;
+  PARAFORMAT2 paraNow;
   LONG nowLi = 0, nowFi = 0;
   size_t pnOuter = 0;  // the state a numbering group sets its paragraph's numbering in
-  // field: 0 the kind, 1 the first number, 2 the style (the text around the number)
-  auto setNumbering = [&](int field, WORD value) {
-    PARAFORMAT2* targets[2] = {&paraNow, pnOuter < stack.size() ? &stack[pnOuter].pf : nullptr};
-    for (PARAFORMAT2* t : targets) {
-      if (!t) continue;
-      if (field == 0) t->wNumbering = value;
-      else if (field == 1) t->wNumberingStart = value;
-      else t->wNumberingStyle = (WORD)((t->wNumberingStyle & ~0x0F00) | value);
+};
+
+// field: 0 the kind, 1 the first number, 2 the style (the text around the number)
+void RtfSetNumbering(RtfParse& p, int field, WORD value) {
+  PARAFORMAT2* targets[2] = {&p.paraNow, p.pnOuter < p.stack.size() ? &p.stack[p.pnOuter].pf : nullptr};
+  for (PARAFORMAT2* t : targets) {
+    if (!t) continue;
+    if (field == 0) t->wNumbering = value;
+    else if (field == 1) t->wNumberingStart = value;
+    else t->wNumberingStyle = (WORD)((t->wNumberingStyle & ~0x0F00) | value);
+  }
+}
+
+void RtfFlushBytes(RtfParse& p) {
+  if (p.pendingBytes.empty()) return;
+  std::wstring w = ZkFromAnsi(p.pendingBytes);
+  p.pendingBytes.clear();
+  for (wchar_t c : w) {
+    if (p.st.dest == 1) p.fontName += c;
+    else if (p.st.dest >= 2) continue;  // a bullet's own character is the control's to show
+    else if (!p.st.skip) {
+      p.out.text += c;
+      p.out.fmts.push_back(p.st.cf);
     }
-  };
-  auto flushBytes = [&]() {
-    if (pendingBytes.empty()) return;
-    std::wstring w = ZkFromAnsi(pendingBytes);
-    pendingBytes.clear();
-    for (wchar_t c : w) {
-      if (st.dest == 1) fontName += c;
-      else if (st.dest >= 2) continue;  // a bullet's own character is the control's to show
-      else if (!st.skip) {
-        out.text += c;
-        out.fmts.push_back(st.cf);
-      }
+  }
+}
+
+void RtfEmit(RtfParse& p, wchar_t c) {
+  RtfFlushBytes(p);
+  if (p.skipChars > 0) {
+    --p.skipChars;
+    return;
+  }
+  const RtfState& st = p.st;
+  if (st.dest == 1) {
+    if (c == L';') {
+      if (p.curFont >= 0) p.fonts[p.curFont].first = p.fontName;
+      p.fontName.clear();
+    } else {
+      p.fontName += c;
     }
-  };
-  auto emit = [&](wchar_t c) {
-    flushBytes();
-    if (skipChars > 0) {
-      --skipChars;
-      return;
+    return;
+  }
+  if (st.dest == 2) {
+    if (c == L';') {
+      p.colors.push_back(RGB(p.r, p.g, p.b));
+      p.r = p.g = p.b = 0;
     }
-    if (st.dest == 1) {
-      if (c == L';') {
-        if (curFont >= 0) fonts[curFont].first = fontName;
-        fontName.clear();
-      } else {
-        fontName += c;
-      }
-      return;
+    return;
+  }
+  if (st.dest >= 3) {  // the text around a number tells its style
+    if (st.dest == 5 && c == L'(') RtfSetNumbering(p, 2, PFNS_PARENS);
+    if (st.dest == 4 && c == L'.') RtfSetNumbering(p, 2, PFNS_PERIOD);
+    if (st.dest == 4 && c == L')' && (p.paraNow.wNumberingStyle & 0x0F00) != PFNS_PARENS)
+      RtfSetNumbering(p, 2, PFNS_PAREN);
+    return;
+  }
+  if (st.skip) return;
+  p.out.text += c;
+  p.out.fmts.push_back(st.cf);
+}
+
+// A "\uN" word: the character, then the fallback characters it stands for are skipped.
+void RtfUnicode(RtfParse& p, LONG param) {
+  RtfEmit(p, (wchar_t)(param < 0 ? param + 65536 : param));
+  p.skipChars = p.st.uc;
+}
+
+// false: nested too deeply to be a document.
+bool RtfOpenGroup(RtfParse& p, size_t at) {
+  RtfFlushBytes(p);
+  p.starts.push_back(at);
+  p.stack.push_back(p.st);
+  return p.stack.size() <= 256;  // hostile nesting
+}
+
+// true when no group is left open: the stream ends there.
+bool RtfCloseGroup(RtfParse& p) {
+  RtfFlushBytes(p);
+  if (p.stack.empty()) return true;
+  p.st = p.stack.back();
+  p.stack.pop_back();
+  p.starts.pop_back();
+  return p.stack.empty();
+}
+
+// A character of the text itself: bytes of the code page wait for the rest
+// of their character.
+void RtfPlainChar(RtfParse& p, char c) {
+  if (p.skipChars > 0) {
+    --p.skipChars;
+    return;
+  }
+  if ((unsigned char)c >= 0x80) {
+    p.pendingBytes += c;
+    return;
+  }
+  RtfEmit(p, (wchar_t)(unsigned char)c);
+}
+
+// "\'hh": one byte of the code page.
+void RtfHexByte(RtfParse& p, int v) {
+  if (p.skipChars > 0) {
+    --p.skipChars;
+    return;
+  }
+  p.pendingBytes += (char)v;
+}
+
+// A control symbol: a backslash and one character that is no letter.
+void RtfControlSymbol(RtfParse& p, char s) {
+  if (s == '*') {
+    p.st.skip = true;
+    p.st.dest = 0;
+  } else if (s == '~') {
+    RtfEmit(p, 0xA0);
+  } else if (s == '\\' || s == '{' || s == '}') {
+    RtfEmit(p, (wchar_t)s);
+  } else if (s == '\n' || s == '\r') {
+    RtfEmit(p, L'\r');
+  }
+}
+
+enum class RtfWord { Done, Other, Bad };
+
+// Words that start or belong to a destination (tables, numbering, pictures,
+// groups left out). i is past the word; a picture moves it to its group's end.
+RtfWord RtfDestinationWord(RtfParse& p, const std::string& w, size_t ws, size_t& i, LONG param) {
+  const std::string& src = p.src;
+  RtfState& st = p.st;
+  if (w == "fonttbl") {
+    st.dest = 1;
+  } else if (w == "colortbl") {
+    st.dest = 2;
+    p.colors.clear();
+  } else if (w == "pn" && st.dest == 0 && !p.stack.empty() &&
+             (src.compare(p.starts.back(), ws - p.starts.back(), "{\\*\\") == 0 ||
+              src.compare(p.starts.back(), ws - p.starts.back(), "{\\") == 0)) {
+    st.skip = false;  // the numbering of this paragraph, which the control shows itself
+    st.dest = 3;
+    p.pnOuter = p.stack.size() - 1;
+    RtfSetNumbering(p, 2, PFNS_PLAIN);
+  } else if (st.dest >= 3) {
+    if (w == "pnlvlblt") RtfSetNumbering(p, 0, PFN_BULLET);
+    else if (w == "pnlvlbody" || w == "pnlvlcont") RtfSetNumbering(p, 0, PFN_ARABIC);
+    else if (w == "pndec") RtfSetNumbering(p, 0, PFN_ARABIC);
+    else if (w == "pnlcltr") RtfSetNumbering(p, 0, PFN_LCLETTER);
+    else if (w == "pnucltr") RtfSetNumbering(p, 0, PFN_UCLETTER);
+    else if (w == "pnlcrm") RtfSetNumbering(p, 0, PFN_LCROMAN);
+    else if (w == "pnucrm") RtfSetNumbering(p, 0, PFN_UCROMAN);
+    else if (w == "pnstart" && param > 0 && param < 0x10000) RtfSetNumbering(p, 1, (WORD)param);
+    else if (w == "pntxta") st.dest = 4;
+    else if (w == "pntxtb") st.dest = 5;
+    else if (w == "u") RtfUnicode(p, param);
+  } else if (w == "shppict") {
+    st.skip = false;  // Word's picture, preferred to the fallback that follows
+  } else if (w == "nonshppict") {
+    st.skip = true;
+  } else if (w == "pict" && !st.skip && st.dest == 0 && !p.starts.empty()) {
+    size_t end = GroupEnd(src, i);
+    if (end == std::string::npos) return RtfWord::Bad;
+    RtfFlushBytes(p);
+    auto pic = std::make_shared<ZkRichPicture>(ReadPict(src.substr(p.starts.back(), end - p.starts.back() + 1)));
+    p.out.text += WCH_EMBEDDING;
+    p.out.fmts.push_back(st.cf);
+    p.out.pictures.push_back(pic);
+    i = end;  // the group's end closes it as any other
+  } else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
+             w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
+             w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
+             w == "datastore" || w == "filetbl" || w == "revtbl" || w == "pntext" || w == "listtext") {
+    st.skip = true;
+  } else if (st.dest == 1) {
+    if (w == "f") p.curFont = (int)param, p.fonts[p.curFont] = {L"", DEFAULT_CHARSET};
+    else if (w == "fcharset" && p.curFont >= 0) p.fonts[p.curFont].second = (BYTE)param;
+    else if (w == "u") RtfUnicode(p, param);
+  } else if (st.dest == 2) {
+    if (w == "red") p.r = (int)param;
+    else if (w == "green") p.g = (int)param;
+    else if (w == "blue") p.b = (int)param;
+  } else {
+    return RtfWord::Other;
+  }
+  return RtfWord::Done;
+}
+
+// Words of the text: breaks, tabs, characters by number.
+bool RtfTextWord(RtfParse& p, const std::string& w, LONG param) {
+  RtfState& st = p.st;
+  if (w == "par" || w == "sect") {
+    RtfEmit(p, L'\r');
+    RtfIndents(p.paraNow, p.nowLi, p.nowFi);
+    p.out.paras.push_back(p.paraNow);
+    p.paraNow = st.pf;
+    p.nowLi = st.li;
+    p.nowFi = st.fi;
+  } else if (w == "line") {
+    RtfEmit(p, L'\v');
+  } else if (w == "tab") {
+    RtfEmit(p, L'\t');
+  } else if (w == "u") {
+    RtfUnicode(p, param);
+  } else if (w == "uc") {
+    st.uc = (int)std::max<LONG>(0, param);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A word switched off by a parameter of 0, else on.
+void RtfToggle(CHARFORMAT2W& cf, DWORD effect, bool hasParam, LONG param) {
+  if (hasParam && param == 0) cf.dwEffects &= ~effect;
+  else cf.dwEffects |= effect;
+}
+
+// Words of the character format.
+bool RtfCharWord(RtfParse& p, const std::string& w, bool hasParam, LONG param) {
+  CHARFORMAT2W& cf = p.st.cf;
+  if (w == "plain") {
+    cf = p.def;
+  } else if (w == "b") {
+    RtfToggle(cf, CFE_BOLD, hasParam, param);
+    cf.wWeight = (cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+  } else if (w == "i") {
+    RtfToggle(cf, CFE_ITALIC, hasParam, param);
+  } else if (w == "ul") {
+    RtfToggle(cf, CFE_UNDERLINE, hasParam, param);
+    cf.bUnderlineType = (cf.dwEffects & CFE_UNDERLINE) ? CFU_UNDERLINE : CFU_UNDERLINENONE;
+  } else if (w == "ulnone") {
+    cf.dwEffects &= ~CFE_UNDERLINE;
+    cf.bUnderlineType = CFU_UNDERLINENONE;
+  } else if (w == "uldb") {
+    cf.dwEffects |= CFE_UNDERLINE;
+    cf.bUnderlineType = CFU_UNDERLINEDOUBLE;
+  } else if (w == "super" || w == "sub") {
+    cf.dwEffects = (cf.dwEffects & ~CFM_SUBSCRIPT) | (w == "super" ? CFE_SUPERSCRIPT : CFE_SUBSCRIPT);
+  } else if (w == "nosupersub") {
+    cf.dwEffects &= ~CFM_SUBSCRIPT;
+  } else if (w == "striked" || w == "strike") {
+    RtfToggle(cf, CFE_STRIKEOUT, hasParam, param);
+  } else if (w == "fs") {
+    if (param > 0) cf.yHeight = param * 10;
+  } else if (w == "up") {
+    cf.yOffset = param * 10;
+  } else if (w == "dn") {
+    cf.yOffset = -param * 10;
+  } else if (w == "f") {
+    auto it = p.fonts.find((int)param);
+    if (it != p.fonts.end()) {
+      wcsncpy(cf.szFaceName, it->second.first.c_str(), LF_FACESIZE - 1);
+      cf.szFaceName[LF_FACESIZE - 1] = 0;
+      cf.bCharSet = it->second.second;
     }
-    if (st.dest == 2) {
-      if (c == L';') {
-        colors.push_back(RGB(r, g, b));
-        r = g = b = 0;
-      }
-      return;
+  } else if (w == "cf") {
+    if (param <= 0 || param >= (LONG)p.colors.size()) {
+      cf.dwEffects |= CFE_AUTOCOLOR;
+    } else {
+      cf.dwEffects &= ~CFE_AUTOCOLOR;
+      cf.crTextColor = p.colors[(size_t)param];
     }
-    if (st.dest >= 3) {  // the text around a number tells its style
-      if (st.dest == 5 && c == L'(') setNumbering(2, PFNS_PARENS);
-      if (st.dest == 4 && c == L'.') setNumbering(2, PFNS_PERIOD);
-      if (st.dest == 4 && c == L')' && (paraNow.wNumberingStyle & 0x0F00) != PFNS_PARENS)
-        setNumbering(2, PFNS_PAREN);
-      return;
+  } else if (w == "highlight" || w == "cb") {
+    if (param > 0 && param < (LONG)p.colors.size()) {
+      cf.dwEffects &= ~CFE_AUTOBACKCOLOR;
+      cf.crBackColor = p.colors[(size_t)param];
+    } else {
+      cf.dwEffects |= CFE_AUTOBACKCOLOR;
     }
-    if (st.skip) return;
-    out.text += c;
-    out.fmts.push_back(st.cf);
-  };
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Words of the paragraph format: the group's and the paragraph being read.
+void RtfParaWord(RtfParse& p, const std::string& w, LONG param) {
+  RtfState& st = p.st;
+  PARAFORMAT2& now = p.paraNow;
+  if (w == "pard") {
+    st.pf = DefaultPara();
+    now = st.pf;
+    st.li = st.fi = p.nowLi = p.nowFi = 0;
+  } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
+    st.pf.wAlignment = w == "ql" ? PFA_LEFT : w == "qr" ? PFA_RIGHT : w == "qc" ? PFA_CENTER : PFA_JUSTIFY;
+    now.wAlignment = st.pf.wAlignment;
+  } else if (w == "li") {
+    st.li = p.nowLi = param;
+  } else if (w == "ri") {
+    st.pf.dxRightIndent = now.dxRightIndent = param;
+  } else if (w == "fi") {
+    st.fi = p.nowFi = param;
+  } else if (w == "tx") {
+    if (st.pf.cTabCount < MAX_TAB_STOPS) st.pf.rgxTabs[st.pf.cTabCount++] = param;
+    if (now.cTabCount < MAX_TAB_STOPS) now.rgxTabs[now.cTabCount++] = param;
+  } else if (w == "sb") {
+    st.pf.dySpaceBefore = now.dySpaceBefore = param;
+  } else if (w == "sa") {
+    st.pf.dySpaceAfter = now.dySpaceAfter = param;
+  }
+}
+
+// A control word from its first letter at i, with its parameter and the
+// space that ends it; i is left past them. false: the stream is broken.
+bool RtfControlWord(RtfParse& p, size_t& i) {
+  const std::string& src = p.src;
+  const size_t n = src.size();
+  size_t ws = i;
+  while (i < n && isalpha((unsigned char)src[i])) ++i;
+  std::string w = src.substr(ws, i - ws);
+  bool hasParam = false;
+  LONG param = 0;
+  if (i < n && (src[i] == '-' || isdigit((unsigned char)src[i]))) {
+    size_t ps = i;
+    if (src[i] == '-') ++i;
+    while (i < n && isdigit((unsigned char)src[i])) ++i;
+    param = strtol(src.substr(ps, i - ps).c_str(), nullptr, 10);
+    hasParam = true;
+  }
+  if (i < n && src[i] == ' ') ++i;
+  if (w != "u" && w != "'") RtfFlushBytes(p);
+  switch (RtfDestinationWord(p, w, ws, i, param)) {
+    case RtfWord::Bad: return false;
+    case RtfWord::Done: return true;
+    case RtfWord::Other: break;
+  }
+  if (!RtfTextWord(p, w, param) && !RtfCharWord(p, w, hasParam, param)) RtfParaWord(p, w, param);
+  return true;
+}
+
+bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
+  if (src.compare(0, 5, "{\\rtf") != 0 || src.size() > ((size_t)64 << 20)) return false;
+  RtfParse p(src, def, out);
   size_t i = 0, n = src.size();
-  int depth = 0;
   while (i < n) {
     char c = src[i];
     if (c == '{') {
-      flushBytes();
-      starts.push_back(i);
-      stack.push_back(st);
-      ++depth;
-      ++i;
-      if (depth > 256) return false;  // hostile nesting
+      if (!RtfOpenGroup(p, i++)) return false;
       continue;
     }
     if (c == '}') {
-      flushBytes();
-      if (stack.empty()) break;
-      st = stack.back();
-      stack.pop_back();
-      starts.pop_back();
-      --depth;
       ++i;
-      if (depth == 0) break;
+      if (RtfCloseGroup(p)) break;
       continue;
     }
     if (c == '\r' || c == '\n') {
@@ -727,17 +999,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
       continue;
     }
     if (c != '\\') {
-      if (skipChars > 0) {
-        --skipChars;
-        ++i;
-        continue;
-      }
-      if ((unsigned char)c >= 0x80) {
-        pendingBytes += c;
-        ++i;
-        continue;
-      }
-      emit((wchar_t)(unsigned char)c);
+      RtfPlainChar(p, c);
       ++i;
       continue;
     }
@@ -749,188 +1011,19 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
       if (i + 2 >= n) break;
       int v = (int)strtol(src.substr(i + 1, 2).c_str(), nullptr, 16);
       i += 3;
-      if (skipChars > 0) {
-        --skipChars;
-        continue;
-      }
-      pendingBytes += (char)v;
+      RtfHexByte(p, v);
       continue;
     }
     if (!isalpha((unsigned char)s)) {
       ++i;
-      if (s == '*') {
-        st.skip = true;
-        st.dest = 0;
-      } else if (s == '~') {
-        emit(0xA0);
-      } else if (s == '\\' || s == '{' || s == '}') {
-        emit((wchar_t)s);
-      } else if (s == '\n' || s == '\r') {
-        emit(L'\r');
-      }
+      RtfControlSymbol(p, s);
       continue;
     }
-    size_t ws = i;
-    while (i < n && isalpha((unsigned char)src[i])) ++i;
-    std::string w = src.substr(ws, i - ws);
-    bool hasParam = false;
-    LONG param = 0;
-    if (i < n && (src[i] == '-' || isdigit((unsigned char)src[i]))) {
-      size_t ps = i;
-      if (src[i] == '-') ++i;
-      while (i < n && isdigit((unsigned char)src[i])) ++i;
-      param = strtol(src.substr(ps, i - ps).c_str(), nullptr, 10);
-      hasParam = true;
-    }
-    if (i < n && src[i] == ' ') ++i;
-    if (w != "u" && w != "'") flushBytes();
-    if (w == "fonttbl") {
-      st.dest = 1;
-    } else if (w == "colortbl") {
-      st.dest = 2;
-      colors.clear();
-    } else if (w == "pn" && st.dest == 0 && !stack.empty() &&
-               (src.compare(starts.back(), ws - starts.back(), "{\\*\\") == 0 ||
-                src.compare(starts.back(), ws - starts.back(), "{\\") == 0)) {
-      st.skip = false;  // the numbering of this paragraph, which the control shows itself
-      st.dest = 3;
-      pnOuter = stack.size() - 1;
-      setNumbering(2, PFNS_PLAIN);
-    } else if (st.dest >= 3) {
-      if (w == "pnlvlblt") setNumbering(0, PFN_BULLET);
-      else if (w == "pnlvlbody" || w == "pnlvlcont") setNumbering(0, PFN_ARABIC);
-      else if (w == "pndec") setNumbering(0, PFN_ARABIC);
-      else if (w == "pnlcltr") setNumbering(0, PFN_LCLETTER);
-      else if (w == "pnucltr") setNumbering(0, PFN_UCLETTER);
-      else if (w == "pnlcrm") setNumbering(0, PFN_LCROMAN);
-      else if (w == "pnucrm") setNumbering(0, PFN_UCROMAN);
-      else if (w == "pnstart" && param > 0 && param < 0x10000) setNumbering(1, (WORD)param);
-      else if (w == "pntxta") st.dest = 4;
-      else if (w == "pntxtb") st.dest = 5;
-      else if (w == "u") emit((wchar_t)(param < 0 ? param + 65536 : param)), skipChars = st.uc;
-    } else if (w == "shppict") {
-      st.skip = false;  // Word's picture, preferred to the fallback that follows
-    } else if (w == "nonshppict") {
-      st.skip = true;
-    } else if (w == "pict" && !st.skip && st.dest == 0 && !starts.empty()) {
-      size_t end = GroupEnd(src, i);
-      if (end == std::string::npos) return false;
-      flushBytes();
-      auto pic = std::make_shared<ZkRichPicture>(ReadPict(src.substr(starts.back(), end - starts.back() + 1)));
-      out.text += WCH_EMBEDDING;
-      out.fmts.push_back(st.cf);
-      out.pictures.push_back(pic);
-      i = end;  // the group's end closes it as any other
-    } else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
-               w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
-               w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
-               w == "datastore" || w == "filetbl" || w == "revtbl" || w == "pntext" || w == "listtext") {
-      st.skip = true;
-    } else if (st.dest == 1) {
-      if (w == "f") curFont = (int)param, fonts[curFont] = {L"", DEFAULT_CHARSET};
-      else if (w == "fcharset" && curFont >= 0) fonts[curFont].second = (BYTE)param;
-      else if (w == "u") emit((wchar_t)(param < 0 ? param + 65536 : param)), skipChars = st.uc;
-    } else if (st.dest == 2) {
-      if (w == "red") r = (int)param;
-      else if (w == "green") g = (int)param;
-      else if (w == "blue") b = (int)param;
-    } else if (w == "par" || w == "sect") {
-      emit(L'\r');
-      RtfIndents(paraNow, nowLi, nowFi);
-      out.paras.push_back(paraNow);
-      paraNow = st.pf;
-      nowLi = st.li;
-      nowFi = st.fi;
-    } else if (w == "line") {
-      emit(L'\v');
-    } else if (w == "tab") {
-      emit(L'\t');
-    } else if (w == "u") {
-      emit((wchar_t)(param < 0 ? param + 65536 : param));
-      skipChars = st.uc;
-    } else if (w == "uc") {
-      st.uc = (int)std::max<LONG>(0, param);
-    } else if (w == "plain") {
-      st.cf = def;
-    } else if (w == "pard") {
-      st.pf = DefaultPara();
-      paraNow = st.pf;
-      st.li = st.fi = nowLi = nowFi = 0;
-    } else if (w == "b") {
-      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_BOLD;
-      else st.cf.dwEffects |= CFE_BOLD;
-      st.cf.wWeight = (st.cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
-    } else if (w == "i") {
-      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_ITALIC;
-      else st.cf.dwEffects |= CFE_ITALIC;
-    } else if (w == "ul") {
-      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_UNDERLINE;
-      else st.cf.dwEffects |= CFE_UNDERLINE;
-      st.cf.bUnderlineType = (st.cf.dwEffects & CFE_UNDERLINE) ? CFU_UNDERLINE : CFU_UNDERLINENONE;
-    } else if (w == "ulnone") {
-      st.cf.dwEffects &= ~CFE_UNDERLINE;
-      st.cf.bUnderlineType = CFU_UNDERLINENONE;
-    } else if (w == "uldb") {
-      st.cf.dwEffects |= CFE_UNDERLINE;
-      st.cf.bUnderlineType = CFU_UNDERLINEDOUBLE;
-    } else if (w == "super" || w == "sub") {
-      st.cf.dwEffects = (st.cf.dwEffects & ~CFM_SUBSCRIPT) | (w == "super" ? CFE_SUPERSCRIPT : CFE_SUBSCRIPT);
-    } else if (w == "nosupersub") {
-      st.cf.dwEffects &= ~CFM_SUBSCRIPT;
-    } else if (w == "striked") {
-      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_STRIKEOUT;
-      else st.cf.dwEffects |= CFE_STRIKEOUT;
-    } else if (w == "strike") {
-      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_STRIKEOUT;
-      else st.cf.dwEffects |= CFE_STRIKEOUT;
-    } else if (w == "fs") {
-      if (param > 0) st.cf.yHeight = param * 10;
-    } else if (w == "up") {
-      st.cf.yOffset = param * 10;
-    } else if (w == "dn") {
-      st.cf.yOffset = -param * 10;
-    } else if (w == "f") {
-      auto it = fonts.find((int)param);
-      if (it != fonts.end()) {
-        wcsncpy(st.cf.szFaceName, it->second.first.c_str(), LF_FACESIZE - 1);
-        st.cf.szFaceName[LF_FACESIZE - 1] = 0;
-        st.cf.bCharSet = it->second.second;
-      }
-    } else if (w == "cf") {
-      if (param <= 0 || param >= (LONG)colors.size()) {
-        st.cf.dwEffects |= CFE_AUTOCOLOR;
-      } else {
-        st.cf.dwEffects &= ~CFE_AUTOCOLOR;
-        st.cf.crTextColor = colors[(size_t)param];
-      }
-    } else if (w == "highlight" || w == "cb") {
-      if (param > 0 && param < (LONG)colors.size()) {
-        st.cf.dwEffects &= ~CFE_AUTOBACKCOLOR;
-        st.cf.crBackColor = colors[(size_t)param];
-      } else {
-        st.cf.dwEffects |= CFE_AUTOBACKCOLOR;
-      }
-    } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
-      st.pf.wAlignment = w == "ql" ? PFA_LEFT : w == "qr" ? PFA_RIGHT : w == "qc" ? PFA_CENTER : PFA_JUSTIFY;
-      paraNow.wAlignment = st.pf.wAlignment;
-    } else if (w == "li") {
-      st.li = nowLi = param;
-    } else if (w == "ri") {
-      st.pf.dxRightIndent = paraNow.dxRightIndent = param;
-    } else if (w == "fi") {
-      st.fi = nowFi = param;
-    } else if (w == "tx") {
-      if (st.pf.cTabCount < MAX_TAB_STOPS) st.pf.rgxTabs[st.pf.cTabCount++] = param;
-      if (paraNow.cTabCount < MAX_TAB_STOPS) paraNow.rgxTabs[paraNow.cTabCount++] = param;
-    } else if (w == "sb") {
-      st.pf.dySpaceBefore = paraNow.dySpaceBefore = param;
-    } else if (w == "sa") {
-      st.pf.dySpaceAfter = paraNow.dySpaceAfter = param;
-    }
+    if (!RtfControlWord(p, i)) return false;
   }
-  flushBytes();
-  RtfIndents(paraNow, nowLi, nowFi);
-  out.paras.push_back(paraNow);
+  RtfFlushBytes(p);
+  RtfIndents(p.paraNow, p.nowLi, p.nowFi);
+  out.paras.push_back(p.paraNow);
   // the final paragraph mark belongs to the stream's end
   if (!out.text.empty() && out.text.back() == L'\r' && out.paras.size() > 1) {
     out.text.pop_back();
