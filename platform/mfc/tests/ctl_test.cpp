@@ -542,6 +542,38 @@ TEST_F(CtlTest, TreeSortChildrenByCallbackAndTextCallbacks) {
   cbHost.DestroyWindow();
 }
 
+// A tree's rows and a tab control's tabs without a font of their own hold the
+// system font's text at any resolution of the screen, its size growing with it.
+TEST_F(CtlTest, RowsAndTabsWithoutAFontHoldTheSystemFontsTextAtAnyResolution) {
+  struct Restore {
+    ~Restore() { ZkSetScreenDpi(96); }
+  } restore;
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ZkSetScreenDpi(dpi);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE text{0, 0};
+    ::GetTextExtentPoint32W(dc, L"\u00c1g\u6587", 3, &text);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    ASSERT_GT(text.cy, dpi / 12) << "the system font grows with the resolution";
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), &host, 31));
+    HTREEITEM first = tree.InsertItem(L"rectangle"), second = tree.InsertItem(L"triangle");
+    CRect a, b;
+    ASSERT_TRUE(tree.GetItemRect(first, &a, FALSE) && tree.GetItemRect(second, &b, FALSE));
+    EXPECT_GE(b.top - a.top, text.cy) << "the rows overlap";
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 400), &host, 32));
+    tabs.InsertItem(0, L"Draw");
+    ASSERT_TRUE(tabs.GetItemRect(0, &a));
+    EXPECT_GE(a.Height(), text.cy) << "the tab cuts its text";
+    tree.DestroyWindow();
+    tabs.DestroyWindow();
+  }
+}
+
 TEST_F(CtlTest, TabToolTipsAndMinimumWidth) {
   CTabCtrl plain, tipped;
   ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 100), &host, 21));
