@@ -5,6 +5,8 @@
 #include <afxext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const UINT IDR_BARS = 3300;
@@ -157,6 +159,39 @@ TEST_F(BarsTest, RecalcLayoutGivesEachBarItsSideAndTheViewTheRest) {
   EXPECT_EQ(InFrame(f, &f->m_pane), CRect(0, 22, W, H - 47));
   f->ShowControlBar(&f->m_left, TRUE, FALSE);
   EXPECT_EQ(InFrame(f, &f->m_pane).left, 23);
+}
+
+// At twice the resolution a tool bar's buttons are twice the size they were
+// given and each picture is drawn twice as large, every pixel of its strip a
+// square of four.
+TEST_F(BarsTest, ButtonsAndTheirPicturesGrowWithTheScreensResolution) {
+  struct Restore {
+    ~Restore() { ZkSetScreenDpi(96); }
+  } restore;
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(k);
+    ZkSetScreenDpi(96 * k);
+    f->RecalcLayout();
+    CRect button;
+    f->m_tool.GetItemRect(0, &button);
+    EXPECT_EQ(button.Size(), CSize(23 * k, 22 * k));
+    CRect bar;
+    f->m_tool.GetClientRect(&bar);
+    EXPECT_GE(bar.Height(), 22 * k);
+    HBITMAP shot = ZkRenderWindow(f->m_tool.m_hWnd);
+    ASSERT_NE(shot, nullptr);
+    int cx = 0, cy = 0;
+    const DWORD* px = ZkBitmapPixels(shot, &cx, &cy);
+    ASSERT_NE(px, nullptr);
+    // the strip is all red: the picture is what differs from the bar's face
+    const COLORREF faceRef = ::GetSysColor(COLOR_BTNFACE);
+    const DWORD face = (DWORD)GetRValue(faceRef) << 16 | (DWORD)GetGValue(faceRef) << 8 | GetBValue(faceRef);
+    int ink = 0;
+    for (int y = std::max<LONG>(0, button.top); y < std::min<LONG>(cy, button.bottom); ++y)
+      for (int x = std::max<LONG>(0, button.left); x < std::min<LONG>(cx, button.right); ++x) ink += (px[(size_t)y * cx + x] & 0xFFFFFF) != face;
+    EXPECT_EQ(ink, 16 * 15 * k * k);
+    ::DeleteObject(shot);
+  }
 }
 
 TEST_F(BarsTest, FloatRedockAndTheDockStateOnAnotherScreen) {
