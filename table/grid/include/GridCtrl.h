@@ -617,6 +617,10 @@ class GORSEL_API CGridCtrl : public CWnd {
   void ShowHoverTip(CCellID cell, CGridCellBase* pCell);
   int DragAreaForDrop() const;
   void ExchangePictures();
+  // What InsertRow/InsertColumn and DeleteRow/DeleteColumn do along rows
+  // (bRow) or columns.
+  int InsertLine(BOOL bRow, LPCTSTR strHeading, UINT nFormat, int nIndex);
+  BOOL DeleteLine(BOOL bRow, int nIndex);
   int TakeMergesApart(CArray<CCellRange, const CCellRange&>& ranges);
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
   void SortRows(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);

@@ -212,158 +212,117 @@ static void MoveRanges(CArray<CCellRange, const CCellRange&>& ranges, int nIndex
   }
 }
 
-int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
-  if (nRow >= 0 && (nRow < m_nFixedRows || nRow > m_nRows)) return -1;
-  GridDoing doing(this);
-  BOOL bAppend = nRow < 0 || nRow == m_nRows;
-
-  CArray<CCellRange, const CCellRange&> ranges;
-  TakeMergesApart(ranges);
-  if (!bAppend) MoveRanges(ranges, nRow, TRUE, TRUE);
-
-  m_idTopLeftCache = CCellID(-1, -1);
-  ResetSelectedRange();
-  if (m_nCols < 1) SetColumnCount(1);
-
-  try {
-    if (bAppend) {
-      nRow = m_nRows;
-      m_arRowHeight.Add(0);
-      if (!m_bVirtualMode) m_arRows.Add(new GRID_ROW);
-    } else {
-      m_arRowHeight.InsertAt(nRow, (UINT)0);
-      if (!m_bVirtualMode) m_arRows.InsertAt(nRow, new GRID_ROW);
-    }
-    if (!m_bVirtualMode) m_arRows[nRow]->SetSize(m_nCols);
-  } catch (...) {
-    return ReportOutOfMemory(std::current_exception());
-  }
-
-  m_nRows++;
-  if (!m_bVirtualMode) {
-    GRID_ROW* pRow = m_arRows[nRow];
-    if (!pRow) return -1;
-    for (int col = 0; col < m_nCols; col++) pRow->SetAt(col, CreateCell(nRow, col));
-  }
-  SetItemText(nRow, 0, strHeading);
-  if (strHeading && strHeading[0]) m_arRowHeight[nRow] = GetTextExtent(nRow, 0, strHeading).cy;
-  else m_arRowHeight[nRow] = m_fixedRowDefaultCell.GetHeight();
-
-  if (m_idFocusCell.row != -1 && nRow < m_idFocusCell.row) m_idFocusCell.row++;
-
-  ResetScrollBars();
-  SetModified();
-  MergeAgain(ranges);
-  RebuildFormulaLinks();
-  return nRow;
-}
+int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) { return InsertLine(TRUE, strHeading, 0, nRow); }
 
 int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
-  if (nColumn >= 0 && (nColumn < m_nFixedCols || nColumn > m_nCols)) return -1;
+  return InsertLine(FALSE, strHeading, nFormat, nColumn);
+}
+
+BOOL CGridCtrl::DeleteColumn(int nColumn) { return DeleteLine(FALSE, nColumn); }
+
+BOOL CGridCtrl::DeleteRow(int nRow) { return DeleteLine(TRUE, nRow); }
+
+// Rows and columns differ only in where their cells are kept and in how the
+// heading sizes the new line: a row's height from its text (the default
+// without one), a column's width from its text, its format in every row.
+int CGridCtrl::InsertLine(BOOL bRow, LPCTSTR strHeading, UINT nFormat, int nIndex) {
+  int& count = bRow ? m_nRows : m_nCols;
+  const int fixed = bRow ? m_nFixedRows : m_nFixedCols;
+  if (nIndex >= 0 && (nIndex < fixed || nIndex > count)) return -1;
   GridDoing doing(this);
-  BOOL bAppend = nColumn < 0 || nColumn == m_nCols;
+  BOOL bAppend = nIndex < 0 || nIndex == count;
 
   CArray<CCellRange, const CCellRange&> ranges;
   TakeMergesApart(ranges);
-  if (!bAppend) MoveRanges(ranges, nColumn, FALSE, TRUE);
+  if (!bAppend) MoveRanges(ranges, nIndex, bRow, TRUE);
 
   m_idTopLeftCache = CCellID(-1, -1);
   ResetSelectedRange();
-  if (m_nRows < 1) SetRowCount(1);
+  if (bRow && m_nCols < 1) SetColumnCount(1);
+  if (!bRow && m_nRows < 1) SetRowCount(1);
 
+  CArray<UINT, UINT>& sizes = bRow ? m_arRowHeight : m_arColumnWidth;
   try {
     if (bAppend) {
-      nColumn = m_nCols;
-      m_arColumnWidth.Add(0);
-      if (!m_bVirtualMode) {
-        for (int row = 0; row < m_nRows; row++) {
-          GRID_ROW* pRow = m_arRows[row];
-          if (!pRow) return -1;
-          pRow->Add(CreateCell(row, nColumn));
-        }
-      }
+      nIndex = count;
+      sizes.Add(0);
     } else {
-      m_arColumnWidth.InsertAt(nColumn, (UINT)0);
-      if (!m_bVirtualMode) {
-        for (int row = 0; row < m_nRows; row++) {
-          GRID_ROW* pRow = m_arRows[row];
-          if (!pRow) return -1;
-          pRow->InsertAt(nColumn, CreateCell(row, nColumn));
-        }
+      sizes.InsertAt(nIndex, (UINT)0);
+    }
+    if (!m_bVirtualMode && bRow) {
+      if (bAppend) m_arRows.Add(new GRID_ROW);
+      else m_arRows.InsertAt(nIndex, new GRID_ROW);
+      m_arRows[nIndex]->SetSize(m_nCols);
+    } else if (!m_bVirtualMode) {
+      for (int row = 0; row < m_nRows; row++) {
+        GRID_ROW* pRow = m_arRows[row];
+        if (!pRow) return -1;
+        if (bAppend) pRow->Add(CreateCell(row, nIndex));
+        else pRow->InsertAt(nIndex, CreateCell(row, nIndex));
       }
     }
   } catch (...) {
     return ReportOutOfMemory(std::current_exception());
   }
 
-  m_nCols++;
-  SetItemText(0, nColumn, strHeading);
-  for (int row = 0; row < m_nRows; row++) SetItemFormat(row, nColumn, nFormat);
-  m_arColumnWidth[nColumn] = GetTextExtent(0, nColumn, strHeading).cx;
+  count++;
+  if (bRow) {
+    if (!m_bVirtualMode) {
+      GRID_ROW* pRow = m_arRows[nIndex];
+      if (!pRow) return -1;
+      for (int col = 0; col < m_nCols; col++) pRow->SetAt(col, CreateCell(nIndex, col));
+    }
+    SetItemText(nIndex, 0, strHeading);
+    if (strHeading && strHeading[0]) m_arRowHeight[nIndex] = GetTextExtent(nIndex, 0, strHeading).cy;
+    else m_arRowHeight[nIndex] = m_fixedRowDefaultCell.GetHeight();
+  } else {
+    SetItemText(0, nIndex, strHeading);
+    for (int row = 0; row < m_nRows; row++) SetItemFormat(row, nIndex, nFormat);
+    m_arColumnWidth[nIndex] = GetTextExtent(0, nIndex, strHeading).cx;
+  }
 
-  if (m_idFocusCell.col != -1 && nColumn < m_idFocusCell.col) m_idFocusCell.col++;
+  int& focus = bRow ? m_idFocusCell.row : m_idFocusCell.col;
+  if (focus != -1 && nIndex < focus) focus++;
 
   ResetScrollBars();
   SetModified();
   MergeAgain(ranges);
   RebuildFormulaLinks();
-  return nColumn;
+  return nIndex;
 }
 
-BOOL CGridCtrl::DeleteColumn(int nColumn) {
-  if (nColumn < 0 || nColumn >= GetColumnCount()) return FALSE;
+BOOL CGridCtrl::DeleteLine(BOOL bRow, int nIndex) {
+  int& count = bRow ? m_nRows : m_nCols;
+  if (nIndex < 0 || nIndex >= count) return FALSE;
   ResetSelectedRange();
   GridDoing doing(this);
 
   CArray<CCellRange, const CCellRange&> ranges;
   TakeMergesApart(ranges);
-  MoveRanges(ranges, nColumn, FALSE, FALSE);
+  MoveRanges(ranges, nIndex, bRow, FALSE);
 
-  if (!m_bVirtualMode) {
+  if (!m_bVirtualMode && bRow) {
+    GRID_ROW* pRow = m_arRows[nIndex];
+    if (!pRow) return FALSE;
+    for (int col = 0; col < GetColumnCount(); col++) DestroyCell(nIndex, col);
+    delete pRow;
+    m_arRows.RemoveAt(nIndex);
+  } else if (!m_bVirtualMode) {
     for (int row = 0; row < GetRowCount(); row++) {
       GRID_ROW* pRow = m_arRows[row];
       if (!pRow) return FALSE;
-      DestroyCell(row, nColumn);
-      pRow->RemoveAt(nColumn);
+      DestroyCell(row, nIndex);
+      pRow->RemoveAt(nIndex);
     }
   }
-  m_arColumnWidth.RemoveAt(nColumn);
-  m_nCols--;
-  if (nColumn < m_nFixedCols) m_nFixedCols--;
+  (bRow ? m_arRowHeight : m_arColumnWidth).RemoveAt(nIndex);
+  count--;
+  int& fixed = bRow ? m_nFixedRows : m_nFixedCols;
+  if (nIndex < fixed) fixed--;
 
-  if (nColumn == m_idFocusCell.col) m_idFocusCell.row = m_idFocusCell.col = -1;
-  else if (nColumn < m_idFocusCell.col) m_idFocusCell.col--;
-
-  m_idTopLeftCache = CCellID(-1, -1);
-  ResetScrollBars();
-  SetModified();
-  MergeAgain(ranges);
-  RebuildFormulaLinks();
-  return TRUE;
-}
-
-BOOL CGridCtrl::DeleteRow(int nRow) {
-  if (nRow < 0 || nRow >= GetRowCount()) return FALSE;
-  ResetSelectedRange();
-  GridDoing doing(this);
-
-  CArray<CCellRange, const CCellRange&> ranges;
-  TakeMergesApart(ranges);
-  MoveRanges(ranges, nRow, TRUE, FALSE);
-
-  if (!m_bVirtualMode) {
-    GRID_ROW* pRow = m_arRows[nRow];
-    if (!pRow) return FALSE;
-    for (int col = 0; col < GetColumnCount(); col++) DestroyCell(nRow, col);
-    delete pRow;
-    m_arRows.RemoveAt(nRow);
-  }
-  m_arRowHeight.RemoveAt(nRow);
-  m_nRows--;
-  if (nRow < m_nFixedRows) m_nFixedRows--;
-
-  if (nRow == m_idFocusCell.row) m_idFocusCell.row = m_idFocusCell.col = -1;
-  else if (nRow < m_idFocusCell.row) m_idFocusCell.row--;
+  int& focus = bRow ? m_idFocusCell.row : m_idFocusCell.col;
+  if (nIndex == focus) m_idFocusCell.row = m_idFocusCell.col = -1;
+  else if (nIndex < focus) focus--;
 
   m_idTopLeftCache = CCellID(-1, -1);
   ResetScrollBars();
