@@ -171,26 +171,37 @@ Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& it, boo
     it = new AcDbSymbolTableIterator(this, atBeginning, skipDeleted);
     return Acad::eOk;
 }
+namespace {
+// The ids a table or a block owns, filed as a count and the ids. A count that cannot be read or is
+// beyond most fails and leaves ids as they were; a failure inside the list stops it and stays in the filer.
+void writeOwnedIds(AcDbDwgFiler* f, const std::vector<AcDbObjectId>& ids) {
+    f->writeInt32((Adesk::Int32)ids.size());
+    for (AcDbObjectId id : ids) f->writeHardOwnershipId(id);
+}
+Acad::ErrorStatus readOwnedIds(AcDbDwgFiler* f, std::vector<AcDbObjectId>& ids, Adesk::Int32 most) {
+    Adesk::Int32 n = 0;
+    f->readInt32(&n);
+    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+    if (n < 0 || n > most) { f->setFilerStatus(Acad::eInvalidInput); return Acad::eInvalidInput; }
+    ids.clear();
+    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+        AcDbObjectId id;
+        f->readHardOwnershipId(&id);
+        if (!id.isNull()) ids.push_back(id);
+    }
+    return Acad::eOk;
+}
+}  // namespace
 Acad::ErrorStatus AcDbSymbolTable::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbObject::dwgOutFields(f);
-    f->writeInt32((Adesk::Int32)m_ids.size());
-    for (AcDbObjectId id : m_ids) f->writeHardOwnershipId(id);
+    writeOwnedIds(f, m_ids);
     f->writeInt32(m_anonCounter);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbSymbolTable::dwgInFields(AcDbDwgFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dwgInFields(f);
     if (es != Acad::eOk) return es;
-    Adesk::Int32 n = 0;
-    f->readInt32(&n);
-    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
-    if (n < 0 || n > 50000000) { f->setFilerStatus(Acad::eInvalidInput); return Acad::eInvalidInput; }
-    m_ids.clear();
-    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
-        AcDbObjectId id;
-        f->readHardOwnershipId(&id);
-        if (!id.isNull()) m_ids.push_back(id);
-    }
+    if ((es = readOwnedIds(f, m_ids, 50000000)) != Acad::eOk) return es;
     f->readInt32(&m_anonCounter);
     rebuildIndex();
     return f->filerStatus();
@@ -223,23 +234,23 @@ Acad::ErrorStatus seekId(const std::vector<AcDbObjectId>& ids, int& i, AcDbObjec
     return Acad::eKeyNotFound;
 }
 }  // namespace
+// The walk itself is the same for both; only the name of the id getter differs.
+#define ZK_DEFINE_ID_WALK(ITER, GET_ID)                                                                               \
+    void ITER::skip(bool forward) { skipIds(m_ids, m_i, m_skipDeleted, forward); }                                  \
+    void ITER::start(bool atBeginning, bool skipDeleted) { startIds(m_ids, m_i, m_skipDeleted, atBeginning, skipDeleted); } \
+    bool ITER::done() const { return pastIds(m_ids, m_i); }                                                          \
+    void ITER::step(bool forward, bool skipDeleted) { stepIds(m_ids, m_i, m_skipDeleted, forward, skipDeleted); }   \
+    Acad::ErrorStatus ITER::GET_ID(AcDbObjectId& id) const {                                                          \
+        if (done()) return Acad::eInvalidIndex;                                                                       \
+        id = m_ids[m_i];                                                                                              \
+        return Acad::eOk;                                                                                             \
+    }                                                                                                                 \
+    Acad::ErrorStatus ITER::seek(AcDbObjectId id) { return seekId(m_ids, m_i, id); }
 AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* t, bool atBeginning, bool skipDeleted)
     : m_ids(t ? t->recordIds() : std::vector<AcDbObjectId>()), m_i(0), m_skipDeleted(skipDeleted) {
     start(atBeginning, skipDeleted);
 }
-void AcDbSymbolTableIterator::skip(bool forward) { skipIds(m_ids, m_i, m_skipDeleted, forward); }
-void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
-    startIds(m_ids, m_i, m_skipDeleted, atBeginning, skipDeleted);
-}
-bool AcDbSymbolTableIterator::done() const { return pastIds(m_ids, m_i); }
-void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
-    stepIds(m_ids, m_i, m_skipDeleted, forward, skipDeleted);
-}
-Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const {
-    if (done()) return Acad::eInvalidIndex;
-    id = m_ids[m_i];
-    return Acad::eOk;
-}
+ZK_DEFINE_ID_WALK(AcDbSymbolTableIterator, getRecordId)
 Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased) const {
     rec = nullptr;
     if (done()) return Acad::eInvalidIndex;
@@ -248,7 +259,6 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec
     if (es == Acad::eOk) rec = static_cast<AcDbSymbolTableRecord*>(o);
     return es;
 }
-Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id) { return seekId(m_ids, m_i, id); }
 
 #define ZK_DEFINE_TABLE(TABLE, RECORD, ITER) \
     Acad::ErrorStatus ITER::getRecord(RECORD*& rec, AcDb::OpenMode mode, bool openErased) const { \
@@ -365,8 +375,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeHardPointerId(m_layout);
     f->writeBool(m_hasAttDefs);
     f->writeBool(m_explodable);
-    f->writeInt32((Adesk::Int32)m_ents.size());
-    for (AcDbObjectId id : m_ents) f->writeHardOwnershipId(id);
+    writeOwnedIds(f, m_ents);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
@@ -378,16 +387,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     f->readHardPointerId(&m_layout);
     f->readBool(&m_hasAttDefs);
     f->readBool(&m_explodable);
-    Adesk::Int32 n = 0;
-    f->readInt32(&n);
-    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
-    if (n < 0 || n > 100000000) { f->setFilerStatus(Acad::eInvalidInput); return Acad::eInvalidInput; }
-    m_ents.clear();
-    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
-        AcDbObjectId id;
-        f->readHardOwnershipId(&id);
-        if (!id.isNull()) m_ents.push_back(id);
-    }
+    if ((es = readOwnedIds(f, m_ents, 100000000)) != Acad::eOk) return es;
     return f->filerStatus();
 }
 
@@ -395,25 +395,12 @@ AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableR
     : m_rec(r), m_ids(r ? r->entityIds() : std::vector<AcDbObjectId>()), m_i(0), m_skipDeleted(skipDeleted) {
     start(atBeginning, skipDeleted);
 }
-void AcDbBlockTableRecordIterator::skip(bool forward) { skipIds(m_ids, m_i, m_skipDeleted, forward); }
-void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
-    startIds(m_ids, m_i, m_skipDeleted, atBeginning, skipDeleted);
-}
-bool AcDbBlockTableRecordIterator::done() const { return pastIds(m_ids, m_i); }
-void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
-    stepIds(m_ids, m_i, m_skipDeleted, forward, skipDeleted);
-}
-Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& id) const {
-    if (done()) return Acad::eInvalidIndex;
-    id = m_ids[m_i];
-    return Acad::eOk;
-}
+ZK_DEFINE_ID_WALK(AcDbBlockTableRecordIterator, getEntityId)
 Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& ent, AcDb::OpenMode mode, bool openErased) const {
     ent = nullptr;
     if (done()) return Acad::eInvalidIndex;
     return acdbOpenAcDbEntity(ent, m_ids[m_i], mode, openErased);
 }
-Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) { return seekId(m_ids, m_i, id); }
 
 // ---- layers
 AcDbLayerTableRecord::AcDbLayerTableRecord()
