@@ -277,6 +277,80 @@ Acad::ErrorStatus AcDbDimension::dimTransform(const AcGeMatrix3d& m) {
     return Acad::eOk;
 }
 
+// ---- linear: the rotated and the aligned dimension are one shape, two extension line origins and a
+// point on the dimension line measured along direction(); only that direction and the rotation the
+// rotated one keeps differ.
+namespace {
+void transformLinear(const AcGeMatrix3d& m, AcGePoint3d& x1, AcGePoint3d& x2, AcGePoint3d& dl) {
+    x1.transformBy(m);
+    x2.transformBy(m);
+    dl.transformBy(m);
+}
+// The rotation is filed between the points and the oblique angle when there is one.
+Acad::ErrorStatus writeLinear(AcDbDwgFiler* f, const AcGePoint3d& x1, const AcGePoint3d& x2, const AcGePoint3d& dl,
+                              const double* rotation, double oblique) {
+    f->writePoint3d(x1);
+    f->writePoint3d(x2);
+    f->writePoint3d(dl);
+    if (rotation) f->writeDouble(*rotation);
+    f->writeDouble(oblique);
+    return f->filerStatus();
+}
+Acad::ErrorStatus readLinear(AcDbDwgFiler* f, AcGePoint3d& x1, AcGePoint3d& x2, AcGePoint3d& dl, double* rotation,
+                             double& oblique) {
+    f->readPoint3d(&x1);
+    f->readPoint3d(&x2);
+    f->readPoint3d(&dl);
+    if (rotation) f->readDouble(rotation);
+    f->readDouble(&oblique);
+    return f->filerStatus();
+}
+void writeLinearDxf(AcDbDxfFiler* f, const AcGePoint3d& x1, const AcGePoint3d& x2, const double* rotation, double oblique) {
+    f->writeString(100, L"AcDbAlignedDimension");
+    f->writePoint3d(13, x1);
+    f->writePoint3d(14, x2);
+    if (rotation) f->writeDouble(50, *rotation * kDeg);
+    if (oblique != 0) f->writeDouble(52, oblique * kDeg);
+}
+// The points and the oblique angle of groups read with status es (nothing taken when that failed).
+template <class Groups>
+Acad::ErrorStatus takeLinear(Acad::ErrorStatus es, const Groups& g, AcGePoint3d& x1, AcGePoint3d& x2, AcGePoint3d& dl,
+                             double& oblique) {
+    if (es != Acad::eOk) return es;
+    dl = g.def;
+    x1 = g.x1;
+    x2 = g.x2;
+    oblique = g.oblique;
+    return es;
+}
+}  // namespace
+
+#define ZK_DEFINE_LINEAR_DIM(DIM, ROTATION)                                                              \
+    Acad::ErrorStatus DIM::measurement(double& v) const {                                                \
+        v = std::fabs((m_x2 - m_x1).dotProduct(direction()));                                            \
+        return Acad::eOk;                                                                                \
+    }                                                                                                    \
+    AcGePoint3d DIM::defaultTextPosition() const {                                                       \
+        return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, m_oblique, styleVars());           \
+    }                                                                                                    \
+    Acad::ErrorStatus DIM::subGetGeomExtents(AcDbExtents& ext) const {                                   \
+        linearExtents(this, m_x1, m_x2, m_dl, direction(), m_oblique, ext);                              \
+        return Acad::eOk;                                                                                \
+    }                                                                                                    \
+    Acad::ErrorStatus DIM::subExplode(AcDbVoidPtrArray& ents) const {                                    \
+        if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;                                  \
+        return explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);                      \
+    }                                                                                                    \
+    Acad::ErrorStatus DIM::dwgOutFields(AcDbDwgFiler* f) const {                                         \
+        AcDbDimension::dwgOutFields(f);                                                                  \
+        return writeLinear(f, m_x1, m_x2, m_dl, ROTATION, m_oblique);                                    \
+    }                                                                                                    \
+    Acad::ErrorStatus DIM::dwgInFields(AcDbDwgFiler* f) {                                                \
+        Acad::ErrorStatus es = AcDbDimension::dwgInFields(f);                                            \
+        if (es != Acad::eOk) return es;                                                                  \
+        return readLinear(f, m_x1, m_x2, m_dl, ROTATION, m_oblique);                                     \
+    }
+
 // ---- rotated
 AcDbRotatedDimension::AcDbRotatedDimension() : m_rotation(0), m_oblique(0) {}
 AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& x1, const AcGePoint3d& x2, const AcGePoint3d& dl,
@@ -291,13 +365,6 @@ Acad::ErrorStatus AcDbRotatedDimension::setRotation(double r) {
     return Acad::eOk;
 }
 AcGeVector3d AcDbRotatedDimension::direction() const { return ocsDir(m_rotation, m_normal); }
-Acad::ErrorStatus AcDbRotatedDimension::measurement(double& v) const {
-    v = std::fabs((m_x2 - m_x1).dotProduct(direction()));
-    return Acad::eOk;
-}
-AcGePoint3d AcDbRotatedDimension::defaultTextPosition() const {
-    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, m_oblique, styleVars());
-}
 Acad::ErrorStatus AcDbRotatedDimension::subTransformBy(const AcGeMatrix3d& m) {
     AcGeVector3d d = direction(), o = ocsDir(m_oblique, m_normal);
     Acad::ErrorStatus es = dimTransform(m);
@@ -305,56 +372,20 @@ Acad::ErrorStatus AcDbRotatedDimension::subTransformBy(const AcGeMatrix3d& m) {
     d.transformBy(m);
     m_rotation = ocsAngle(d, m_normal);
     m_oblique = turnOblique(m_oblique, o, m, m_normal);
-    m_x1.transformBy(m);
-    m_x2.transformBy(m);
-    m_dl.transformBy(m);
+    transformLinear(m, m_x1, m_x2, m_dl);
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbRotatedDimension::subGetGeomExtents(AcDbExtents& ext) const {
-    linearExtents(this, m_x1, m_x2, m_dl, direction(), m_oblique, ext);
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbRotatedDimension::subExplode(AcDbVoidPtrArray& ents) const {
-    if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    return explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
-}
-Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* f) const {
-    AcDbDimension::dwgOutFields(f);
-    f->writePoint3d(m_x1);
-    f->writePoint3d(m_x2);
-    f->writePoint3d(m_dl);
-    f->writeDouble(m_rotation);
-    f->writeDouble(m_oblique);
-    return f->filerStatus();
-}
-Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* f) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(f);
-    if (es != Acad::eOk) return es;
-    f->readPoint3d(&m_x1);
-    f->readPoint3d(&m_x2);
-    f->readPoint3d(&m_dl);
-    f->readDouble(&m_rotation);
-    f->readDouble(&m_oblique);
-    return f->filerStatus();
-}
+ZK_DEFINE_LINEAR_DIM(AcDbRotatedDimension, &m_rotation)
 Acad::ErrorStatus AcDbRotatedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     dimOut(f, 0);
-    f->writeString(100, L"AcDbAlignedDimension");
-    f->writePoint3d(13, m_x1);
-    f->writePoint3d(14, m_x2);
-    f->writeDouble(50, m_rotation * kDeg);
-    if (m_oblique != 0) f->writeDouble(52, m_oblique * kDeg);
+    writeLinearDxf(f, m_x1, m_x2, &m_rotation, m_oblique);
     f->writeString(100, L"AcDbRotatedDimension");
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbRotatedDimension::dxfInFields(AcDbDxfFiler* f) {
     Groups g;
-    Acad::ErrorStatus es = dimIn(f, g);
+    Acad::ErrorStatus es = takeLinear(dimIn(f, g), g, m_x1, m_x2, m_dl, m_oblique);
     if (es != Acad::eOk) return es;
-    m_dl = g.def;
-    m_x1 = g.x1;
-    m_x2 = g.x2;
-    m_oblique = g.oblique;
     m_rotation = normAngle(g.rotation);
     // an aligned one read into this kind measures along its own two points
     if (g.type == 1 || !g.rotSeen) {
@@ -378,65 +409,23 @@ AcGeVector3d AcDbAlignedDimension::direction() const {
     d -= m_normal * d.dotProduct(m_normal);
     return d.isZeroLength() ? ocsDir(0, m_normal) : d.normal();
 }
-Acad::ErrorStatus AcDbAlignedDimension::measurement(double& v) const {
-    v = std::fabs((m_x2 - m_x1).dotProduct(direction()));
-    return Acad::eOk;
-}
-AcGePoint3d AcDbAlignedDimension::defaultTextPosition() const {
-    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, m_oblique, styleVars());
-}
 Acad::ErrorStatus AcDbAlignedDimension::subTransformBy(const AcGeMatrix3d& m) {
     AcGeVector3d o = ocsDir(m_oblique, m_normal);
     Acad::ErrorStatus es = dimTransform(m);
     if (es != Acad::eOk) return es;
     m_oblique = turnOblique(m_oblique, o, m, m_normal);
-    m_x1.transformBy(m);
-    m_x2.transformBy(m);
-    m_dl.transformBy(m);
+    transformLinear(m, m_x1, m_x2, m_dl);
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbAlignedDimension::subGetGeomExtents(AcDbExtents& ext) const {
-    linearExtents(this, m_x1, m_x2, m_dl, direction(), m_oblique, ext);
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbAlignedDimension::subExplode(AcDbVoidPtrArray& ents) const {
-    if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    return explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
-}
-Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* f) const {
-    AcDbDimension::dwgOutFields(f);
-    f->writePoint3d(m_x1);
-    f->writePoint3d(m_x2);
-    f->writePoint3d(m_dl);
-    f->writeDouble(m_oblique);
-    return f->filerStatus();
-}
-Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* f) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(f);
-    if (es != Acad::eOk) return es;
-    f->readPoint3d(&m_x1);
-    f->readPoint3d(&m_x2);
-    f->readPoint3d(&m_dl);
-    f->readDouble(&m_oblique);
-    return f->filerStatus();
-}
+ZK_DEFINE_LINEAR_DIM(AcDbAlignedDimension, nullptr)
 Acad::ErrorStatus AcDbAlignedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     dimOut(f, 1);
-    f->writeString(100, L"AcDbAlignedDimension");
-    f->writePoint3d(13, m_x1);
-    f->writePoint3d(14, m_x2);
-    if (m_oblique != 0) f->writeDouble(52, m_oblique * kDeg);
+    writeLinearDxf(f, m_x1, m_x2, nullptr, m_oblique);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAlignedDimension::dxfInFields(AcDbDxfFiler* f) {
     Groups g;
-    Acad::ErrorStatus es = dimIn(f, g);
-    if (es != Acad::eOk) return es;
-    m_dl = g.def;
-    m_x1 = g.x1;
-    m_x2 = g.x2;
-    m_oblique = g.oblique;
-    return es;
+    return takeLinear(dimIn(f, g), g, m_x1, m_x2, m_dl, m_oblique);
 }
 
 Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool forceUpdate) {
