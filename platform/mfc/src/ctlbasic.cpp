@@ -761,6 +761,34 @@ LRESULT ZkLabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp, void (*endEdit)(
   return ZkEditProc(e, msg, wp, lp);
 }
 
+HWND ZkMakeLabelEdit(HWND owner, RECT r, const std::wstring& text, WNDPROC proc) {
+  HWND e = CreateWindowExW(0, L"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
+                           std::max<int>(r.right - r.left, 60), r.bottom - r.top, owner, (HMENU)1, nullptr, nullptr);
+  if (e) SetWindowLongPtrW(e, GWLP_WNDPROC, (LONG_PTR)proc);
+  return e;
+}
+
+LRESULT ZkItemViewMessage(HWND h, UINT msg) {
+  if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    NMHDR nm{};
+    ZkNotify(h, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &nm);
+  }
+  return 0;
+}
+
+void ZkAskContextMenu(HWND h, POINT pt) {
+  ClientToScreen(h, &pt);
+  ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(pt.x, pt.y));
+}
+
+LRESULT ZkSwapImageList(HIMAGELIST images[3], WPARAM wp, LPARAM lp) {
+  if (wp > 2) return 0;
+  HIMAGELIST old = images[wp];
+  images[wp] = (HIMAGELIST)lp;
+  return (LRESULT)old;
+}
+
 // --- window scroll bars ----------------------------------------------------------------------------
 static int ClampScroll(ZkScrollState& s) {
   int maxPos = s.nMax - std::max<int>((int)s.nPage - 1, 0);

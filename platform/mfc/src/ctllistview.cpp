@@ -305,25 +305,18 @@ int ItemAtPoint(HWND h, POINT pt, int* sub, UINT* flags) {
 
 // --- label editing ---------------------------------------------------------------------------
 void EndEdit(HWND h, bool cancel) {
-  LvData* d = D(h);
-  if (!d->edit || d->ending) return;
-  d->ending = true;
-  HWND e = d->edit;
-  int i = d->editItem;
-  std::wstring text = ZkWin(e) ? ZkWin(e)->text : L"";
-  NMLVDISPINFOW di{};
-  di.item.mask = LVIF_TEXT;
-  di.item.iItem = i;
-  di.item.pszText = cancel ? nullptr : &text[0];
-  di.item.cchTextMax = (int)text.size() + 1;
-  LRESULT r = ZkNotify(h, LVN_ENDLABELEDITW, &di.hdr);
-  if (!ZkWin(h)) return;
-  d = D(h);
-  if (r && !cancel && i >= 0 && i < Count(h, d)) ::SendMessageW(h, LVM_SETITEMTEXTW, (WPARAM)i, (LPARAM) & di.item);
-  d->edit = nullptr;
-  d->editItem = -1;
-  if (ZkWin(e)) DestroyWindow(e);
-  if ((d = D(h))) d->ending = false;
+  ZkEndLabelEdit(h, D, [&](LvData* d, std::wstring& text) {
+    NMLVDISPINFOW di{};
+    di.item.mask = LVIF_TEXT;
+    const int i = di.item.iItem = d->editItem;
+    ZkPutLabelText(di.item, text, cancel);
+    LRESULT r = ZkNotify(h, LVN_ENDLABELEDITW, &di.hdr);
+    if (!ZkWin(h)) return false;
+    d = D(h);
+    if (r && !cancel && i >= 0 && i < Count(h, d)) ::SendMessageW(h, LVM_SETITEMTEXTW, (WPARAM)i, (LPARAM) & di.item);
+    if ((d = D(h))) d->editItem = -1;
+    return true;
+  });
 }
 
 LRESULT LabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) { return ZkLabelEditProc(e, msg, wp, lp, EndEdit); }
@@ -342,17 +335,7 @@ HWND BeginEdit(HWND h, int i) {
   d = D(h);
   RECT r;
   ::SendMessageW(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM) & (r = RECT{LVIR_LABEL, 0, 0, 0}));
-  std::wstring t = ItemText(h, d, i, 0);
-  HWND e = CreateWindowExW(0, L"Edit", t.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
-                           std::max<int>(r.right - r.left, 60), r.bottom - r.top, h, (HMENU)1, nullptr, nullptr);
-  if (!e) return nullptr;
-  SetWindowLongPtrW(e, GWLP_WNDPROC, (LONG_PTR)LabelEditProc);
-  d = D(h);
-  d->edit = e;
-  d->editItem = i;
-  SetFocus(e);
-  ZkSend(e, EM_SETSEL, 0, -1);
-  return e;
+  return ZkOpenLabelEdit(h, D, r, ItemText(h, d, i, 0), LabelEditProc, [i](LvData* d) { d->editItem = i; });
 }
 
 // --- header kept in step with the columns ------------------------------------------------------
@@ -937,12 +920,8 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
       return d->exStyle;
-    case LVM_SETIMAGELIST: {
-      if (wp > 2) return 0;
-      HIMAGELIST old = d->images[wp];
-      d->images[wp] = (HIMAGELIST)lp;
-      return (LRESULT)old;
-    }
+    case LVM_SETIMAGELIST:
+      return ZkSwapImageList(d->images, wp, lp);
     case LVM_GETIMAGELIST:
       return wp <= 2 ? (LRESULT)d->images[wp] : 0;
     case LVM_SETBKCOLOR: d->bk = (COLORREF)lp; return TRUE;
@@ -973,20 +952,8 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_RBUTTONUP:
-      return 0;  // the press already asked for the context menu
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: {
-      NMHDR nm{};
-      ZkNotify(h, NM_SETFOCUS, &nm);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      NMHDR nm{};
-      ZkNotify(h, NM_KILLFOCUS, &nm);
-      return 0;
-    }
+    case WM_RBUTTONUP: case WM_GETDLGCODE: case WM_SETFOCUS: case WM_KILLFOCUS:
+      return ZkItemViewMessage(h, msg);
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: {
       if (d->edit) EndEdit(h, false);
       SetFocus(h);
@@ -1030,18 +997,11 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         NMITEMACTIVATE act = nm;
         ZkNotify(h, LVN_ITEMACTIVATE, &act.hdr);
       }
-      if (right && ZkWin(h)) {
-        POINT s = pt;
-        ClientToScreen(h, &s);
-        ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(s.x, s.y));
-      }
+      if (right && ZkWin(h)) ZkAskContextMenu(h, pt);
       return 0;
     }
     case WM_KEYDOWN: {
-      NMLVKEYDOWN kd{};
-      kd.wVKey = (WORD)wp;
-      ZkNotify(h, LVN_KEYDOWN, &kd.hdr);
-      if (!ZkWin(h)) return 0;
+      if (!ZkTellKeyDown<NMLVKEYDOWN>(h, LVN_KEYDOWN, wp)) return 0;
       d = D(h);
       n = Count(h, d);
       int cur = -1;
@@ -1171,11 +1131,7 @@ BOOL CListCtrl::SetItem(int i, int sub, UINT mask, LPCTSTR text, int image, UINT
   it.mask = mask;
   it.iItem = i;
   it.iSubItem = sub;
-  it.pszText = (LPTSTR)text;
-  it.iImage = image;
-  it.state = state;
-  it.stateMask = smask;
-  it.lParam = lp;
+  ZkPutItemFields(it, text, image, state, smask, lp);
   return SetItem(&it);
 }
 UINT CListCtrl::GetCallbackMask() const { return (UINT)SendMessage(LVM_GETCALLBACKMASK); }
@@ -1282,11 +1238,7 @@ BOOL CListCtrl::DeleteAllItems() { return (BOOL)SendMessage(LVM_DELETEALLITEMS);
 int CListCtrl::FindItem(LVFINDINFO* p, int start) const { return (int)SendMessage(LVM_FINDITEMW, (WPARAM)(INT_PTR)start, (LPARAM)p); }
 int CListCtrl::HitTest(LVHITTESTINFO* p) const { return (int)SendMessage(LVM_HITTEST, 0, (LPARAM)p); }
 int CListCtrl::HitTest(CPoint pt, UINT* f) const {
-  LVHITTESTINFO hi{};
-  hi.pt = pt;
-  int r = HitTest(&hi);
-  if (f) *f = hi.flags;
-  return r;
+  return ZkHitTestAt<LVHITTESTINFO>(pt, f, [this](LVHITTESTINFO* p) { return HitTest(p); });
 }
 int CListCtrl::SubItemHitTest(LPLVHITTESTINFO p) { return (int)SendMessage(LVM_SUBITEMHITTEST, 0, (LPARAM)p); }
 BOOL CListCtrl::EnsureVisible(int i, BOOL b) { return (BOOL)SendMessage(LVM_ENSUREVISIBLE, (WPARAM)i, b); }

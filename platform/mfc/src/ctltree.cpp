@@ -287,29 +287,23 @@ Node* NodeAt(HWND h, POINT pt, UINT* flags) {
 }
 
 void EndEdit(HWND h, bool cancel) {
-  TvData* d = D(h);
-  if (!d->edit || d->ending) return;
-  d->ending = true;
-  HWND e = d->edit;
-  Node* n = d->editNode;
-  std::wstring text = ZkWin(e) ? ZkWin(e)->text : L"";
-  NMTVDISPINFOW di{};
-  di.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
-  di.item.hItem = H(n);
-  di.item.lParam = n ? n->lParam : 0;
-  di.item.pszText = cancel ? nullptr : &text[0];
-  di.item.cchTextMax = (int)text.size() + 1;
-  LRESULT r = ZkNotify(h, TVN_ENDLABELEDITW, &di.hdr);
-  if (!ZkWin(h)) return;
-  d = D(h);
-  if (r && !cancel && n && d->live.count(n)) {
-    n->text = text;
-    n->cbText = false;
-  }
-  d->edit = nullptr;
-  d->editNode = nullptr;
-  if (ZkWin(e)) DestroyWindow(e);
-  if ((d = D(h))) d->ending = false;
+  ZkEndLabelEdit(h, D, [&](TvData* d, std::wstring& text) {
+    Node* n = d->editNode;
+    NMTVDISPINFOW di{};
+    di.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
+    di.item.hItem = H(n);
+    di.item.lParam = n ? n->lParam : 0;
+    ZkPutLabelText(di.item, text, cancel);
+    LRESULT r = ZkNotify(h, TVN_ENDLABELEDITW, &di.hdr);
+    if (!ZkWin(h)) return false;
+    d = D(h);
+    if (r && !cancel && n && d->live.count(n)) {
+      n->text = text;
+      n->cbText = false;
+    }
+    d->editNode = nullptr;
+    return true;
+  });
 }
 
 LRESULT LabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) { return ZkLabelEditProc(e, msg, wp, lp, EndEdit); }
@@ -331,16 +325,7 @@ HWND BeginEdit(HWND h, Node* n) {
   u.item = H(n);
   ::SendMessageW(h, TVM_GETITEMRECT, TRUE, (LPARAM)&u.r);
   RECT r = u.r;
-  HWND e = CreateWindowExW(0, L"Edit", Text(h, n).c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left,
-                           r.top, std::max<int>(r.right - r.left, 60), r.bottom - r.top, h, (HMENU)1, nullptr, nullptr);
-  if (!e) return nullptr;
-  SetWindowLongPtrW(e, GWLP_WNDPROC, (LONG_PTR)LabelEditProc);
-  d = D(h);
-  d->edit = e;
-  d->editNode = n;
-  SetFocus(e);
-  ZkSend(e, EM_SETSEL, 0, -1);
-  return e;
+  return ZkOpenLabelEdit(h, D, r, Text(h, n), LabelEditProc, [n](TvData* d) { d->editNode = n; });
 }
 
 void ToggleCheck(HWND h, Node* n) {
@@ -646,12 +631,8 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->itemHeight = (int)(short)wp == -1 ? 0 : (int)wp;
       return old;
     }
-    case TVM_SETIMAGELIST: {
-      if (wp > 2) return 0;
-      HIMAGELIST old = d->images[wp];
-      d->images[wp] = (HIMAGELIST)lp;
-      return (LRESULT)old;
-    }
+    case TVM_SETIMAGELIST:
+      return ZkSwapImageList(d->images, wp, lp);
     case TVM_GETIMAGELIST:
       return wp <= 2 ? (LRESULT)d->images[wp] : 0;
     case TVM_SETBKCOLOR: {
@@ -789,20 +770,8 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_ENDEDITLABELNOW:
       EndEdit(h, wp != 0);
       return TRUE;
-    case WM_RBUTTONUP:
-      return 0;  // the press already asked for the context menu
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: {
-      NMHDR nm{};
-      ZkNotify(h, NM_SETFOCUS, &nm);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      NMHDR nm{};
-      ZkNotify(h, NM_KILLFOCUS, &nm);
-      return 0;
-    }
+    case WM_RBUTTONUP: case WM_GETDLGCODE: case WM_SETFOCUS: case WM_KILLFOCUS:
+      return ZkItemViewMessage(h, msg);
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: {
       if (d->edit) EndEdit(h, false);
       SetFocus(h);
@@ -812,11 +781,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Node* n = NodeAt(h, pt, &flags);
       NMHDR nm{};
       if (msg == WM_RBUTTONDOWN) {
-        if (!ZkNotify(h, NM_RCLICK, &nm) && ZkWin(h)) {
-          POINT s = pt;
-          ClientToScreen(h, &s);
-          ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(s.x, s.y));
-        }
+        if (!ZkNotify(h, NM_RCLICK, &nm) && ZkWin(h)) ZkAskContextMenu(h, pt);
         return 0;
       }
       if (n && (flags & TVHT_ONITEMBUTTON) && msg == WM_LBUTTONDOWN) {
@@ -840,10 +805,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: {
-      NMTVKEYDOWN kd{};
-      kd.wVKey = (WORD)wp;
-      ZkNotify(h, TVN_KEYDOWN, &kd.hdr);
-      if (!ZkWin(h)) return 0;
+      if (!ZkTellKeyDown<NMTVKEYDOWN>(h, TVN_KEYDOWN, wp)) return 0;
       d = D(h);
       std::vector<Node*> vis;
       Visible(&d->root, vis);
@@ -957,12 +919,8 @@ BOOL CTreeCtrl::SetItem(HTREEITEM hi, UINT mask, LPCTSTR s, int img, int sel, UI
   TVITEM it{};
   it.mask = mask | TVIF_HANDLE;
   it.hItem = hi;
-  it.pszText = (LPTSTR)s;
-  it.iImage = img;
+  ZkPutItemFields(it, s, img, st, sm, lp);
   it.iSelectedImage = sel;
-  it.state = st;
-  it.stateMask = sm;
-  it.lParam = lp;
   return SetItem(&it);
 }
 BOOL CTreeCtrl::SetItemText(HTREEITEM hi, LPCTSTR s) { return SetItem(hi, TVIF_TEXT, s, 0, 0, 0, 0, 0); }
@@ -1016,11 +974,7 @@ BOOL CTreeCtrl::SelectDropTarget(HTREEITEM hi) { return Select(hi, TVGN_DROPHILI
 BOOL CTreeCtrl::SelectSetFirstVisible(HTREEITEM hi) { return Select(hi, TVGN_FIRSTVISIBLE); }
 CEdit* CTreeCtrl::EditLabel(HTREEITEM hi) { return (CEdit*)CWnd::FromHandle((HWND)SendMessage(TVM_EDITLABELW, 0, (LPARAM)hi)); }
 HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* f) const {
-  TVHITTESTINFO hi{};
-  hi.pt = pt;
-  HTREEITEM r = HitTest(&hi);
-  if (f) *f = hi.flags;
-  return r;
+  return ZkHitTestAt<TVHITTESTINFO>(pt, f, [this](TVHITTESTINFO* p) { return HitTest(p); });
 }
 HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* p) const { return (HTREEITEM)SendMessage(TVM_HITTEST, 0, (LPARAM)p); }
 BOOL CTreeCtrl::SortChildren(HTREEITEM hi) { return (BOOL)SendMessage(TVM_SORTCHILDREN, 0, (LPARAM)hi); }

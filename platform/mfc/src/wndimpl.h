@@ -202,6 +202,76 @@ void ZkSetClipText(HWND h, const std::wstring& s);
 // In-place label editor of the list view and the tree: an edit whose Enter or
 // Escape ends the edit through endEdit(owner, cancel) and whose focus loss commits it.
 LRESULT ZkLabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp, void (*endEdit)(HWND owner, bool cancel));
+// Ends a view's label edit once (an end asked for again while the parent is told is ignored), then
+// closes the editor. tell(d, text) tells the parent what was typed, keeps it when the parent takes it
+// and forgets the item edited; false when the view went meanwhile. Data has edit and ending.
+template <class Data, class Tell>
+void ZkEndLabelEdit(HWND h, Data* (*data)(HWND), Tell tell) {
+  Data* d = data(h);
+  if (!d->edit || d->ending) return;
+  d->ending = true;
+  HWND e = d->edit;
+  std::wstring text = ZkWin(e) ? ZkWin(e)->text : L"";
+  if (!tell(d, text)) return;
+  if ((d = data(h))) d->edit = nullptr;
+  if (ZkWin(e)) DestroyWindow(e);
+  if ((d = data(h))) d->ending = false;
+}
+// A key pressed in a view told to its parent as code (KeyDown: the view's key-down notification);
+// false when the view went meanwhile.
+template <class KeyDown>
+bool ZkTellKeyDown(HWND h, UINT code, WPARAM wp) {
+  KeyDown kd{};
+  kd.wVKey = (WORD)wp;
+  ZkNotify(h, code, &kd.hdr);
+  return ZkWin(h) != nullptr;
+}
+// The fields a list view's and a tree's item take alike from SetItem's arguments.
+template <class Item>
+void ZkPutItemFields(Item& it, LPCTSTR text, int image, UINT state, UINT stateMask, LPARAM lp) {
+  it.pszText = (LPTSTR)text;
+  it.iImage = image;
+  it.state = state;
+  it.stateMask = stateMask;
+  it.lParam = lp;
+}
+// A view's hit test at pt by test(&info) (Info: the view's hit-test record), its flags given when asked.
+template <class Info, class Test>
+auto ZkHitTestAt(POINT pt, UINT* flags, Test test) {
+  Info hi{};
+  hi.pt = pt;
+  auto r = test(&hi);
+  if (flags) *flags = hi.flags;
+  return r;
+}
+// The text of an end-edit notification's item: none when the edit was cancelled.
+template <class Item>
+void ZkPutLabelText(Item& item, std::wstring& text, bool cancel) {
+  item.pszText = cancel ? nullptr : &text[0];
+  item.cchTextMax = (int)text.size() + 1;
+}
+// That editor over r (at least 60 wide) in owner showing text, run by proc; null when it could not be made.
+HWND ZkMakeLabelEdit(HWND owner, RECT r, const std::wstring& text, WNDPROC proc);
+// Such an editor for view h, kept as its data's edit (keep(d) notes the item) before it takes the
+// focus with all its text selected.
+template <class Data, class Keep>
+HWND ZkOpenLabelEdit(HWND h, Data* (*data)(HWND), RECT r, const std::wstring& text, WNDPROC proc, Keep keep) {
+  HWND e = ZkMakeLabelEdit(h, r, text, proc);
+  if (!e) return nullptr;
+  Data* d = data(h);
+  d->edit = e;
+  keep(d);
+  SetFocus(e);
+  ZkSend(e, EM_SETSEL, 0, -1);
+  return e;
+}
+// What the list view and the tree answer alike: WM_RBUTTONUP (the press asked for the menu),
+// WM_GETDLGCODE, and WM_SETFOCUS / WM_KILLFOCUS told to the parent.
+LRESULT ZkItemViewMessage(HWND h, UINT msg);
+// WM_CONTEXTMENU to h for a press at pt in its client area.
+void ZkAskContextMenu(HWND h, POINT pt);
+// An image list set into slot wp (0 to 2) of images; the one it replaced, or null for another slot.
+LRESULT ZkSwapImageList(HIMAGELIST images[3], WPARAM wp, LPARAM lp);
 LRESULT ZkListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkComboProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkScrollBarProc(HWND, UINT, WPARAM, LPARAM);
