@@ -79,34 +79,14 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
   if (!m_pGrid) return;
   const int L = Logic();
   const int cStyle = 1 + L, cHeight = 4 + L, cWidth = 5 + L;
-  JFontArray ref;
-  CStringArray options;
-  if (m_bShowLogic) {
-    ReferenceSet(ref);
-    LogicOptions(ref, kCustom, options);
-  }
-  // Counts and headings change only with the whole grid, so a row refresh
-  // keeps the rows typed below it.
+  PageLogic<JFontArray> logic;
+  ReadPageLogic(m_bShowLogic, kCustom, logic, [this](JFontArray& ref) { ReferenceSet(ref); });
   const bool full = nRow == -1;
-  if (full) {
-    ShapePageGrid(m_pGrid, (int)fonts.GetSize(), 6 + L, L, kHeadings);
-  }
-  const int last = m_pGrid->GetRowCount() - 1;
-  for (int r = 1; r <= last; r++) {
-    if (!full && r != nRow) continue;
-    const bool has = r - 1 < fonts.GetSize();
-    const JFont rec = has ? fonts[r - 1] : JFont();
-    if (has) {
-      BillRecord hidden;
-      BillItem symbol = LogicItem(rec.m_nLogic, rec.m_sLogic);
-      hidden.Add(symbol);
-      m_pGrid->SetItemXData(r, 0, hidden);
-    }
+  auto noMore = [](const JFont&, BillRecord&) {};
+  ShowPageRows(m_pGrid, fonts, nRow, 6 + L, L, kHeadings, noMore, [&](int r, const JFont& rec) {
     m_pGrid->SetItemText(r, 0, rec.m_sDesc);
-    if (m_bShowLogic) {
-      ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, options, kCustom);
-    }
-    const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+    if (m_bShowLogic) ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, logic.options, kCustom);
+    const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? logic.ref.GetStyleBySymbol(rec.m_sLogic) : rec;
     for (int c : {cStyle, cHeight, cWidth}) SetPlainCell(m_pGrid, r, c);
     m_pGrid->SetItemText(r, cStyle, shown.m_sStyleName);
     SetFontCells(r, shown.m_sFontFile, shown.m_sBigFont);
@@ -115,7 +95,7 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
     const bool locked = m_bShowLogic && rec.m_nLogic != 0;
     SetCellLocked(m_pGrid, r, 0, m_bShowLogic != 0);
     for (int c = cStyle; c <= cWidth; c++) SetCellLocked(m_pGrid, r, c, locked);
-  }
+  });
   if (full) {
     if (m_bNewRow) OnNew();
     m_pGrid->LoadRowColumSize(SizeKey(), 1, 0);
@@ -133,41 +113,26 @@ void CViewFont::UpdateDataFromView(JFontArray& fonts, int nRow) {
   if (!m_pGrid) return;
   const int L = Logic();
   const int cStyle = 1 + L, cFont = 2 + L, cBig = 3 + L, cHeight = 4 + L, cWidth = 5 + L;
-  const bool full = nRow == -1;
-  const JFontArray old = fonts;
-  if (full) fonts.RemoveAll();
   // A typed row beyond the records gets one, so a refresh of that row
   // shows what was typed rather than a default style.
-  else
-    while (fonts.GetSize() < nRow) fonts.Add(JFont());
   const int end = m_bNewRow ? m_pGrid->GetRowCount() - 2 : m_pGrid->GetRowCount() - 1;
-  for (int r = 1; r <= end; r++) {
-    if (!full && r != nRow) continue;
-    JFont rec = r - 1 < old.GetSize() ? old[r - 1] : JFont();
-    const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
-    ReadLogicItem(hidden, rec.m_nLogic, rec.m_sLogic);
-    const int carried = rec.m_nLogic;
-    const CString meaning = m_pGrid->GetItemText(r, 0);
-    rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 1, meaning);
-    if (m_bShowLogic) {
-      rec.m_sLogic = m_pGrid->GetItemText(r, 1);
-      rec.m_nLogic = ByUserState(r);
-    }
-    // A bound row keeps its own values; a row typed since the last read has
-    // none but those in its cells.
-    if (carried == 0 || !m_bShowLogic || r - 1 >= old.GetSize()) {
-      rec.m_sStyleName = m_pGrid->GetItemText(r, cStyle);
-      rec.m_sFontFile = m_pGrid->GetItemText(r, cFont);
-      rec.m_sBigFont = BigFontName(m_pGrid->GetItemText(r, cBig));
-      rec.m_dHeight = _wtof(m_pGrid->GetItemText(r, cHeight));
-      rec.m_dWidthFactor = _wtof(m_pGrid->GetItemText(r, cWidth));
-    }
-    if (full) {
-      if (!rec.m_sDesc.IsEmpty() || !rec.m_sStyleName.IsEmpty()) fonts.Add(rec);
-    } else {
-      fonts[r - 1] = rec;
-    }
-  }
+  ReadPageRows(
+      this, fonts, nRow, end, [](JFont&, const BillRecord&) {},
+      [this](int r, JFont& rec) {
+        const CString meaning = m_pGrid->GetItemText(r, 0);
+        rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 1, meaning);
+      },
+      [&](int r, JFont& rec) {
+        rec.m_sStyleName = m_pGrid->GetItemText(r, cStyle);
+        rec.m_sFontFile = m_pGrid->GetItemText(r, cFont);
+        rec.m_sBigFont = BigFontName(m_pGrid->GetItemText(r, cBig));
+        rec.m_dHeight = _wtof(m_pGrid->GetItemText(r, cHeight));
+        rec.m_dWidthFactor = _wtof(m_pGrid->GetItemText(r, cWidth));
+      },
+      [&fonts](int r, const JFont& rec, bool whole) {
+        if (!whole) fonts[r - 1] = rec;
+        else if (!rec.m_sDesc.IsEmpty() || !rec.m_sStyleName.IsEmpty()) fonts.Add(rec);
+      });
   m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
 }
 
@@ -185,20 +150,11 @@ void CViewFont::OnNew() {
 void CViewFont::OnDel() { DeleteSelectedRows(m_pGrid, m_bNewRow); }
 
 void CViewFont::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {
-  *pResult = 0;
-  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
-  const int r = pItem->iRow, c = pItem->iColumn;
-  if (!m_pGrid || r < 1 || r >= m_pGrid->GetRowCount()) return;
-  if (c == 0) {
-    const CString text = m_pGrid->GetItemText(r, 0);
-    if (text != kNew) m_pGrid->SetItemText(r, 0, CheckErrorName(r, 1, text));
-  } else if (c == 1 && m_bShowLogic) {
+  const int last = EndPageEdit(this, pNMHDR, pResult, kNew, [this](int r) {
     JFontArray fonts = m_arrFonts;
     UpdateDataFromView(fonts, r);
     UpdateViewFromData(fonts, r);
-  }
-  if (!m_bNewRow) return;
-  const int last = m_pGrid->GetRowCount() - 1;
+  });
   if (last < 1) return;
   const int cFont = 2 + Logic(), cBig = 3 + Logic();
   bool typed = false;

@@ -70,33 +70,18 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
   if (!m_pGrid) return;
   const int L = Logic();
   const int cName = 1 + L, cColor = 2 + L, cLine = 3 + L;
-  JLayerArray ref;
-  CStringArray options;
-  if (m_bShowLogic) {
-    ReferenceSet(ref);
-    LogicOptions(ref, kCustom, options);
-  }
+  PageLogic<JLayerArray> logic;
+  ReadPageLogic(m_bShowLogic, kCustom, logic, [this](JLayerArray& ref) { ReferenceSet(ref); });
   const bool full = nRow == -1;
-  if (full) {
-    ShapePageGrid(m_pGrid, (int)layers.GetSize(), 4 + L, L, kHeadings);
-  }
-  const int last = m_pGrid->GetRowCount() - 1;
-  for (int r = 1; r <= last; r++) {
-    if (!full && r != nRow) continue;
-    const bool has = r - 1 < layers.GetSize();
-    const JLayer rec = has ? layers[r - 1] : JLayer();
-    if (has) {
-      BillRecord hidden;
-      BillItem symbol = LogicItem(rec.m_nLogic, rec.m_sLogic), texts(rec.m_sLineTypeDesc, rec.m_sLineTypeFile, L"");
-      hidden.Add(symbol);
-      hidden.Add(texts);
-      m_pGrid->SetItemXData(r, 0, hidden);
-    }
-    if (bAddNewRow || r != last) m_pGrid->SetItemText(r, 0, rec.m_sDesc);
-    if (m_bShowLogic) {
-      ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, options, kCustom);
-    }
-    const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+  // The line type's description and file ride in the hidden record too.
+  auto hideLineType = [](const JLayer& rec, BillRecord& hidden) {
+    BillItem texts(rec.m_sLineTypeDesc, rec.m_sLineTypeFile, L"");
+    hidden.Add(texts);
+  };
+  ShowPageRows(m_pGrid, layers, nRow, 4 + L, L, kHeadings, hideLineType, [&](int r, const JLayer& rec) {
+    if (bAddNewRow || r != m_pGrid->GetRowCount() - 1) m_pGrid->SetItemText(r, 0, rec.m_sDesc);
+    if (m_bShowLogic) ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, logic.options, kCustom);
+    const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? logic.ref.GetStyleBySymbol(rec.m_sLogic) : rec;
     for (int c : {cName, cLine}) SetPlainCell(m_pGrid, r, c);
     m_pGrid->SetItemText(r, cName, shown.m_sName);
     m_pGrid->SetItemType(r, cColor, GVK_COLORINDEX);
@@ -109,7 +94,7 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
     SetCellLocked(m_pGrid, r, cColor, locked);
     SetCellLocked(m_pGrid, r, cLine, locked);
     m_pGrid->SetItemState(r, cLine, m_pGrid->GetItemState(r, cLine) | GVIS_READONLY);
-  }
+  });
   // Counts, the new-entry row and the widths change only with the whole
   // grid: a row refresh keeps rows typed since and widths dragged since.
   if (full) {
@@ -124,40 +109,29 @@ void CViewLayer::UpdateDataFromView(JLayerArray& layers, int nRow, int bNewRow) 
   const int L = Logic();
   const int cName = 1 + L, cColor = 2 + L, cLine = 3 + L;
   const bool full = nRow == -1;
-  const JLayerArray old = layers;
-  if (full) layers.RemoveAll();
-  else
-    while (layers.GetSize() < nRow) layers.Add(JLayer());
   const int last = m_pGrid->GetRowCount() - 1;
   const int end = m_bNewRow && bNewRow ? last - 1 : last;
-  for (int r = 1; r <= end; r++) {
-    if (!full && r != nRow) continue;
-    JLayer rec = r - 1 < old.GetSize() ? old[r - 1] : JLayer();
-    const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
-    ReadLogicItem(hidden, rec.m_nLogic, rec.m_sLogic);
-    if (hidden.GetSize() > 1) {
-      rec.m_sLineTypeDesc = hidden[1].m_sName;
-      rec.m_sLineTypeFile = hidden[1].m_sValue;
-    }
-    const int carried = rec.m_nLogic;
-    if (bNewRow || r != last) {
-      const CString meaning = m_pGrid->GetItemText(r, 0);
-      rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 0, meaning);
-    }
-    if (m_bShowLogic) {
-      rec.m_sLogic = m_pGrid->GetItemText(r, 1);
-      rec.m_nLogic = ByUserState(r);
-    }
-    // A bound row keeps its own values; a row typed since the last read has
-    // none but those in its cells.
-    if (carried == 0 || !m_bShowLogic || r - 1 >= old.GetSize()) {
-      rec.m_sName = m_pGrid->GetItemText(r, cName);
-      rec.m_nColor = _wtoi(m_pGrid->GetItemText(r, cColor));
-      rec.m_sLineType = m_pGrid->GetItemText(r, cLine);
-    }
-    if (full || r - 1 >= layers.GetSize()) layers.Add(rec);
-    else layers[r - 1] = rec;
-  }
+  ReadPageRows(
+      this, layers, nRow, end,
+      [](JLayer& rec, const BillRecord& hidden) {
+        if (hidden.GetSize() < 2) return;
+        rec.m_sLineTypeDesc = hidden[1].m_sName;
+        rec.m_sLineTypeFile = hidden[1].m_sValue;
+      },
+      [&](int r, JLayer& rec) {
+        if (!bNewRow && r == last) return;
+        const CString meaning = m_pGrid->GetItemText(r, 0);
+        rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 0, meaning);
+      },
+      [&](int r, JLayer& rec) {
+        rec.m_sName = m_pGrid->GetItemText(r, cName);
+        rec.m_nColor = _wtoi(m_pGrid->GetItemText(r, cColor));
+        rec.m_sLineType = m_pGrid->GetItemText(r, cLine);
+      },
+      [&layers](int r, const JLayer& rec, bool whole) {
+        if (whole || r - 1 >= layers.GetSize()) layers.Add(rec);
+        else layers[r - 1] = rec;
+      });
   if (!full) return;
   bool removed = false;
   for (INT_PTR i = layers.GetSize() - 1; i >= 0; i--)
@@ -197,20 +171,11 @@ void CViewLayer::OnGridSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 void CViewLayer::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {
-  *pResult = 0;
-  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
-  const int r = pItem->iRow, c = pItem->iColumn;
-  if (!m_pGrid || r < 1 || r >= m_pGrid->GetRowCount()) return;
-  if (c == 0) {
-    const CString text = m_pGrid->GetItemText(r, 0);
-    if (text != kNew) m_pGrid->SetItemText(r, 0, CheckErrorName(r, 1, text));
-  } else if (c == 1 && m_bShowLogic) {
+  const int last = EndPageEdit(this, pNMHDR, pResult, kNew, [this](int r) {
     JLayerArray layers = m_arrLayers;
     UpdateDataFromView(layers, r, 0);
     UpdateViewFromData(layers, r, 0);
-  }
-  if (!m_bNewRow) return;
-  const int last = m_pGrid->GetRowCount() - 1;
+  });
   if (last < 1) return;
   // The new-entry row shows a default record: only what differs from it
   // was typed there.
