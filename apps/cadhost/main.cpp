@@ -391,14 +391,22 @@ void makeProfileCurrent(const std::wstring& profile) {
         RegCloseKey(key);
     }
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    std::string drawing, script, save, profile;
-    std::vector<std::string> saves;
-    bool listen = false, givenProfile = false;
+// What the command line asks for.
+struct HostOptions {
+    std::string drawing, script, profile;
+    std::vector<std::string> saves;   // in the order given
+    bool listen = false;
+};
+
+// A step that may end the host gives its exit code, else this.
+constexpr int kGoOn = -1;
+
+int parseArguments(int argc, char** argv, HostOptions& o) {
+    std::string save;
+    bool givenProfile = false;
     const char* slash = strrchr(argv[0], '/');
-    if (strcasecmp(slash ? slash + 1 : argv[0], "acad.exe") == 0) listen = true;
+    if (strcasecmp(slash ? slash + 1 : argv[0], "acad.exe") == 0) o.listen = true;
     bool given[5] = {false, false, false, false, false};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -412,7 +420,7 @@ int main(int argc, char** argv) {
         }
         // How the component layer starts a local server: serve automation.
         if (a == "-Embedding" || a == "/Embedding" || a == "-Automation" || a == "/Automation") {
-            listen = true;
+            o.listen = true;
             continue;
         }
         if (a == "--script-timeout") {
@@ -427,7 +435,7 @@ int main(int argc, char** argv) {
             if (givenProfile) return usage((a + " is given twice").c_str());
             if (i + 1 >= argc) return usage((a + " needs a profile").c_str());
             givenProfile = true;
-            profile = argv[++i];
+            o.profile = argv[++i];
             continue;
         }
         if (a == "--picture-size" || a == "--picture-dpi") {
@@ -446,79 +454,85 @@ int main(int argc, char** argv) {
         if (which < 0 && !looksLikeSwitch) {
             if (given[0]) return usage(("a second drawing " + a).c_str());
             given[0] = true;
-            drawing = a;
+            o.drawing = a;
             continue;
         }
         if (which < 0) return usage(("unknown argument " + a).c_str());
         if (given[which] && which != 2) return usage((a + " is given twice").c_str());
         given[which] = true;
         if (which == 3) {
-            listen = true;
+            o.listen = true;
             continue;
         }
-        std::string* target = which == 0 ? &drawing : which == 1 ? &script : &save;
+        std::string* target = which == 0 ? &o.drawing : which == 1 ? &o.script : &save;
         if (i + 1 >= argc || !*argv[i + 1]) return usage((a + " needs a file").c_str());
         *target = argv[++i];
-        if (which == 2) saves.push_back(save);
+        if (which == 2) o.saves.push_back(save);
     }
-    // Relative names mean the folder the host was started in, whatever a
-    // plug-in later makes the current folder.
-    const std::string drawingPath = absoluteFromStart(drawing), scriptPath = absoluteFromStart(script);
-    std::vector<std::string> savePaths;
-    for (const std::string& target : saves) savePaths.push_back(absoluteFromStart(target));
-    // The output format follows the extension; anything else is refused before anything runs.
+    return kGoOn;
+}
+
+// The output format follows the extension; anything else is refused before anything runs.
+bool savesHaveKnownFormats(const std::vector<std::string>& saves) {
     for (const std::string& target : saves) {
         std::string ext = extensionOf(target);
         if (ext != ".dxf" && ext != ".svg" && ext != ".png") {
             fprintf(stderr, "cadhost: unsupported format: %s; use .dxf, .svg or .png\n", ext.empty() ? "no extension" : ext.c_str());
-            return 2;
+            return false;
         }
     }
-    // A drawing opened from the desktop while a host of this user listens
-    // (the desktop entry starts every host listening) opens in that host, in
-    // a tab of its own (one that does not exist yet is made there), and that
-    // host comes to the front. A host that does not answer within seconds
-    // (stopped, stuck) keeps the socket but not the drawing: it opens here.
-    const bool fromDesktop = listen && script.empty() && saves.empty() && !inputIsPipeOrFile(0);
-    bool silentHost = false;
-    if (fromDesktop && !drawing.empty()) {
-        AcAxApplication running;
-        const int handed = running.handOver(fromUtf8(drawingPath));
-        if (handed > 0) return 0;
-        if (handed == 0) {
-            tell(true, "the running CAD host cannot open " + drawing + ": " + toUtf8(running.lastError()));
-            return 2;
-        }
-        silentHost = access(acAxSocketPath().c_str(), F_OK) == 0;
-    }
-    acutSetPrintSink(printSink);
-    // How the host was started, for tests of the programs that start it.
-    std::wstring started = L"START";
-    for (int i = 1; i < argc; ++i) started += L" " + ZkQuoteArgument(fromUtf8(argv[i]));
-    acedHostRecord(started);
-    makeProfileCurrent(fromUtf8(profile));
+    return true;
+}
 
-    int inFd = 0;
-    if (!script.empty()) {
-        inFd = open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        int why = inFd < 0 ? errno : fstat(inFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (why) {
-            fprintf(stderr, "cadhost: cannot open script %s: %s\n", script.c_str(), strerror(why));
-            if (inFd >= 0) close(inFd);
-            return 2;
-        }
+// A drawing opened from the desktop while a host of this user listens
+// (the desktop entry starts every host listening) opens in that host, in
+// a tab of its own (one that does not exist yet is made there), and that
+// host comes to the front. A host that does not answer within seconds
+// (stopped, stuck) keeps the socket but not the drawing: it opens here,
+// and silentHost says so.
+int handOverToRunningHost(const HostOptions& o, const std::string& drawingPath, bool& silentHost) {
+    AcAxApplication running;
+    const int handed = running.handOver(fromUtf8(drawingPath));
+    if (handed > 0) return 0;
+    if (handed == 0) {
+        tell(true, "the running CAD host cannot open " + o.drawing + ": " + toUtf8(running.lastError()));
+        return 2;
     }
+    silentHost = access(acAxSocketPath().c_str(), F_OK) == 0;
+    return kGoOn;
+}
+
+// The script file as the host's input, or standard input when none is given.
+int openScript(const HostOptions& o, const std::string& scriptPath, int& inFd) {
+    inFd = 0;
+    if (o.script.empty()) return kGoOn;
+    inFd = open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int why = inFd < 0 ? errno : fstat(inFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (why) {
+        fprintf(stderr, "cadhost: cannot open script %s: %s\n", o.script.c_str(), strerror(why));
+        if (inFd >= 0) close(inFd);
+        return 2;
+    }
+    return kGoOn;
+}
+
+void catchStopSignals() {
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
-    const bool drawingExists = !drawing.empty() && access(drawingPath.c_str(), F_OK) == 0;
+}
+
+// Opens the drawing, or starts a new one (under the drawing's name when one
+// that does not exist yet is given); false when it cannot be read.
+bool openDrawing(const HostOptions& o, const std::string& drawingPath, bool fromDesktop) {
+    const bool drawingExists = !o.drawing.empty() && access(drawingPath.c_str(), F_OK) == 0;
     // A host that may show its window starts the desktop's toolkit while the
     // drawing is read (each takes a good part of the first view's wait).
-    if (drawingExists && script.empty() && !inputIsPipeOrFile(0)) {
+    if (drawingExists && o.script.empty() && !inputIsPipeOrFile(0)) {
         acDocManager->readAhead(fromUtf8(drawingPath).c_str());
         ZkOnScreen();
     }
@@ -527,38 +541,43 @@ int main(int argc, char** argv) {
         if (es != Acad::eOk) {
             std::wstring why = acDocManager->lastOpenError();
             if (why.empty()) why = acadErrorStatusText(es);
-            tell(fromDesktop, "cannot read drawing " + drawing + ": " + toUtf8(why));
-            return 2;
+            tell(fromDesktop, "cannot read drawing " + o.drawing + ": " + toUtf8(why));
+            return false;
         }
         // What the reader repaired instead of refusing the drawing, in one line.
         const AcDbReadRepairs& repairs = curDoc()->database()->lastReadRepairs();
         if (repairs.count() > 0)
-            fprintf(stderr, "cadhost: %s: read with %d repair%s: %s\n", drawing.c_str(), repairs.count(), repairs.count() == 1 ? "" : "s",
+            fprintf(stderr, "cadhost: %s: read with %d repair%s: %s\n", o.drawing.c_str(), repairs.count(), repairs.count() == 1 ? "" : "s",
                     toUtf8(repairs.summary()).c_str());
     } else {
         acDocManager->appContextNewDocument(nullptr);
-        if (!drawing.empty()) {
+        if (!o.drawing.empty()) {
             curDoc()->setFileName(fromUtf8(drawingPath));
-            fprintf(stderr, "cadhost: new drawing: %s\n", drawing.c_str());
+            fprintf(stderr, "cadhost: new drawing: %s\n", o.drawing.c_str());
         }
     }
-    AcDbHandle seedAtStart = curDoc()->database()->handseed();
-    if (listen && !acAxListen()) {
-        if (silentHost) {
-            // The drawing is what the user asked for; drawings opened later go to the silent host's socket.
-            fprintf(stderr, "cadhost: the running CAD host does not answer; %s opens in this one, which does not listen: %s\n",
-                    drawing.c_str(), toUtf8(acAxHostError()).c_str());
-        } else {
-            tell(fromDesktop, toUtf8(acAxHostError()));
-            acDocManager->closeAll();
-            return 2;
-        }
-    }
+    return true;
+}
 
-    LineSource source(inFd);
+// false: the host was to listen and cannot (and no silent host explains it).
+bool startListening(const HostOptions& o, bool silentHost, bool fromDesktop) {
+    if (!o.listen || acAxListen()) return true;
+    if (silentHost) {
+        // The drawing is what the user asked for; drawings opened later go to the silent host's socket.
+        fprintf(stderr, "cadhost: the running CAD host does not answer; %s opens in this one, which does not listen: %s\n",
+                o.drawing.c_str(), toUtf8(acAxHostError()).c_str());
+        return true;
+    }
+    tell(fromDesktop, toUtf8(acAxHostError()));
+    return false;
+}
+
+// Where typed input comes from: the frame on screen, else the source; dialogs
+// and message boxes without a window take their answers from the same input.
+void setUpInput(const HostOptions& o, LineSource& source) {
     // On the desktop the host's windows show the picture of its menu entry.
-    if (script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen()) ZkSetProgramIcon(nullptr, "applications-engineering");
-    g_window = script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen() && acedHostShowFrame();
+    if (o.script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen()) ZkSetProgramIcon(nullptr, "applications-engineering");
+    g_window = o.script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen() && acedHostShowFrame();
     g_source = g_window ? nullptr : &source;
     ZkAddCancelPoll(pollScriptCancel);
     acedSetInputReader(g_window ? readWindowLine : readLine);
@@ -573,14 +592,12 @@ int main(int argc, char** argv) {
             return TRUE;
         },
         [](const CString& text) { printSink((L"\n" + std::wstring((LPCTSTR)text)).c_str()); }));
+}
 
-    // The host's application object, with its profile in the registry, exists
-    // before any plug-in asks for it or reads its settings.
-    acedGetAcadWinApp();
-
-    // As AutoCAD does at start: the applications registered to load with it.
-    acrxLoadStartupApps();
-
+// Runs command lines until the input ends, a client asks the host to quit, a
+// stop signal comes or a command of the host's own input fails: 0, or 1
+// when a command failed.
+int runCommands() {
     int code = 0;
     for (;;) {
         // The idle point: requests waiting are served and queued typed input
@@ -614,21 +631,12 @@ int main(int argc, char** argv) {
             if (!queued) break;
         }
     }
-    acAxStopListening();
-    if (g_stopSignal) {
-        fprintf(stderr, "\ncadhost: stopped by %s; nothing saved\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-        if (inFd > 0) close(inFd);
-        ZkSetAnswerer(nullptr);
-        acedSetInputReader(nullptr);
-        acDocManager->closeAll();
-        acrxDynamicLinker->unloadAll();
-        return 1;
-    }
-    if (source.refusedLine()) code = 1;
-    if (code == 0 && g_dialogStarved) {
-        fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
-        code = 1;
-    }
+    return code;
+}
+
+// After the input: the drawing goes to each --save given, or the user is
+// told that a changed drawing was not saved.
+int saveAtEnd(int code, const std::vector<std::string>& saves, const std::vector<std::string>& savePaths, AcDbHandle seedAtStart) {
     if (code == 0 && !saves.empty() && !curDoc()) {
         fprintf(stderr, "cadhost: cannot save %s: no drawing is open\n", saves.front().c_str());
         code = 2;
@@ -639,10 +647,71 @@ int main(int argc, char** argv) {
     } else if (saves.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
         fprintf(stderr, "cadhost: drawing not saved: give --save\n");
     }
+    return code;
+}
+
+void shutDown(int inFd) {
     if (inFd > 0) close(inFd);
     ZkSetAnswerer(nullptr);
     acedSetInputReader(nullptr);
     acDocManager->closeAll();   // objects of plug-in classes go before their code does
     acrxDynamicLinker->unloadAll();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions o;
+    if (int rc = parseArguments(argc, argv, o); rc != kGoOn) return rc;
+    // Relative names mean the folder the host was started in, whatever a
+    // plug-in later makes the current folder.
+    const std::string drawingPath = absoluteFromStart(o.drawing), scriptPath = absoluteFromStart(o.script);
+    std::vector<std::string> savePaths;
+    for (const std::string& target : o.saves) savePaths.push_back(absoluteFromStart(target));
+    if (!savesHaveKnownFormats(o.saves)) return 2;
+    const bool fromDesktop = o.listen && o.script.empty() && o.saves.empty() && !inputIsPipeOrFile(0);
+    bool silentHost = false;
+    if (fromDesktop && !o.drawing.empty())
+        if (int rc = handOverToRunningHost(o, drawingPath, silentHost); rc != kGoOn) return rc;
+    acutSetPrintSink(printSink);
+    // How the host was started, for tests of the programs that start it.
+    std::wstring started = L"START";
+    for (int i = 1; i < argc; ++i) started += L" " + ZkQuoteArgument(fromUtf8(argv[i]));
+    acedHostRecord(started);
+    makeProfileCurrent(fromUtf8(o.profile));
+
+    int inFd = 0;
+    if (int rc = openScript(o, scriptPath, inFd); rc != kGoOn) return rc;
+    catchStopSignals();
+    if (!openDrawing(o, drawingPath, fromDesktop)) return 2;
+    AcDbHandle seedAtStart = curDoc()->database()->handseed();
+    if (!startListening(o, silentHost, fromDesktop)) {
+        acDocManager->closeAll();
+        return 2;
+    }
+
+    LineSource source(inFd);
+    setUpInput(o, source);
+
+    // The host's application object, with its profile in the registry, exists
+    // before any plug-in asks for it or reads its settings.
+    acedGetAcadWinApp();
+
+    // As AutoCAD does at start: the applications registered to load with it.
+    acrxLoadStartupApps();
+
+    int code = runCommands();
+    acAxStopListening();
+    if (g_stopSignal) {
+        fprintf(stderr, "\ncadhost: stopped by %s; nothing saved\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        shutDown(inFd);
+        return 1;
+    }
+    if (source.refusedLine()) code = 1;
+    if (code == 0 && g_dialogStarved) {
+        fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
+        code = 1;
+    }
+    code = saveAtEnd(code, o.saves, savePaths, seedAtStart);
+    shutDown(inFd);
     return code;
 }
