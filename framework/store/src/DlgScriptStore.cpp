@@ -70,7 +70,12 @@ bool CQnBrowser::OnBeforeNavigate2(CString URL, CString frame, void* post_data, 
       CString next;
       QnsArray::DownQnStore(record.GetValueByName(L"key"), record.GetValueByName(L"file"), next,
                             record.GetValueByName(L"mode"));
-      if (!next.IsEmpty()) Navigate(next);
+      if (!next.IsEmpty()) {
+        Navigate(next);
+        // The page tells the user the install is done: it stays in front of
+        // the menu or script the install opened (which activates its host).
+        if (CWnd* store = GetTopLevelParent()) store->SetForegroundWindow();
+      }
     }
     return true;
   }

@@ -155,6 +155,52 @@ TEST_F(StoreScreen, TheSampleStoreShowsItsPageAndItsLinksInstallAndUpdate) {
   }
 }
 
+// A window the installed script opens as the host's handler does: shown
+// where the store is and made active.
+CFrameWnd*& OpenedOver() {
+  static CFrameWnd* frame = nullptr;
+  return frame;
+}
+void OpenOverTheStore() {
+  CFrameWnd* frame = new CFrameWnd;
+  if (!frame->Create(nullptr, L"opened script", WS_OVERLAPPEDWINDOW, CRect(20, 20, 720, 560))) return;
+  OpenedOver() = frame;
+  frame->ShowWindow(SW_SHOW);
+  frame->SetActiveWindow();
+}
+
+TEST_F(StoreScreen, TheInstalledScriptOpensBehindThePageSayingItIsInstalled) {
+  STDGlobeInfo()->AddFunction(L"QN_OpenRunScript", &OpenOverTheStore, 0);
+  const fs::path site = fs::path(root_) / "site";
+  std::unique_ptr<StaticSite> web;
+  const std::string published = PublishSampleStore(ZK_STORE_SAMPLE, site.string(), true, web);
+  ASSERT_FALSE(published.empty());
+  QnsArray::SetStoreBase(CString(published.c_str()));
+  CDlgScriptStore* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->m_browser.GetLocationName() == L"Quennit 示例商店"; }, 10000));
+  const CPoint head = At(dlg, 16, 8);
+  const CRect heading(head.x, head.y, head.x + 260, head.y + 36);
+  ASSERT_TRUE(PumpUntil([&] { return Ink(heading) > 40; }, 30000));
+  // the first package's state ("not installed", then "installed")
+  const CPoint state = At(dlg, 16, 96);
+  const CRect installedRow(state.x, state.y, state.x + 120, state.y + 26);
+  const int before = Ink(installedRow);
+
+  Click(At(dlg, 256, 90));
+  ASSERT_TRUE(PumpUntil([&] { return OpenedOver() != nullptr; }, 10000));
+  EXPECT_TRUE(OpenedOver()->IsWindowVisible());
+  EXPECT_TRUE(PumpUntil([&] { return dlg->m_browser.GetLocationURL().Find(L"myqns=1") >= 0; }, 10000));
+  // the page, in front, shows its heading and the row naming the package
+  // installed; the script's window (blank) lies behind it
+  EXPECT_TRUE(PumpUntil([&] { const int now = Ink(installedRow);
+    return Ink(heading) > 40 && now > 0 && now != before; }, 10000))
+      << "screen: " << Ink(heading) << " " << Ink(installedRow) << " " << before;
+  EXPECT_EQ(::GetActiveWindow(), dlg->GetSafeHwnd());
+  OpenedOver()->DestroyWindow();
+  OpenedOver() = nullptr;
+}
+
 TEST_F(StoreScreen, TheBrowserGoesBackAndForwardAndReloadsThroughTheEngine) {
   const fs::path site = fs::path(root_) / "site";
   fs::copy(ZK_STORE_SAMPLE, site, fs::copy_options::recursive);
