@@ -119,8 +119,8 @@ bool ZkOnWindow(const ZkWindow* w, POINT pt);
 MFC_API ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
 MFC_API HWND ZkDesktop();
 bool ZkIsTopLevel(const ZkWindow* w);
-RECT ZkNcInsets(const ZkWindow* w);  // non-client widths (scroll bars excluded)
-RECT ZkClientRect(const ZkWindow* w);  // in client coordinates (0, 0, cx, cy)
+MFC_API RECT ZkNcInsets(const ZkWindow* w);  // non-client widths (scroll bars excluded)
+MFC_API RECT ZkClientRect(const ZkWindow* w);  // in client coordinates (0, 0, cx, cy)
 MFC_API POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
 MFC_API RECT ZkWindowRectScreen(HWND h);
 bool ZkVisibleTree(HWND h);  // the window and all its ancestors are visible

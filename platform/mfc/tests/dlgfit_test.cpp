@@ -6,6 +6,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <wnddc.h>
+#include <layout_faults.h>
 #include <zklayout.h>
 
 #include <string>

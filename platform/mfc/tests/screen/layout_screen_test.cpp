@@ -5,6 +5,7 @@
 #include <afxdlgs.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
+#include <layout_faults.h>
 #include <zklayout.h>
 #include <zkwin.h>
 

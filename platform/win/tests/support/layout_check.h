@@ -4,6 +4,7 @@
 // its control, every control inside its dialog, no two controls over one
 // another. Prints what it checked.
 #include <afxwin.h>
+#include <layout_faults.h>
 #include <zklayout.h>
 #include <zkwin.h>
 
