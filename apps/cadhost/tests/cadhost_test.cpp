@@ -1680,6 +1680,7 @@ struct PipedHost {
                 char buf[4096];
                 ssize_t n = read(fromHost, buf, sizeof buf);
                 if (n > 0) log.append(buf, (size_t)n);
+                else usleep(10000);  // its output ended before it did: wait for it, not spin through the tries
             }
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
