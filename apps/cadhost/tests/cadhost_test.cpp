@@ -1232,6 +1232,16 @@ TEST(CadhostAutomation, StartFailsCleanlyWhenTheHostCannotRun) {
 }
 
 namespace {
+// A host the test started ends with the test, even when the test stops early.
+struct Reap {
+    pid_t pid;
+    ~Reap() {
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 size_t countOf(const std::string& s, const std::string& text) {
     size_t n = 0;
     for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
@@ -1271,15 +1281,7 @@ TEST(CadhostAutomation, SentTextWaitsWhileACommandOfTheHostsOwnInputPrompts) {
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reap{pid};
+    Reap reap{pid};
 
     std::string log;
     std::string first = std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0\n";
@@ -1307,8 +1309,10 @@ TEST(CadhostAutomation, SentTextWaitsWhileACommandOfTheHostsOwnInputPrompts) {
 }
 
 // Starts the host with these arguments, its input the pipe whose writing end
-// comes back in input, its errors into errFile: its process id, or 0.
-pid_t startHostOnPipe(std::vector<std::string> args, const std::string& errFile, int& input) {
+// comes back in input, its errors into errFile (its output into outFile):
+// its process id, or 0.
+pid_t startHostOnPipe(std::vector<std::string> args, const std::string& errFile, int& input,
+                      const std::string& outFile = "/dev/null") {
     int in[2];
     if (pipe(in) != 0) return 0;
     posix_spawn_file_actions_t fa;
@@ -1316,7 +1320,7 @@ pid_t startHostOnPipe(std::vector<std::string> args, const std::string& errFile,
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     args.insert(args.begin(), ZK_CADHOST_EXE);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -1328,6 +1332,35 @@ pid_t startHostOnPipe(std::vector<std::string> args, const std::string& errFile,
     close(in[0]);
     input = in[1];
     return pid;
+}
+
+// A program hands a command over with blanks after its last answer (the
+// last blank is the Enter): the blanks left at the end of the line answer
+// nothing, so the command does not run again and take the next text sent.
+TEST(CadhostAutomation, BlanksAtTheEndOfSentTextRunNoCommandAgain) {
+    TempDir t;
+    const std::string dxf = t.file("out.dxf");
+    int input = -1;
+    const pid_t pid = startHostOnPipe({"--listen", "--save", dxf}, t.file("err.txt"), input, t.file("out.txt"));
+    ASSERT_GT(pid, 0);
+    Reap reap{pid};
+    close(input);   // its own input ends: the host waits for text sent to it
+    AcAxApplication app;
+    for (int i = 0; i < 250 && !app.attach(); ++i) usleep(20000);
+    ASSERT_TRUE(app.isAttached()) << err(app);
+    EXPECT_EQ(app.sendCommand(L"ARXLOAD " + wide(ZK_LINE_PLUGIN) + L"\n"), 1);
+    EXPECT_EQ(app.sendCommand(L"ZKLINE 0,0 7,3  "), 1);
+    EXPECT_EQ(app.sendCommand(L"ZKLINE 1,1 2,2   "), 1);
+    EXPECT_EQ(app.quit(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string out = readText(t.file("out.txt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << readText(t.file("err.txt"));
+    EXPECT_EQ(2u, countOf(out, "From point: ")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Invalid point")) << out;
+    const std::string check = ezdxfLines(dxf);
+    EXPECT_NE(check.find("line 0,0,0 7,3,0 "), std::string::npos) << check;
+    EXPECT_NE(check.find("line 1,1,0 2,2,0 "), std::string::npos) << check;
 }
 
 TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {

@@ -58,9 +58,15 @@ PendingLine* frontLine() {
         const size_t fed = g_fed, taken = g_taken;
         if (!g_reader(l)) return nullptr;
         const bool queuedInFront = g_fed != fed && g_taken == taken && !g_pending.empty();
-        // In front: the reader may have put lines of its own (queued input)
-        // behind the one it gave.
-        if (!queuedInFront) {
+        if (queuedInFront) {
+            // Queued lines end at their last character, as the reader's own do:
+            // a blank left at the end would be an Enter, and at the command
+            // prompt an Enter runs the last command again.
+            for (size_t i = 0; i < g_fed - fed && i < g_pending.size(); ++i)
+                if (!g_pending[i].in.isPoint) g_pending[i].in.text = trimRight(std::move(g_pending[i].in.text));
+        } else {
+            // In front: the reader may have put lines of its own (queued input)
+            // behind the one it gave.
             ZkEdInput in;
             in.text = trimRight(std::move(l));
             in.quiet = g_lastQuiet;
