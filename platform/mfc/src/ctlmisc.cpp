@@ -153,10 +153,13 @@ struct TabData : ZkCtlData {
   HWND ownTips = nullptr;  // the one the control made (TCS_TOOLTIPS), destroyed with it
 };
 int TabH(HWND h) { return ZkFontHeight(ZkWin(h)->font) + 8; }
+// A label's width in the font the tabs are painted with; wide characters
+// (Chinese among them) take more than the estimate from the font's height.
+int TabTextW(HWND h, const std::wstring& t) { return std::max((int)t.size() * CharW(h), ZkControlTextWidth(h, t)); }
 RECT TabRect(HWND h, TabData* d, int i) {
   int x = 2;
   for (int k = 0; k <= i; ++k) {
-    int cx = d->fixed.cx ? d->fixed.cx : (int)d->items[k].text.size() * CharW(h) + 12 + (d->items[k].image >= 0 && d->images ? 18 : 0);
+    int cx = d->fixed.cx ? d->fixed.cx : TabTextW(h, d->items[k].text) + 12 + (d->items[k].image >= 0 && d->images ? 18 : 0);
     if (!d->fixed.cx && cx < d->minWidth) cx = d->minWidth;
     if (k == i) return RECT{x, 2, x + cx, 2 + TabH(h)};
     x += cx;

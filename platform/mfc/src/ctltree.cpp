@@ -125,18 +125,7 @@ int Level(Node* n) {
 
 // The label's width: its text in the tree's font, as the painter draws it,
 // with the margin the painter leaves before the text.
-int LabelW(HWND h, Node* n) {
-  std::wstring t = Text(h, n);
-  SIZE sz{0, 0};
-  if (HDC dc = GetDC(h)) {
-    ZkWindow* w = ZkWin(h);
-    HGDIOBJ old = SelectObject(dc, w && w->font ? w->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT));
-    GetTextExtentPoint32W(dc, t.c_str(), (int)t.size(), &sz);
-    SelectObject(dc, old);
-    ReleaseDC(h, dc);
-  }
-  return (int)sz.cx + 6;
-}
+int LabelW(HWND h, Node* n) { return ZkControlTextWidth(h, Text(h, n)) + 6; }
 
 int RowH(HWND h, TvData* d) { return d->itemHeight ? d->itemHeight : ZkFontHeight(ZkWin(h)->font) + 3; }
 

@@ -234,6 +234,18 @@ int ZkFontHeight(HFONT h) {
   return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
 }
 
+int ZkControlTextWidth(HWND h, const std::wstring& t) {
+  SIZE sz{0, 0};
+  if (HDC dc = GetDC(h)) {
+    ZkWindow* w = ZkWin(h);
+    HGDIOBJ old = SelectObject(dc, w && w->font ? w->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(dc, t.c_str(), (int)t.size(), &sz);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+  }
+  return (int)sz.cx;
+}
+
 // --- CGdiObject family ------------------------------------------------------------------------------
 CGdiObject::CGdiObject() : m_hObject(nullptr) {}
 CGdiObject::~CGdiObject() { DeleteObject(); }

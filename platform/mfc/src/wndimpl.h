@@ -304,6 +304,7 @@ MFC_API int ZkCompareNoCaseW(const std::wstring& a, const std::wstring& b);
 bool ZkStartsNoCase(const std::wstring& s, const std::wstring& prefix);
 LRESULT ZkCopyText(const std::wstring& s, WPARAM cch, LPARAM buf);  // WM_GETTEXT semantics
 int ZkFontHeight(HFONT f);  // pixel height of a font's line (16 for the default)
+int ZkControlTextWidth(HWND h, const std::wstring& t);  // in the control's font as painted (the GUI font when none)
 
 // gdi objects
 HGDIOBJ ZkNewGdiObject(DWORD type);

@@ -543,7 +543,8 @@ TEST_F(CtlTest, TreeSortChildrenByCallbackAndTextCallbacks) {
 }
 
 // A tree's rows and a tab control's tabs without a font of their own hold the
-// system font's text at any resolution of the screen, its size growing with it.
+// system font's text at any resolution of the screen, its size growing with
+// it; a tab is as wide as its text, wide characters included.
 TEST_F(CtlTest, RowsAndTabsWithoutAFontHoldTheSystemFontsTextAtAnyResolution) {
   struct Restore {
     ~Restore() { ZkSetScreenDpi(96); }
@@ -567,8 +568,20 @@ TEST_F(CtlTest, RowsAndTabsWithoutAFontHoldTheSystemFontsTextAtAnyResolution) {
     CTabCtrl tabs;
     ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 310, 300, 400), &host, 32));
     tabs.InsertItem(0, L"Draw");
+    tabs.InsertItem(1, L"\u7ed8\u5236");  // "draw": wide characters
     ASSERT_TRUE(tabs.GetItemRect(0, &a));
     EXPECT_GE(a.Height(), text.cy) << "the tab cuts its text";
+    for (int i : {0, 1}) {
+      const CString label = i ? L"\u7ed8\u5236" : L"Draw";
+      HDC wide = ::GetDC(nullptr);
+      HGDIOBJ was = ::SelectObject(wide, ::GetStockObject(DEFAULT_GUI_FONT));
+      SIZE need{0, 0};
+      ::GetTextExtentPoint32W(wide, label, label.GetLength(), &need);
+      ::SelectObject(wide, was);
+      ::ReleaseDC(nullptr, wide);
+      ASSERT_TRUE(tabs.GetItemRect(i, &a));
+      EXPECT_GT(a.Width(), need.cx) << "the tab cuts its text, " << i;
+    }
     tree.DestroyWindow();
     tabs.DestroyWindow();
   }
