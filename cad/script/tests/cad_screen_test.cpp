@@ -1014,4 +1014,79 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
   }
 }
 
+// The host on a small screen (972 by 686 pixels) with a window manager.
+class CadOnASmallScreen : public CadOnScreen {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    ASSERT_TRUE(x_.Start(kWide, kHigh));
+    ASSERT_TRUE(x_.StartWindowManager());
+  }
+  static constexpr int kWide = 972, kHigh = 686;
+  // The rows between y0 and y1 where two screenshots differ in the columns x0..x1.
+  static std::pair<int, int> ChangedRows(cairo_surface_t* a, cairo_surface_t* b, int x0, int x1, int y0, int y1) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* da = cairo_image_surface_get_data(a);
+    const unsigned char* db = cairo_image_surface_get_data(b);
+    std::pair<int, int> rows(-1, -1);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const size_t at = (size_t)y * stride + (size_t)x * 4;
+        if ((*(const unsigned*)(da + at) & 0xFFFFFF) == (*(const unsigned*)(db + at) & 0xFFFFFF)) continue;
+        if (rows.first < 0) rows.first = y;
+        rows.second = y;
+        break;
+      }
+    return rows;
+  }
+};
+
+// Un-maximised by its title bar, the host's frame lies within the screen and
+// the command pane's last line, where typing shows, is whole on the screen.
+TEST_F(CadOnASmallScreen, TheUnmaximisedFrameLiesOnTheScreenWithItsCommandLineWhole) {
+  ASSERT_TRUE(StartCad(dir_.file("small.dxf"), "small.dxf"));
+  const std::string host = AwaitWindow("^AutoCAD - \\[small.dxf\\]$");
+  ASSERT_FALSE(host.empty());
+  int closeX = 0, titleY = 0;
+  ASSERT_TRUE(CloseButtonOf(host, closeX, titleY));
+  const std::vector<int> maximised = Geometry(host);
+  // clear of the class tool bar, which shows over the title bar's middle
+  Xdo("mousemove " + std::to_string(maximised[0] + 120) + " " + std::to_string(titleY) +
+      " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitFor([&] { return x_.Run("xprop -id " + host + " _NET_WM_STATE").find("MAXIMIZED") == std::string::npos; }))
+      << "the double click on the title bar did not un-maximise the frame";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::vector<int> at = Geometry(host);
+  int left = 0, right = 0, top = 0, bottom = 0;
+  const std::string extents = x_.Run("xprop -id " + host + " _NET_FRAME_EXTENTS");
+  ASSERT_EQ(4, sscanf(extents.c_str() + extents.find('=') + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom)) << extents;
+  EXPECT_GE(at[0] - left, 0);
+  EXPECT_GE(at[1] - top, 0);
+  EXPECT_LE(at[2] + right, kWide);
+  EXPECT_LE(at[3] + bottom, kHigh) << "the frame reaches below the screen";
+
+  // text typed shows in the command pane's last line: the rows it changes
+  // end above the frame's and the screen's bottom edge
+  Xdo("windowactivate --sync " + host);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  cairo_surface_t* before = x_.Screenshot();
+  ASSERT_NE(before, nullptr);
+  Xdo("type --delay 20 ZOOMWXYZ");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  cairo_surface_t* typed = x_.Screenshot();
+  ASSERT_NE(typed, nullptr);
+  cairo_surface_write_to_png(typed, dir_.file("typed.png").c_str());
+  const std::pair<int, int> rows =
+      ChangedRows(before, typed, std::max(0, at[0]), std::min(kWide, at[2]), std::max(0, at[1]), std::min(kHigh, at[3]));
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(typed);
+  ASSERT_GE(rows.first, 0) << "the typed text shows nowhere; screenshot in " << dir_.path;
+  EXPECT_GE(rows.second - rows.first + 1, 8) << "the typed text is cut; screenshot in " << dir_.path;
+  EXPECT_LT(rows.second, std::min(kHigh, at[3]) - 2) << "the command line's last row is cut; screenshot in " << dir_.path;
+  Xdo("key Escape");
+}
+
 }  // namespace

@@ -859,6 +859,21 @@ void refreshMenuBar(CMDIFrameWnd* frame, bool force) {
   if (oldMenu) ::DestroyMenu(oldMenu);
   frame->DrawMenuBar();
 }
+// The frame made at its usual size is fitted into the screen's work area
+// before it is maximised: un-maximised on a small screen it stays whole,
+// its command pane on the screen. Too large, it takes most of the area,
+// centred, leaving room for the desktop's own borders.
+void fitRestoredFrame(CWnd* frame) {
+  RECT work;
+  if (frame->IsZoomed() || !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return;
+  const int wide = work.right - work.left, high = work.bottom - work.top;
+  if (wide <= 0 || high <= 0) return;
+  CRect rc;
+  frame->GetWindowRect(&rc);
+  if (rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom) return;
+  const int cx = std::min(rc.Width(), wide - wide / 10), cy = std::min(rc.Height(), high - high / 10);
+  frame->MoveWindow(work.left + (wide - cx) / 2, work.top + (high - cy) / 2, cx, cy, FALSE);
+}
 }  // namespace
 
 bool acedHostShowFrame() {
@@ -877,6 +892,7 @@ bool acedHostShowFrame() {
   zkEdRegisterViewCommands();
   startTabs(frame);
   zkEdSyncDrawingTabs();
+  fitRestoredFrame(frame);
   frame->ShowWindow(SW_SHOWMAXIMIZED);
   frame->RecalcLayout();
   if (CView* view = acedGetAcadDwgView()) view->SetFocus();

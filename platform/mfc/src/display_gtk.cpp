@@ -513,6 +513,13 @@ class GtkDisplay : public ZkDisplay {
       return;
     }
   }
+  // Un-maximised by the desktop: the window goes to the model's place for it.
+  void PlaceAgain(DesktopWindow& t) {
+    ZkWindow* w = ZkWin(t.h);
+    if (!w || !t.shown) return;
+    t.placed = RECT{};
+    Place(t, w);
+  }
 
  private:
 
@@ -1042,6 +1049,11 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
     SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);
   g_gtkDisplay->fromDesktop_ = false;
+  // Un-maximised by the desktop, a window shown maximised from the start
+  // would take the size it was first shown at (the screen's): it goes to
+  // its own normal place instead.
+  if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !zoomed && !iconic)
+    g_gtkDisplay->PlaceAgain(*t);
   return FALSE;
 }
 
