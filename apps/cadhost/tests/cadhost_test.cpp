@@ -2466,6 +2466,69 @@ TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
     expectSameInk(png, grayOf(t.file("ref.png")), 20000);
 }
 
+// A plan of rooms, each with its walls on a layer of their own, a name, a
+// table and a circle or two, over a mesh of hundreds of crossing lines of
+// one colour and circles of changing colours: its PNG is the one the host
+// made before strokes were split into parts (kept beside the tests, made
+// from this very drawing). Where the page shows, it shows as before (but for
+// a level of ink's trace); ink differs only where the antialiased edges of
+// lines that cross meet, and there by at most a quarter of the range.
+TEST(CadhostPictures, APlanOfRoomsDrawsAsBefore) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.layers.add('墙', color=8)\n"
+              "doc.styles.add('HZ', font='simsun.ttf')\n"
+              "msp = doc.modelspace()\n"
+              "for k in range(150):\n"
+              "    msp.add_line((k * 0.8, -40), (k * 0.8 + 20, -5), dxfattribs={'color': 4})\n"
+              "    msp.add_line((k * 0.8 + 20, -40), (k * 0.8, -5), dxfattribs={'color': 4})\n"
+              "for k in range(60):\n"
+              "    msp.add_circle((k * 2, -45), 3, dxfattribs={'color': 1 + k % 6})\n"
+              "for i in range(60):\n"
+              "    x, y = (i % 10) * 12.0, (i // 10) * 8.0\n"
+              "    p = [(x, y), (x + 12, y), (x + 12, y + 8), (x, y + 8)]\n"
+              "    for k in range(4):\n"
+              "        msp.add_line(p[k], p[(k + 1) % 4], dxfattribs={'layer': '墙'})\n"
+              "    msp.add_line((x + 4, y), (x + 4, y + 2), dxfattribs={'layer': '墙'})\n"
+              "    for k in range(2 if i % 4 == 0 else 1):\n"
+              "        msp.add_circle((x + 9 + k, y + 6), 0.6, dxfattribs={'color': 1})\n"
+              "    msp.add_text('房间%d' % i, dxfattribs={'insert': (x + 1, y + 3), 'height': 1.5, 'style': 'HZ', 'color': 3})\n"
+              "    if i % 2 == 0:\n"
+              "        msp.add_lwpolyline([(x + 7, y + 1), (x + 11, y + 1), (x + 11, y + 2.5), (x + 7, y + 2.5)], close=True,\n"
+              "                           dxfattribs={'color': 5})\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' < /dev/null", out), 0) << out;
+    const char* src = getenv("ZK_TEST_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    const std::vector<uint32_t> now = overWhite(t.file("out.png"), w, h);
+    const std::vector<uint32_t> before = overWhite(std::string(src) + "/apps/cadhost/tests/data/rooms_reference.png", rw, rh);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(w, rw);
+    ASSERT_EQ(h, rh);
+    long inked = 0, page = 0, differing = 0, far = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        int most = 0;
+        for (int shift : {0, 8, 16}) most = std::max(most, std::abs((int)((now[i] >> shift) & 0xFF) - (int)((before[i] >> shift) & 0xFF)));
+        // (A trace of ink a pixel's union of lines rounds away.)
+        if (before[i] == 0xFFFFFF) {
+            page += most > 2;
+            continue;
+        }
+        ++inked;
+        differing += most > 0;
+        far += most > 64;
+    }
+    EXPECT_GT(inked, 100000);
+    EXPECT_EQ(0, page);
+    EXPECT_EQ(0, far);
+    EXPECT_LT(differing, inked / 5);
+}
+
 // Each glyph's outline is written once however many texts show it: a text
 // costs its glyphs' places, not their outlines (four characters of CJK text
 // a few hundred bytes), and the outlines are written where no group is open.

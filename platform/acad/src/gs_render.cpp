@@ -592,8 +592,9 @@ struct Fit {
 };
 
 // Paints with cairo. Strokes are gathered by colour and width, each style's
-// into a path of its own, and stroked together: so one stroke serves many
-// entities even where colours change from one entity to the next. A fill or
+// into a path of its own, and stroked together a few dozen steps at a time:
+// so one stroke serves many entities even where colours change from one
+// entity to the next. A fill or
 // a text strokes what was gathered first, so it keeps its place over and
 // under the strokes around it (as the SVG does). A stroke paints the union of
 // its path's lines: of the lines shorter than a pixel (in large drawings most
@@ -671,7 +672,17 @@ public:
             Batch& b = m_batches[id];
             if (b.ops.empty()) continue;
             style(b.color, b.width);
+            size_t held = 0;
             for (const Op& op : b.ops) {
+                // A few dozen steps a stroke: cairo strokes a path of
+                // thousands of lines several times slower than the same lines
+                // a few dozen at a time.
+                if (op.kind == Op::Move && held >= kStrokeSteps) {
+                    cairo_stroke(m_cr);
+                    recover();
+                    held = 0;
+                }
+                ++held;
                 switch (op.kind) {
                 case Op::Move: cairo_move_to(m_cr, op.v[0], op.v[1]); break;
                 case Op::Line: cairo_line_to(m_cr, op.v[0], op.v[1]); break;
@@ -718,6 +729,7 @@ public:
 
 private:
     static const size_t kPending = 1 << 16;
+    static const size_t kStrokeSteps = 64;
     // One step of a gathered path, in picture units. Arc: the unit circle's
     // matrix (xx, yx, xy, yy, x0, y0) and the sweep; closed when whole.
     struct Op {
