@@ -718,6 +718,20 @@ TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {
   EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '^cadhost$'").empty()) << "the class bar went";
 }
 
+// The runs of rows (first, last) between y0 and y1 that hold black ink in
+// the columns x0..x1: lines of text, edges.
+std::vector<std::pair<int, int>> InkBands(cairo_surface_t* s, int x0, int x1, int y0, int y1) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = y0; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = ZkXServer::DarkNear(s, x, y, 0);
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+    else bands.emplace_back(y, y);
+  }
+  return bands;
+}
+
 // Ink (not the white page, not the crosshair's grey) of a screenshot in a
 // box: its bounding box, left, top, right, bottom; all -1 when there is none.
 std::vector<int> InkExtents(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
@@ -953,14 +967,7 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
       cairo_surface_t* shot = x_.Screenshot();
       ASSERT_NE(shot, nullptr);
       cairo_surface_write_to_png(shot, dir_.file(name + "-host.png").c_str());
-      std::vector<std::pair<int, int>> bands;
-      for (int y = std::max(0, at[1]); y < at[1] + 150; ++y) {
-        bool ink = false;
-        for (int x = at[0] + 4; x < at[0] + 700 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
-        if (!ink) continue;
-        if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
-        else bands.emplace_back(y, y);
-      }
+      const std::vector<std::pair<int, int>> bands = InkBands(shot, at[0] + 4, at[0] + 700, std::max(0, at[1]), at[1] + 150);
       cairo_surface_destroy(shot);
       // the items' text (lines of a pixel or two are the bar's edges) and the docked bars below it
       std::vector<std::pair<int, int>> thick;
@@ -979,17 +986,7 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
     cairo_surface_write_to_png(shot, dir_.file(name + ".png").c_str());
     const std::vector<int> at = Geometry(frame);
     // the text's bands: black ink, scan line by scan line
-    auto bandsIn = [&](int x0, int x1, int y0, int y1) {
-      std::vector<std::pair<int, int>> bands;
-      for (int y = y0; y < y1; ++y) {
-        bool ink = false;
-        for (int x = x0; x < x1 && !ink; ++x) ink = ZkXServer::DarkNear(shot, x, y, 0);
-        if (!ink) continue;
-        if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
-        else bands.emplace_back(y, y);
-      }
-      return bands;
-    };
+    auto bandsIn = [&](int x0, int x1, int y0, int y1) { return InkBands(shot, x0, x1, y0, y1); };
     // in the grid's name column
     const std::vector<std::pair<int, int>> bands = bandsIn(at[0] + 100, at[0] + 300, at[1], at[3]);
     // the command pane at the screen's bottom: the command typed, the prompts
@@ -1087,6 +1084,65 @@ TEST_F(CadOnASmallScreen, TheUnmaximisedFrameLiesOnTheScreenWithItsCommandLineWh
   EXPECT_GE(rows.second - rows.first + 1, 8) << "the typed text is cut; screenshot in " << dir_.path;
   EXPECT_LT(rows.second, std::min(kHigh, at[3]) - 2) << "the command line's last row is cut; screenshot in " << dir_.path;
   Xdo("key Escape");
+}
+
+// The project panel on the small screen, maximised and un-maximised: it
+// ends above the command pane, and each of its slider buttons (the six
+// below the tree) shows its label whole inside the panel; the tree shrinks.
+TEST_F(CadOnASmallScreen, TheProjectPanelsButtonsAreWholeInsideThePanel) {
+  ASSERT_TRUE(StartCad(dir_.file("panel.dxf"), "panel.dxf"));
+  const std::string host = AwaitWindow("^AutoCAD - \\[panel.dxf\\]$");
+  ASSERT_FALSE(host.empty());
+  for (const bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "un-maximised");
+    if (!maximised) {
+      int closeX = 0, titleY = 0;
+      ASSERT_TRUE(CloseButtonOf(host, closeX, titleY));
+      Xdo("mousemove " + std::to_string(Geometry(host)[0] + 120) + " " + std::to_string(titleY) +
+          " click --repeat 2 --delay 80 1");
+      ASSERT_TRUE(WaitFor([&] { return x_.Run("xprop -id " + host + " _NET_WM_STATE").find("MAXIMIZED") == std::string::npos; }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    const std::vector<int> at = Geometry(host);
+    Xdo("mousemove " + std::to_string(at[0] + 600) + " " + std::to_string(at[1] + 300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    const std::string png = dir_.file(maximised ? "maximised.png" : "restored.png");
+    cairo_surface_write_to_png(shot, png.c_str());
+    const int left = std::max(0, at[0]);
+    const int title = TitleStripRow(shot, left + 60, std::max(0, at[1]), std::min(kHigh - 1, at[1] + 200));
+    ASSERT_GT(title, 0) << "no project panel; screenshot " << png;
+    // the panel's right edge: the first column right of the title strip's
+    // middle that is dark all the way from below the strip to the buttons
+    auto dark = [&](int x, int y) { return ZkXServer::DarkNear(shot, x, y, 0); };
+    int edge = -1;
+    for (int x = left + 120; x < left + 320 && edge < 0; ++x) {
+      bool line = true;
+      for (int y = title + 30; y < title + 200 && line; ++y) line = dark(x, y);
+      if (line) edge = x;
+    }
+    ASSERT_GT(edge, 0) << "no right edge of the panel; screenshot " << png;
+    // the panel's bottom: where that edge ends
+    int bottom = title + 200;
+    while (bottom + 1 < kHigh && dark(edge, bottom + 1)) ++bottom;
+    EXPECT_LT(bottom, std::min(kHigh, at[3]) - 60) << "the panel reaches into the command pane; screenshot " << png;
+    // lines of label ink in the buttons' middle, from the strip to the bottom
+    const std::vector<std::pair<int, int>> bands = InkBands(shot, left + 40, edge - 40, title + 10, bottom + 1);
+    cairo_surface_destroy(shot);
+    std::vector<std::pair<int, int>> labels;
+    for (const auto& b : bands)
+      if (b.second - b.first + 1 >= 9) labels.push_back(b);
+    ASSERT_GE(labels.size(), 6u) << "screenshot " << png;
+    // the six lowest are the buttons': whole, a button's height apart, the
+    // last inside the panel with room below it
+    for (size_t i = labels.size() - 6; i < labels.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "label at " << labels[i].first << ".." << labels[i].second);
+      EXPECT_LE(labels[i].second - labels[i].first + 1, 20) << "two labels run together; screenshot " << png;
+      if (i + 1 < labels.size()) EXPECT_GE(labels[i + 1].first - labels[i].second, 6) << "screenshot " << png;
+    }
+    EXPECT_GE(bottom - labels.back().second, 4) << "the last button's label is cut by the panel's end; screenshot " << png;
+  }
 }
 
 }  // namespace

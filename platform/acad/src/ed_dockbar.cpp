@@ -171,6 +171,16 @@ CSize CAdUiDockControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     return CSize(std::max<long>(m_sizeFloating.cx, w), std::max<long>(m_sizeFloating.cy, h));
   }
   if (bHorz) return CSize(bStretch ? 32767 : m_sizeDocked.cx, m_sizeDocked.cy);
+  if (!bStretch && m_hWnd && m_pDockBar && m_pDockBar->GetSafeHwnd()) {
+    // A side shorter than the bar (a small screen): the bar ends with the
+    // side, and its content is laid out in what shows.
+    CRect side, mine;
+    m_pDockBar->GetClientRect(&side);
+    GetWindowRect(&mine);
+    m_pDockBar->ScreenToClient(&mine);
+    const int room = side.bottom - std::max<int>(0, mine.top);
+    if (side.Height() > 0 && room > 0 && room < m_sizeDocked.cy) return CSize(m_sizeDocked.cx, room);
+  }
   return CSize(m_sizeDocked.cx, bStretch ? 32767 : m_sizeDocked.cy);
 }
 
