@@ -11,6 +11,20 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
 namespace {
 
+// Where an arrow, Home, End or a page key moves the current item of n (a
+// page being the given number of items); -1 for other keys.
+int StepItem(WPARAM key, int i, int n, int page) {
+  switch (key) {
+    case VK_UP: return std::max(0, i - 1);
+    case VK_DOWN: return std::min(n - 1, i + 1);
+    case VK_HOME: return 0;
+    case VK_END: return n - 1;
+    case VK_PRIOR: return std::max(0, i - page);
+    case VK_NEXT: return std::min(n - 1, i + page);
+    default: return -1;
+  }
+}
+
 struct Item {
   std::wstring text;
   ULONG_PTR data = 0;
@@ -363,25 +377,19 @@ static LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
       int n = (int)d->items.size();
       if (!n) return 0;
-      int i = d->cur;
-      switch (wp) {
-        case VK_UP: i = std::max(0, i - 1); break;
-        case VK_DOWN: i = std::min(n - 1, i + 1); break;
-        case VK_HOME: i = 0; break;
-        case VK_END: i = n - 1; break;
-        case VK_PRIOR: i = std::max(0, i - 10); break;
-        case VK_NEXT: i = std::min(n - 1, i + 10); break;
-        case VK_SPACE:
-          if (d->checkBoxes && d->cur >= 0) {
-            toggle(d->cur);
-            return 0;
-          }
-          if (multi && d->cur >= 0) {
-            d->items[d->cur].sel = !d->items[d->cur].sel;
-            if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
-          }
+      const int i = StepItem(wp, d->cur, n, 10);
+      if (i < 0) {
+        // the space bar ticks the current box, or flips its selection in a multiple-selection list
+        if (wp != VK_SPACE) return 0;
+        if (d->checkBoxes && d->cur >= 0) {
+          toggle(d->cur);
           return 0;
-        default: return 0;
+        }
+        if (multi && d->cur >= 0) {
+          d->items[d->cur].sel = !d->items[d->cur].sel;
+          if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+        }
+        return 0;
       }
       if (i == d->cur) return 0;
       if (multi) {
@@ -917,16 +925,8 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         CloseUp(h, d, wp == VK_RETURN);
         return 0;
       }
-      int i = d->cur;
-      switch (wp) {
-        case VK_UP: i = std::max(0, i - 1); break;
-        case VK_DOWN: i = std::min(n - 1, i + 1); break;
-        case VK_HOME: i = 0; break;
-        case VK_END: i = n - 1; break;
-        case VK_PRIOR: i = std::max(0, i - 8); break;
-        case VK_NEXT: i = std::min(n - 1, i + 8); break;
-        default: return 0;
-      }
+      const int i = StepItem(wp, d->cur, n, 8);
+      if (i < 0) return 0;
       if (n == 0 || i == d->cur) return 0;
       SelectFromList(h, d, i);
       ZkNotifyParent(h, CBN_SELCHANGE);
@@ -970,6 +970,19 @@ MFC_API void ZkComboPick(HWND hCombo, int i) {
 }
 
 // --- wrappers -----------------------------------------------------------------------------------------
+// The text of item i of a list box or a combo box's list, asked by its
+// length and text messages; empty for no such item.
+static void ItemText(const CWnd* w, UINT lenMsg, UINT textMsg, int i, CString& r) {
+  int n = (int)w->SendMessage(lenMsg, (WPARAM)i);
+  if (n < 0) {
+    r.Empty();
+    return;
+  }
+  std::wstring buf((size_t)n + 1, L'\0');
+  w->SendMessage(textMsg, (WPARAM)i, (LPARAM)&buf[0]);
+  r = buf.c_str();
+}
+
 BOOL CListBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create(L"ListBox", nullptr, s, r, p, id); }
 int CListBox::GetCount() const { return (int)SendMessage(LB_GETCOUNT); }
 int CListBox::GetHorizontalExtent() const { return 0; }
@@ -983,16 +996,7 @@ int CListBox::SetItemDataPtr(int i, void* p) { return SetItemData(i, (DWORD_PTR)
 int CListBox::GetItemRect(int i, LPRECT r) const { return (int)SendMessage(LB_GETITEMRECT, (WPARAM)i, (LPARAM)r); }
 int CListBox::GetSel(int i) const { return (int)SendMessage(LB_GETSEL, (WPARAM)i); }
 int CListBox::GetText(int i, LPTSTR s) const { return (int)SendMessage(LB_GETTEXT, (WPARAM)i, (LPARAM)s); }
-void CListBox::GetText(int i, CString& r) const {
-  int n = GetTextLen(i);
-  if (n < 0) {
-    r.Empty();
-    return;
-  }
-  std::wstring buf((size_t)n + 1, L'\0');
-  SendMessage(LB_GETTEXT, (WPARAM)i, (LPARAM)&buf[0]);
-  r = buf.c_str();
-}
+void CListBox::GetText(int i, CString& r) const { ItemText(this, LB_GETTEXTLEN, LB_GETTEXT, i, r); }
 int CListBox::GetTextLen(int i) const { return (int)SendMessage(LB_GETTEXTLEN, (WPARAM)i); }
 int CListBox::GetItemHeight(int i) const { return (int)SendMessage(LB_GETITEMHEIGHT, (WPARAM)i); }
 int CListBox::SetItemHeight(int i, UINT c) { return (int)SendMessage(LB_SETITEMHEIGHT, (WPARAM)i, MAKELONG(c, 0)); }
@@ -1062,16 +1066,7 @@ int CComboBox::SetItemData(int i, DWORD_PTR v) { return (int)SendMessage(CB_SETI
 void* CComboBox::GetItemDataPtr(int i) const { return (void*)GetItemData(i); }
 int CComboBox::SetItemDataPtr(int i, void* p) { return SetItemData(i, (DWORD_PTR)p); }
 int CComboBox::GetLBText(int i, LPTSTR s) const { return (int)SendMessage(CB_GETLBTEXT, (WPARAM)i, (LPARAM)s); }
-void CComboBox::GetLBText(int i, CString& r) const {
-  int n = GetLBTextLen(i);
-  if (n < 0) {
-    r.Empty();
-    return;
-  }
-  std::wstring buf((size_t)n + 1, L'\0');
-  SendMessage(CB_GETLBTEXT, (WPARAM)i, (LPARAM)&buf[0]);
-  r = buf.c_str();
-}
+void CComboBox::GetLBText(int i, CString& r) const { ItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, i, r); }
 int CComboBox::GetLBTextLen(int i) const { return (int)SendMessage(CB_GETLBTEXTLEN, (WPARAM)i); }
 int CComboBox::SetItemHeight(int i, UINT c) { return (int)SendMessage(CB_SETITEMHEIGHT, (WPARAM)(INT_PTR)i, (LPARAM)c); }
 int CComboBox::GetItemHeight(int i) const { return (int)SendMessage(CB_GETITEMHEIGHT, (WPARAM)(INT_PTR)i); }
