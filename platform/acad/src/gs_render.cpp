@@ -23,7 +23,12 @@
 #include <zkwin.h>
 #include <cmath>
 #include <cwctype>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1390,6 +1395,105 @@ private:
     cairo_t* m_text = nullptr;
 };
 
+// Hands shapes over to a sink on a thread of its own, in blocks, so the
+// entities after them are read and resolved while they are painted. A few
+// blocks at most wait, so the picture is never held in memory.
+class Handover : public Sink {
+public:
+    explicit Handover(Sink& to) : m_to(to) {
+        m_current = std::make_unique<Block>();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Handover() override { finish(); }
+    void shape(const Shape& s) override {
+        Item& i = next();
+        i.kind = Item::Draw;
+        i.shape = s;
+        done();
+    }
+    void clip(const std::vector<AcGePoint2d>* boundary) override {
+        Item& i = next();
+        i.kind = boundary ? Item::Cut : Item::Uncut;
+        if (boundary) i.boundary = *boundary;
+        done();
+    }
+    // Waits until the sink has had everything.
+    void finish() {
+        if (!m_thread.joinable()) return;
+        hand();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    struct Item {
+        enum Kind { Draw, Cut, Uncut } kind = Draw;
+        Shape shape;
+        std::vector<AcGePoint2d> boundary;
+    };
+    // Items are kept when a block goes back, so their vectors keep their room.
+    struct Block {
+        std::vector<Item> items;
+        size_t used = 0;
+    };
+    static const size_t kBlock = 2048, kWaiting = 4;
+    Sink& m_to;
+    std::unique_ptr<Block> m_current;
+    std::deque<std::unique_ptr<Block>> m_full;
+    std::vector<std::unique_ptr<Block>> m_free;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ending = false;
+    std::thread m_thread;
+    Item& next() {
+        Block& b = *m_current;
+        if (b.used == b.items.size()) b.items.emplace_back();
+        return b.items[b.used];
+    }
+    void done() {
+        if (++m_current->used >= kBlock) hand();
+    }
+    void hand() {
+        if (!m_current->used) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_full.size() < kWaiting; });
+        m_full.push_back(std::move(m_current));
+        if (m_free.empty()) {
+            m_current = std::make_unique<Block>();
+        } else {
+            m_current = std::move(m_free.back());
+            m_free.pop_back();
+        }
+        lock.unlock();
+        m_wake.notify_all();
+    }
+    void run() {
+        for (;;) {
+            std::unique_ptr<Block> b;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return !m_full.empty() || m_ending; });
+                if (m_full.empty()) return;
+                b = std::move(m_full.front());
+                m_full.pop_front();
+            }
+            m_wake.notify_all();
+            for (size_t k = 0; k < b->used; ++k) {
+                const Item& i = b->items[k];
+                if (i.kind == Item::Draw) m_to.shape(i.shape);
+                else m_to.clip(i.kind == Item::Cut ? &i.boundary : nullptr);
+            }
+            b->used = 0;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(std::move(b));
+        }
+    }
+};
+
 // Visits model space's entities, giving the share done now and then.
 template <class Visit>
 bool eachEntity(AcDbDatabase* db, std::string& err, const std::function<void(double)>& progress, double from, double to,
@@ -1593,8 +1697,11 @@ bool acgsRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string
         begin();
         {
             CairoPainter painter(cr, fit, Rgb{1, 1, 1}, true, begin);
-            col.setSink(painter);
+            // Painted on a thread of its own while the entities are read.
+            Handover handover(painter);
+            col.setSink(handover);
             eachEntity(db, err, progress, 0.4, 0.9, [&](AcDbEntity* e) { col.entity(e); });
+            handover.finish();
             painter.flush();
         }
         st = cairo_status(cr);
