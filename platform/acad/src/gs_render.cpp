@@ -1397,7 +1397,8 @@ private:
 
 // Hands shapes over to a sink on a thread of its own, in blocks, so the
 // entities after them are read and resolved while they are painted. A few
-// blocks at most wait, so the picture is never held in memory.
+// dozen blocks at most wait (so the picture is never held in memory), enough
+// that reading goes on while a loaded machine has the painter wait its turn.
 class Handover : public Sink {
 public:
     explicit Handover(Sink& to) : m_to(to) {
@@ -1440,7 +1441,7 @@ private:
         std::vector<Item> items;
         size_t used = 0;
     };
-    static const size_t kBlock = 2048, kWaiting = 4;
+    static const size_t kBlock = 1024, kWaiting = 32;
     Sink& m_to;
     std::unique_ptr<Block> m_current;
     std::deque<std::unique_ptr<Block>> m_full;
