@@ -7,7 +7,9 @@
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-test.XXXXXX") || exit 125
 chmod 700 "$dir"
 # Windows stay in memory even beside a desktop session; screen tests start
-# an X server of their own.
+# an X server of their own; the hosts they start join no desktop session
+# but one a test runs itself.
+unset SESSION_MANAGER
 # Programs built with the leak check keep fontconfig's and the JIT's caches
 # for the life of the process, as the suppressions list says.
 supp="$(cd "$(dirname "$0")/.." && pwd)/scripts/sanitizer.supp"

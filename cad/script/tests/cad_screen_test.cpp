@@ -5,13 +5,17 @@
 // placed, its lines show between the clicked pixels and U takes the run back.
 // Drawn as a script entity, a dragged grip runs the script again: the
 // result follows the cursor and is saved where the grip was let go.
+#include <X11/SM/SMlib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,6 +151,12 @@ class CadOnScreen : public ::testing::Test {
     return true;
   }
   bool HostEnded() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_; }
+  // A line typed at the top of the script's text in the editor (X window
+  // editor), once the editor shows it: the screenshot from before it was
+  // typed (the caller's to destroy), NULL when the line does not show.
+  cairo_surface_t* TypeAtTheTopOfTheScript(const std::string& editor, const std::string& line);
+  // Whether the line typed at the top shows, compared with the screenshot before it.
+  bool TopLineShows(cairo_surface_t* blank);
   // The first X window whose title matches, once one shows; "" after a while.
   std::string AwaitWindow(const std::string& title) {
     std::string xid;
@@ -418,6 +428,30 @@ int InkIn(cairo_surface_t* s, cairo_surface_t* reference, int x0, int y0, int x1
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) n += ink(s, x, y) && !ink(reference, x, y);
   return n;
+}
+
+cairo_surface_t* CadOnScreen::TypeAtTheTopOfTheScript(const std::string& editor, const std::string& line) {
+  Xdo("windowactivate --sync " + editor);
+  Xdo("windowmove --sync " + editor + " 0 0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Xdo("mousemove 150 250 click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key ctrl+Home");
+  Xdo("key Return");
+  Xdo("key ctrl+Home");
+  cairo_surface_t* blank = x_.Screenshot();
+  if (!blank) return nullptr;
+  Xdo("type --delay 20 '" + line + "'");
+  if (WaitFor([&] { return TopLineShows(blank); })) return blank;
+  cairo_surface_destroy(blank);
+  return nullptr;
+}
+
+bool CadOnScreen::TopLineShows(cairo_surface_t* blank) {
+  cairo_surface_t* now = x_.Screenshot();
+  const int ink = now ? InkIn(now, blank, 45, 44, 400, 66) : 0;
+  if (now) cairo_surface_destroy(now);
+  return ink > 80;
 }
 
 struct At {
@@ -862,26 +896,9 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
     const std::string editor = AwaitWindow(editorTitle);
     ASSERT_FALSE(editor.empty()) << HostLog();
     // a line typed at the top of the script's text, once the editor shows it
-    Xdo("windowactivate --sync " + editor);
-    Xdo("windowmove --sync " + editor + " 0 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Xdo("mousemove 150 250 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("key ctrl+Home");
-    Xdo("key Return");
-    Xdo("key ctrl+Home");
-    cairo_surface_t* blank = x_.Screenshot();
-    ASSERT_NE(blank, nullptr);
-    auto lineShows = [&] {
-      cairo_surface_t* now = x_.Screenshot();
-      const int ink = now ? InkIn(now, blank, 45, 44, 400, 66) : 0;
-      if (now) cairo_surface_destroy(now);
-      return ink > 80;
-    };
-    Xdo("type --delay 20 '" + line + "'");
-    const bool typed = WaitFor(lineShows);
-    if (!typed) cairo_surface_destroy(blank);
-    ASSERT_TRUE(typed) << "the typed line does not show in the editor; " << HostLog();
+    cairo_surface_t* blank = TypeAtTheTopOfTheScript(editor, line);
+    ASSERT_NE(blank, nullptr) << "the typed line does not show in the editor; " << HostLog();
+    auto lineShows = [&] { return TopLineShows(blank); };
 
     // Alt+F4 on the host: the editor's question; Cancel keeps both
     Xdo("windowactivate --sync " + host);
@@ -1143,6 +1160,201 @@ TEST_F(CadOnASmallScreen, TheProjectPanelsButtonsAreWholeInsideThePanel) {
     }
     EXPECT_GE(bottom - labels.back().second, 4) << "the last button's label is cut by the panel's end; screenshot " << png;
   }
+}
+
+// A desktop's session manager of the test's own (XSMP, libSM's manager side):
+// it listens, registers the programs that join, and at AskShutdown asks each
+// to save itself for a shutdown that lets it ask its user; it grants every
+// interaction, then cancels the shutdown when a program asked for it, else
+// tells the programs to die. All ICE traffic stays on its own thread.
+class SessionManager {
+ public:
+  ~SessionManager() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_) IceFreeListenObjs(count_, listen_);
+  }
+  bool Start() {
+    char error[256] = {};
+    // a program that goes leaves its connection to the loop, never ends the test
+    IceSetIOErrorHandler([](IceConn) {});
+    if (!SmsInitialize("zk-test", "1", NewClient, this, Anyone, sizeof error - 1, error)) return false;
+    if (!IceListenForConnections(&count_, &listen_, sizeof error - 1, error)) return false;
+    for (int i = 0; i < count_; ++i) IceSetHostBasedAuthProc(listen_[i], Anyone);
+    char* ids = IceComposeNetworkIdList(count_, listen_);
+    ids_ = ids ? ids : "";
+    free(ids);
+    thread_ = std::thread([this] { Loop(); });
+    return !ids_.empty();
+  }
+  const std::string& NetworkIds() const { return ids_; }
+  void AskShutdown() { ask_ = true; }
+  std::atomic<int> registered{0}, interactions{0}, cancels{0}, agreements{0}, dies{0}, cancelsSent{0};
+
+ private:
+  static Bool Anyone(char*) { return True; }
+  static Status NewClient(SmsConn sms, SmPointer data, unsigned long* mask, SmsCallbacks* calls, char**) {
+    *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
+            SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
+            SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
+            SmsGetPropertiesProcMask;
+    calls->register_client.callback = [](SmsConn c, SmPointer d, char*) -> Status {
+      char* id = SmsGenerateClientID(c);
+      const Status ok = SmsRegisterClientReply(c, id);
+      free(id);
+      auto* m = static_cast<SessionManager*>(d);
+      m->clients_.push_back(c);
+      ++m->registered;
+      return ok;
+    };
+    calls->register_client.manager_data = data;
+    calls->interact_request.callback = [](SmsConn c, SmPointer d, int) {
+      ++static_cast<SessionManager*>(d)->interactions;
+      SmsInteract(c);
+    };
+    calls->interact_request.manager_data = data;
+    calls->interact_done.callback = [](SmsConn, SmPointer d, Bool cancel) {
+      auto* m = static_cast<SessionManager*>(d);
+      ++(cancel ? m->cancels : m->agreements);
+      if (cancel) m->cancelled_ = true;
+    };
+    calls->interact_done.manager_data = data;
+    calls->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {};
+    calls->save_yourself_phase2_request.callback = [](SmsConn, SmPointer) {};
+    calls->save_yourself_done.callback = [](SmsConn c, SmPointer d, Bool) {
+      auto* m = static_cast<SessionManager*>(d);
+      if (m->cancelled_) {
+        SmsShutdownCancelled(c);
+        ++m->cancelsSent;
+      } else {
+        SmsDie(c);
+        ++m->dies;
+      }
+      m->cancelled_ = false;
+    };
+    calls->save_yourself_done.manager_data = data;
+    calls->close_connection.callback = [](SmsConn c, SmPointer d, int, char**) {
+      auto* m = static_cast<SessionManager*>(d);
+      m->Forget(c);
+    };
+    calls->close_connection.manager_data = data;
+    calls->set_properties.callback = [](SmsConn, SmPointer, int n, SmProp** props) {
+      for (int i = 0; i < n; ++i) SmFreeProperty(props[i]);
+      free(props);
+    };
+    calls->delete_properties.callback = [](SmsConn, SmPointer, int, char**) {};
+    calls->get_properties.callback = [](SmsConn c, SmPointer) { SmsReturnProperties(c, 0, nullptr); };
+    (void)sms;
+    return 1;
+  }
+  void Forget(SmsConn c) {
+    IceConn ice = SmsGetIceConnection(c);
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
+    SmsCleanUp(c);
+    IceSetShutdownNegotiation(ice, False);
+    IceCloseConnection(ice);
+    ices_.erase(std::remove(ices_.begin(), ices_.end(), ice), ices_.end());
+  }
+  void Loop() {
+    while (!stop_) {
+      if (ask_.exchange(false))
+        for (SmsConn c : clients_) SmsSaveYourself(c, SmSaveBoth, True, SmInteractStyleAny, False);
+      std::vector<pollfd> fds;
+      for (int i = 0; i < count_; ++i) fds.push_back(pollfd{IceGetListenConnectionNumber(listen_[i]), POLLIN, 0});
+      for (IceConn ice : ices_) fds.push_back(pollfd{IceConnectionNumber(ice), POLLIN, 0});
+      if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+      for (int i = 0; i < count_; ++i)
+        if (fds[i].revents & POLLIN) {
+          IceAcceptStatus status;
+          IceConn ice = IceAcceptConnection(listen_[i], &status);
+          if (ice && status == IceAcceptSuccess) ices_.push_back(ice);
+        }
+      const std::vector<IceConn> now(ices_);
+      for (size_t k = 0; k < now.size(); ++k) {
+        if (!(fds[count_ + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (std::find(ices_.begin(), ices_.end(), now[k]) == ices_.end()) continue;
+        const auto st = IceProcessMessages(now[k], nullptr, nullptr);
+        if (st == IceProcessMessagesIOError) {
+          // the program went without a word: its registration goes with it
+          for (SmsConn c : std::vector<SmsConn>(clients_))
+            if (SmsGetIceConnection(c) == now[k]) clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
+          IceSetShutdownNegotiation(now[k], False);
+          IceCloseConnection(now[k]);
+          ices_.erase(std::remove(ices_.begin(), ices_.end(), now[k]), ices_.end());
+        }
+      }
+    }
+  }
+  int count_ = 0;
+  IceListenObj* listen_ = nullptr;
+  std::string ids_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, ask_{false};
+  bool cancelled_ = false;
+  std::vector<SmsConn> clients_;
+  std::vector<IceConn> ices_;
+};
+
+// The desktop session's end, asked by a session manager with the host in
+// it, asks the script editor's question about a changed script as closing
+// the host does: Cancel cancels the shutdown (the manager is told so) and
+// keeps the host and the editor with the text; at the next shutdown No lets
+// the host agree, and it ends when the manager tells it to, writing no
+// script.
+TEST_F(CadOnScreen, TheSessionsEndAsksAboutAChangedScriptAndCancelKeepsTheHost) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  SessionManager manager;
+  ASSERT_TRUE(manager.Start()) << "no session manager listens";
+  setenv("SESSION_MANAGER", manager.NetworkIds().c_str(), 1);
+  const bool started = StartCad(dir_.file("session.dxf"), "session.dxf");
+  unsetenv("SESSION_MANAGER");
+  ASSERT_TRUE(started);
+  // programs the start runs before the host may join and go
+  ASSERT_TRUE(WaitFor([&] { return manager.registered >= 1; })) << "the host did not join the session; " << HostLog();
+  const std::string host = AwaitWindow("^AutoCAD - \\[session.dxf\\]$");
+  ASSERT_FALSE(host.empty());
+  const std::string question = "^Zarnek\xE8\xBD\xAF\xE4\xBB\xB6$";   // "Zarnek软件"
+  const std::string editorTitle = "^Quennit\xE7\xBC\x96\xE8\xBE\x91\xE5\x99\xA8";   // "Quennit编辑器"
+
+  // a line typed into a new script in the editor
+  Xdo("mousemove 800 500 click 1");
+  Xdo("type --delay 10 QN_SCRIPT");
+  Xdo("key Return");
+  const std::string editor = AwaitWindow(editorTitle);
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  cairo_surface_t* blank = TypeAtTheTopOfTheScript(editor, "int kept = 1;");
+  ASSERT_NE(blank, nullptr) << "the typed line does not show in the editor; " << HostLog();
+  auto lineShows = [&] { return TopLineShows(blank); };
+
+  // the session ends: the editor's question; Cancel cancels the shutdown
+  manager.AskShutdown();
+  std::string asked = AwaitWindow(question);
+  ASSERT_FALSE(asked.empty()) << "no question at the session's end; " << HostLog();
+  EXPECT_EQ(1, manager.interactions.load()) << "the host asked no interaction";
+  EXPECT_TRUE(KeyUntilGone(asked, "Escape")) << "Cancel left the question";
+  EXPECT_TRUE(WaitFor([&] { return manager.cancels == 1 && manager.cancelsSent == 1; }))
+      << "the manager was not told the shutdown is cancelled";
+  EXPECT_EQ(0, manager.agreements.load());
+  EXPECT_FALSE(WaitFor([&] { return HostEnded(); }, 2000)) << "Cancel ended the host";
+  EXPECT_FALSE(AwaitWindow("^AutoCAD - \\[session.dxf\\]$").empty()) << "the host's window went";
+  EXPECT_FALSE(AwaitWindow(editorTitle).empty()) << "the editor went";
+  Xdo("windowactivate --sync " + editor);
+  EXPECT_TRUE(WaitFor(lineShows)) << "the editor lost the typed line";
+  cairo_surface_destroy(blank);
+
+  // the session ends again: No lets the host agree, and it ends at the manager's word
+  writeText(dir_.file("session.mark"), "");
+  manager.AskShutdown();
+  asked = AwaitWindow(question);
+  ASSERT_FALSE(asked.empty()) << "no question at the second end of the session; " << HostLog();
+  EXPECT_TRUE(KeyUntilGone(asked, "alt+n")) << "the question stays";
+  EXPECT_TRUE(WaitFor([&] { return manager.agreements == 1 && manager.dies == 1; })) << "the host did not agree";
+  ASSERT_TRUE(WaitFor([&] { return HostEnded(); }, 30000)) << "the host stays after No; " << HostLog();
+  pid_ = -1;
+  EXPECT_EQ(1, manager.cancels.load());
+  EXPECT_EQ("", ZkRunCommand("find '" + dir_.path + "' '" + tmp_.path + "' -name '*.qnf' -newer '" +
+                             dir_.file("session.mark") + "' 2>&1"));
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ class CZkAcadFrame : public CMDIFrameWnd {
     return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // The session ends, everything asked and agreed: the host ends as after its close.
+    if (message == WM_ENDSESSION && wParam) {
+      DestroyWindow();
+      return 0;
+    }
     if (message == WM_APP + 0x121) {   // the drawings changed: the tabs follow
       zkEdSyncDrawingTabs();
       return 0;
@@ -100,21 +105,25 @@ class CZkAcadFrame : public CMDIFrameWnd {
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnClose() {
+    if (mayEnd(true)) CMDIFrameWnd::OnClose();
+  }
+  // The session's end asked the other windows already, as the close asks them.
+  afx_msg BOOL OnQueryEndSession() { return mayEnd(false) ? TRUE : FALSE; }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool mayEnd(bool askOthers) {
     // A running command is cancelled first and the frame stays (the drawings' close does both).
     if (frameOnScreen() && !zkEdActiveCommands().empty()) {
       zkEdCloseDrawingsOnScreen();
-      return;
+      return false;
     }
     // The suite's windows first, each asking as its own close would: a
     // Cancel in any keeps the host with everything in it. Then, on screen,
     // the drawings, each modified one after its save question.
-    if (!otherWindowsLetTheHostEnd(m_hWnd)) return;
-    if (frameOnScreen() && !zkEdCloseDrawingsOnScreen()) return;
-    CMDIFrameWnd::OnClose();
+    if (askOthers && !otherWindowsLetTheHostEnd(m_hWnd)) return false;
+    return !frameOnScreen() || zkEdCloseDrawingsOnScreen();
   }
-  DECLARE_MESSAGE_MAP()
-
- private:
   // Every other top-level window of the program is asked whether the
   // program may end (WM_QUERYENDSESSION, as the system asks at the session's
   // end); a window with unsaved work asks its user. False at the first that
@@ -135,6 +144,7 @@ BEGIN_MESSAGE_MAP(CZkAcadFrame, CMDIFrameWnd)
   ON_WM_COPYDATA()
   ON_WM_CHAR()
   ON_WM_CLOSE()
+  ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
 
 BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {

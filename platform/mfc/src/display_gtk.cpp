@@ -254,6 +254,8 @@ class GtkDisplay : public ZkDisplay {
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     polling_ = false;
+    // outside the desktop's dispatch: the session's questions run loops of their own
+    ZkX11SessionStep();
   }
 
   void Wait(int ms) override {
@@ -2027,6 +2029,7 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
                        ModelPixels(work.y + work.height)});
   }
   ZkX11WatchActiveWindow(GtkDisplay::OtherProgramChanged);
+  ZkX11JoinSession(ZkQueryEndSession, ZkEndSession);
   g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
   g_signal_connect(DesktopClipboard(), "owner-change",
                    G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),

@@ -10,3 +10,16 @@ unsigned long ZkX11KeyboardProgram();
 
 // Calls changed() each time the window manager names another active window.
 void ZkX11WatchActiveWindow(void (*changed)());
+
+// Joins the desktop's session when a session manager is named
+// (SESSION_MANAGER, XSMP; on X11 and Wayland alike), so that the session's
+// end asks the program as its user's own close would. At a shutdown that
+// lets programs ask their user, mayEnd() answers whether the program lets
+// the session end (false cancels the shutdown); ended(true) ends the program
+// once the session ends, ended(false) tells it the shutdown was cancelled
+// after it had agreed. Nothing happens without a session manager.
+void ZkX11JoinSession(bool (*mayEnd)(), void (*ended)(bool));
+// Runs what the session manager asked for since the last call; called from
+// the program's own message loop, never inside the desktop's event dispatch
+// (the questions run loops of their own).
+void ZkX11SessionStep();

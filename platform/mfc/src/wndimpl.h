@@ -325,6 +325,16 @@ MFC_API void ZkQueueMouseLeave();
 MFC_API void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
 MFC_API void ZkQueueChar(wchar_t c, bool fromInputMethod);
 
+// The desktop's session ends: every top-level window is asked
+// (WM_QUERYENDSESSION), the program's main window last, as its close asks the
+// windows of its parts first; false at the first that keeps the program, the
+// ones asked then told the session goes on (WM_ENDSESSION with FALSE).
+MFC_API bool ZkQueryEndSession();
+// The session ended (WM_ENDSESSION with TRUE to each top-level window, then
+// the main window goes, ending the program as its close would) or, ending
+// false, the shutdown was cancelled after all had agreed.
+MFC_API void ZkEndSession(bool ending);
+
 // Whether a thread's Run loop is pumping now (a main window that goes then ends it).
 bool ZkRunLoopActive();
 

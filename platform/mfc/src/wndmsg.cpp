@@ -702,6 +702,44 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+namespace {
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> tops;
+  EnumWindows([](HWND h, LPARAM l) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&tops));
+  CWnd* main = AfxGetMainWnd();
+  const HWND last = main ? main->GetSafeHwnd() : nullptr;
+  std::stable_partition(tops.begin(), tops.end(), [&](HWND h) { return h != last; });
+  return tops;
+}
+}  // namespace
+
+bool ZkQueryEndSession() {
+  std::vector<HWND> asked;
+  for (HWND h : TopLevelWindows()) {
+    if (!IsWindow(h)) continue;
+    asked.push_back(h);
+    if (SendMessageW(h, WM_QUERYENDSESSION, 0, 0)) continue;
+    for (HWND a : asked)
+      if (IsWindow(a)) SendMessageW(a, WM_ENDSESSION, FALSE, 0);
+    return false;
+  }
+  return true;
+}
+
+void ZkEndSession(bool ending) {
+  for (HWND h : TopLevelWindows())
+    if (IsWindow(h)) SendMessageW(h, WM_ENDSESSION, ending ? TRUE : FALSE, 0);
+  if (!ending) return;
+  CWnd* main = AfxGetMainWnd();
+  if (main && main->GetSafeHwnd())
+    main->DestroyWindow();
+  else
+    PostQuitMessage(0);
+}
+
 LRESULT CallWindowProcW(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l) {
   return proc ? proc(h, msg, w, l) : DefWindowProcW(h, msg, w, l);
 }
