@@ -9,6 +9,7 @@
 #include <zkwin.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -107,6 +108,48 @@ class TableFrame : public frametest::StagedTree {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // A case of the unsaved-table question, asked by a tab's close or the program's end.
+  struct UnsavedCase {
+    const char* name;
+    bool change;
+    int answer;       // the question's answer; 0: no question expected
+    bool saveDialog;  // after Yes, the save dialog answered with the file (else cancelled)
+    bool keeps;       // the tab, or the program, stays
+  };
+  // Opens the frame with a second tab (changed or not; the first tab shown
+  // when showFirst), scripts the answers, runs ask and checks the question
+  // came exactly when the table changed. The second tab's view.
+  CViewTable* AskAboutSecondTab(const UnsavedCase& c, const std::string& file, bool showFirst, CTableParam* before,
+                                const std::function<void()>& ask) {
+    std::remove(file.c_str());
+    if (!Open()) return nullptr;
+    CViewTable* second = SecondTab();
+    if (!second) return nullptr;
+    EXPECT_EQ(frame->GetTabCount(), 2);
+    EXPECT_EQ(View(), second);
+    if (showFirst) frame->SetCurView(0);
+    if (c.change) second->GetGrid()->SetItemText(1, 1, L"changed");
+    if (before) second->UpdateDataFromView(*before);
+    CZkUiScript ui;
+    if (c.answer) ui.MessageAnswer(c.answer);
+    if (c.answer == IDYES) {
+      if (c.saveDialog) ui.FileAnswer(CString(file.c_str()));
+      else ui.Cancel();
+    }
+    ask();
+    EXPECT_EQ(ui.Pending(), 0);
+    const bool asked = !ui.m_log.empty() && ui.m_log[0].Find(L"该表格还未保存，是否保存？") >= 0;
+    EXPECT_EQ(asked, c.answer != 0);
+    return second;
+  }
+  // A Yes with the file given saved the changed table there.
+  void ExpectSaved(const UnsavedCase& c, const std::string& file, const CTableParam* before) {
+    if (!c.saveDialog) return;
+    CTableParam saved;
+    ASSERT_TRUE(saved.LoadFile(CString(file.c_str())));
+    if (before) EXPECT_TRUE(saved == *before);
+    EXPECT_EQ(saved.GetItem(0, 0).sText, CString(L"changed"));
   }
   CFrameTable* frame = nullptr;
 };
@@ -223,53 +266,26 @@ TEST_F(TableFrame, CommandsWithoutAHandlerAreDisabledEmptyOnesEnabled) {
 
 TEST_F(TableFrame, ClosingATabAsksOnlyAboutAChangedTable) {
   const std::string file = Native("tables/closed.mkf");
-  const struct {
-    const char* name;
-    bool change;
-    int answer;       // the question's answer; 0: no question expected
-    bool saveDialog;  // the save dialog answered with the file
-    bool closes;
-  } cases[] = {
-      {"unchanged", false, 0, false, true},
-      {"cancel keeps", true, IDCANCEL, false, false},
-      {"no closes", true, IDNO, false, true},
-      {"yes, save cancelled, keeps", true, IDYES, false, false},
-      {"yes, saved, closes", true, IDYES, true, true},
+  const UnsavedCase cases[] = {
+      {"unchanged", false, 0, false, false},
+      {"cancel keeps", true, IDCANCEL, false, true},
+      {"no closes", true, IDNO, false, false},
+      {"yes, save cancelled, keeps", true, IDYES, false, true},
+      {"yes, saved, closes", true, IDYES, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(file.c_str());
-    ASSERT_NE(Open(), nullptr);
-    CViewTable* second = SecondTab();
-    ASSERT_NE(second, nullptr);
-    ASSERT_EQ(frame->GetTabCount(), 2);
-    ASSERT_EQ(View(), second);
-    if (c.change) second->GetGrid()->SetItemText(1, 1, L"changed");
     CTableParam before;
-    second->UpdateDataFromView(before);
-    CZkUiScript ui;
-    if (c.answer) ui.MessageAnswer(c.answer);
-    if (c.answer == IDYES) {
-      if (c.saveDialog) ui.FileAnswer(CString(file.c_str()));
-      else ui.Cancel();
-    }
-    ClickTabClose();
-    EXPECT_EQ(ui.Pending(), 0);
-    const bool asked = !ui.m_log.empty() && ui.m_log[0].Find(L"该表格还未保存，是否保存？") >= 0;
-    EXPECT_EQ(asked, c.answer != 0);
-    EXPECT_EQ(frame->GetTabCount(), c.closes ? 1 : 2);
-    if (!c.closes) {
+    CViewTable* second = AskAboutSecondTab(c, file, false, &before, [&] { ClickTabClose(); });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame->GetTabCount(), c.keeps ? 2 : 1);
+    if (c.keeps) {
       ASSERT_EQ(View(), second);
       CTableParam after;
       second->UpdateDataFromView(after);
       EXPECT_TRUE(after == before);
     }
-    if (c.saveDialog) {
-      CTableParam saved;
-      ASSERT_TRUE(saved.LoadFile(CString(file.c_str())));
-      EXPECT_TRUE(saved == before);
-      EXPECT_EQ(saved.GetItem(0, 0).sText, CString(L"changed"));
-    }
+    ExpectSaved(c, file, &before);
     frame->DestroyWindow();
     ASSERT_EQ(frame, nullptr);
   }
@@ -277,45 +293,27 @@ TEST_F(TableFrame, ClosingATabAsksOnlyAboutAChangedTable) {
 
 TEST_F(TableFrame, TheProgramEndingAsksAboutEachChangedTableAndACancelKeepsThem) {
   const std::string file = Native("tables/ended.mkf");
-  struct Case {
-    const char* name;
-    bool change;
-    int answer;  // 0: no question expected
-    bool saveDialog;
-    BOOL ends;
-  } cases[] = {
-      {"unchanged", false, 0, false, TRUE},
-      {"cancel keeps", true, IDCANCEL, false, FALSE},
-      {"no ends", true, IDNO, false, TRUE},
-      {"yes, saved, ends", true, IDYES, true, TRUE},
+  const UnsavedCase cases[] = {
+      {"unchanged", false, 0, false, false},
+      {"cancel keeps", true, IDCANCEL, false, true},
+      {"no ends", true, IDNO, false, false},
+      {"yes, saved, ends", true, IDYES, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(file.c_str());
-    ASSERT_NE(Open(), nullptr);
-    CViewTable* second = SecondTab();
-    ASSERT_NE(second, nullptr);
     // the changed table is not the tab shown
-    frame->SetCurView(0);
-    if (c.change) second->GetGrid()->SetItemText(1, 1, L"changed");
-    CZkUiScript ui;
-    if (c.answer) ui.MessageAnswer(c.answer);
-    if (c.saveDialog) ui.FileAnswer(CString(file.c_str()));
-    EXPECT_EQ(c.ends, (BOOL)frame->SendMessage(WM_QUERYENDSESSION));
-    EXPECT_EQ(ui.Pending(), 0);
-    const bool asked = !ui.m_log.empty() && ui.m_log[0].Find(L"该表格还未保存，是否保存？") >= 0;
-    EXPECT_EQ(asked, c.answer != 0);
+    BOOL ends = FALSE;
+    CViewTable* second =
+        AskAboutSecondTab(c, file, true, nullptr, [&] { ends = (BOOL)frame->SendMessage(WM_QUERYENDSESSION); });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ends, c.keeps ? FALSE : TRUE);
     EXPECT_EQ(frame->GetTabCount(), 2) << "the question closes no tab";
     // a cancel leaves the user at the table it asked about, with its changes
-    if (!c.ends) {
+    if (c.keeps) {
       EXPECT_EQ(View(), second);
       EXPECT_EQ(second->GetGrid()->GetItemText(1, 1), CString(L"changed"));
     }
-    if (c.saveDialog) {
-      CTableParam saved;
-      ASSERT_TRUE(saved.LoadFile(CString(file.c_str())));
-      EXPECT_EQ(saved.GetItem(0, 0).sText, CString(L"changed"));
-    }
+    ExpectSaved(c, file, nullptr);
     frame->DestroyWindow();
     ASSERT_EQ(frame, nullptr);
   }
