@@ -390,15 +390,17 @@ void ScrollTo(HWND h, int first) {
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), (UINT)page, first, 0};
   if (n <= page) si.nMax = 0, si.nPage = 0;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
-  ScrollSideways(h, d->scrollX);
 }
 
+// After rows came, went or changed, or a new size: both bars. Scrolling up
+// and down changes no row's width, so only this measures the labels.
 void SyncScroll(HWND h) {
   TvData* d = D(h);
   if (!d) return;
   std::vector<Node*> vis;
   Visible(&d->root, vis);
   ScrollTo(h, FirstRow(d, vis));
+  if (ZkWin(h) && (d = D(h))) ScrollSideways(h, d->scrollX);
 }
 
 // Scrolls the fewest rows that bring n into view.
