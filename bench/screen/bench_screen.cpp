@@ -15,6 +15,10 @@
 // 0.41-0.49 ms and 0.59-0.68 ms once it copies the kept surface, a change
 // painted there once and the caret drawn over the copy; at load 1-2 the same
 // way: 0.73-0.74 and 0.85-0.87 ms before, 0.50-0.52 and 0.63-0.70 ms after).
+// A key typed into the editor through XTest and the program moving its frame
+// cost, while the desktop's windows followed the model by a walk over every
+// window at each look at the queue: key 1.34-1.37 ms, move 0.41-0.43 ms
+// (blink 0.41-0.43 ms; medians of 5, load 2-22).
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
@@ -349,6 +353,40 @@ void BM_OneEditedGridCellProcessorTime(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OneEditedGridCellProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+
+// A key typed into the script editor through XTest, alternately one that
+// types and one that takes it back: the desktop's key event, the way to the
+// buffer, the repaint and the desktop's draw.
+void BM_KeyInTheScriptEditorProcessorTime(benchmark::State& state) {
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  XScreen& x = *screen;
+  Desk d(2000);
+  d.view->SetFocus();
+  d.view->SetCursorPos(CPoint(4, 10));
+  d.view->EnsureVisible(CPoint(4, 10));
+  CRect r;
+  d.view->GetWindowRect(&r);
+  XTestFakeMotionEvent(x.dpy, -1, r.CenterPoint().x, r.CenterPoint().y, 0);  // the keyboard follows the pointer
+  XFlush(x.dpy);
+  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) { x.Key(i % 2 ? XK_BackSpace : XK_a); });
+}
+BENCHMARK(BM_KeyInTheScriptEditorProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// The program moving its frame by a few pixels and back (no window manager:
+// the desktop window goes where it is asked).
+void BM_WindowMoveProcessorTime(benchmark::State& state) {
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  Desk d(2000);
+  d.frame.SetWindowPos(nullptr, 0, 0, 1600, 900, SWP_NOZORDER | SWP_NOACTIVATE);
+  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) {
+    const int at = i % 2 ? 0 : 40;
+    d.frame.SetWindowPos(nullptr, at, at, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+}
+BENCHMARK(BM_WindowMoveProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
