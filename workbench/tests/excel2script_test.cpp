@@ -12,16 +12,8 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CCrystalTextBuffer.h"
@@ -36,8 +28,8 @@
 #include "officelive.h"
 #include "scoped_env.h"
 #include "screen_place_support.h"
+#include "users_calc.h"
 #include "workbench_test_util.h"
-#include "xserver.h"
 
 namespace excel2script_test {
 
@@ -621,102 +613,22 @@ TEST_F(StripLiveTest, WithoutLibreOfficeTheStripFallsBackToFilesWithOneMessage) 
   EXPECT_TRUE(zklive::Attach(false));
 }
 
-// The user's own LibreOffice with its windows, on a private X server with a
-// window manager: the set-up's setting in the user's profile, then Calc
-// started as the desktop's menu entry starts it (its command line, the
-// workbook as the file it opens), with the test's own home and profile. The
-// workbook shows; a range is selected with a real mouse drag between two
-// cells found by their fill in the server's pixels; the strip reads exactly
-// that selection, on the pipe the profile names.
+// The user's own LibreOffice with its windows, started from the desktop's
+// menu entry with the workbook; a range is selected with a real mouse drag
+// between two cells found by their fill in the server's pixels; the strip
+// reads exactly that selection, on the pipe the profile names.
 class StripUsersOfficeTest : public StripTest {
  protected:
   void SetUp() override {
-    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
-    if (!ZkXServer::Installed() || !ZkXServer::WindowManagerInstalled())
-      GTEST_SKIP() << "Xvfb and openbox are not installed (scripts/setup)";
+    const std::string missing = zktest::UsersCalc::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     StripTest::SetUp();
-    ASSERT_TRUE(x_.Start());
-    ASSERT_TRUE(x_.StartWindowManager());
-    home_ = File("home");
-    ASSERT_EQ(0, mkdir(home_.c_str(), 0700));
-    env_.emplace_back(new ZkScopedEnv("HOME", home_));
-    env_.emplace_back(new ZkScopedEnv("XDG_CONFIG_HOME", home_ + "/.config"));
-    zklive::Detach();
   }
   void TearDown() override {
-    zklive::Detach();
-    if (office_ > 0) {
-      // its own process group: the launcher and the office it started
-      kill(-office_, SIGTERM);
-      for (int i = 0; i < 100 && waitpid(office_, nullptr, WNOHANG) == 0; i++) usleep(50000);
-      kill(-office_, SIGKILL);
-      waitpid(office_, nullptr, 0);
-    }
-    if (!pipe_.empty()) unlink(zklive::PipeSocket(pipe_).c_str());
-    env_.clear();
+    calc_.Stop();
     StripTest::TearDown();
   }
-  // The command of the desktop's entry for Calc (the full suite's own entry,
-  // else the start centre's Calc action), its file field the given file.
-  static std::vector<std::string> CalcEntry(const std::string& file) {
-    const struct {
-      const char *desktop, *group;
-    } entries[] = {{"/usr/share/applications/libreoffice-calc.desktop", "[Desktop Entry]"},
-                   {"/usr/share/applications/libreoffice-startcenter.desktop", "[Desktop Action Calc]"}};
-    for (const auto& e : entries) {
-      std::ifstream in(e.desktop);
-      std::string line, group;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') group = line;
-        if (group != e.group || line.compare(0, 5, "Exec=") != 0) continue;
-        std::vector<std::string> words;
-        std::istringstream split(line.substr(5));
-        for (std::string w; split >> w;) {
-          if (w == "%U" || w == "%u" || w == "%F" || w == "%f") words.push_back(file);
-          else if (w.size() != 2 || w[0] != '%') words.push_back(w);
-        }
-        return words;
-      }
-    }
-    return {};
-  }
-  void StartFromTheMenuEntry(const std::vector<std::string>& command) {
-    const std::string log = File("office.log");
-    const pid_t parent = getpid();
-    office_ = fork();
-    if (office_ != 0) return;
-    setpgid(0, 0);
-    ZkEndWithParent(parent, SIGKILL);
-    setenv("DISPLAY", x_.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("ZK_HEADLESS");
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  // The office's launcher still runs.
-  bool Running() { return office_ > 0 && waitpid(office_, nullptr, WNOHANG) == 0; }
-  // The middle of the screen's pixels of exactly this colour, or (-1, -1).
-  static CPoint Patch(cairo_surface_t* shot, uint32_t rgb) {
-    cairo_surface_flush(shot);
-    const unsigned char* data = cairo_image_surface_get_data(shot);
-    const int stride = cairo_image_surface_get_stride(shot);
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(shot); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(shot); ++x)
-        if ((*(const uint32_t*)(data + (size_t)y * stride + 4 * x) & 0xFFFFFF) == rgb) sx += x, sy += y, ++n;
-    return n < 20 ? CPoint(-1, -1) : CPoint((int)(sx / n), (int)(sy / n));
-  }
-
-  ZkXServer x_;
-  std::string home_, pipe_;
-  pid_t office_ = -1;
-  std::vector<std::unique_ptr<ZkScopedEnv>> env_;
+  zktest::UsersCalc calc_;
 };
 
 TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCalc) {
@@ -732,67 +644,14 @@ TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCa
       "wb.save(sys.argv[1])\n",
       book_, &status);
   ASSERT_EQ(0, status) << filled;
-  std::wstring why;
-  ASSERT_TRUE(zklive::ConnectUsersOffice(&why)) << ZkToUtf8(why);  // the set-up's step
-  pipe_ = zklive::PipeName();
-  const std::vector<std::string> entry = CalcEntry(book_);
-  ASSERT_FALSE(entry.empty()) << "no desktop entry for Calc";
-  StartFromTheMenuEntry(entry);
-  // The first start in a new profile restarts once; a busy machine is slow.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  std::string window;
-  while ((window = x_.Run("xdotool search --onlyvisible --name 'book.xlsx'")).empty() && Running() &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_FALSE(window.empty()) << "Calc showed no window of the workbook; it printed: " << ReadBytes(File("office.log"));
-  // A first start shows its tip of the day over the sheet: closed as the user
-  // closes it (its OK is the default button).
-  std::string tip;
-  for (int look = 0; look < 30 && tip.empty(); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    tip = x_.Run("xdotool search --onlyvisible --name '^Tip of the Day'");
-  }
-  if (!tip.empty()) {
-    x_.Run("xdotool windowactivate --sync " + tip.substr(0, tip.find('\n')) + " key Return");
-    for (int look = 0; look < 50 && !x_.Run("xdotool search --onlyvisible --name '^Tip of the Day'").empty(); ++look)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  x_.Run("xdotool windowactivate --sync " + window.substr(0, window.find('\n')));
-  CPoint b1(-1, -1), c2(-1, -1);
-  for (int look = 0; look < 100 && (b1.x < 0 || c2.x < 0); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cairo_surface_t* shot = x_.Screenshot();
-    ASSERT_NE(shot, nullptr);
-    b1 = Patch(shot, 0xFF0000);
-    c2 = Patch(shot, 0x0000FF);
-    cairo_surface_write_to_png(shot, File("calc.png").c_str());
-    cairo_surface_destroy(shot);
-  }
-  ASSERT_GE(b1.x, 0) << "no red cell B1 on screen; " << File("calc.png");
-  ASSERT_GE(c2.x, 0) << "no blue cell C2 on screen; " << File("calc.png");
+  std::string why;
+  ASSERT_TRUE(calc_.Start(book_, {0xFF0000, 0x0000FF}, &why)) << why;
+  const zktest::ScreenPoint b1 = calc_.Cell(0), c2 = calc_.Cell(1);
   ASSERT_LT(b1.x, c2.x);
   ASSERT_LT(b1.y, c2.y);
-  bool attached = false;
-  while (!(attached = zklive::Attach(false)) && Running() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(attached) << "LibreOffice did not answer on " << pipe_ << "; it printed: " << ReadBytes(File("office.log"));
-  EXPECT_EQ(zklive::PipeName(), pipe_);
-
   // B1 to C2 dragged with the mouse, as the user selects
-  auto xdo = [&](const std::string& what) {
-    x_.Run("xdotool " + what);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  };
-  xdo("mousemove " + std::to_string(b1.x) + " " + std::to_string(b1.y));
-  xdo("mousedown 1");
-  xdo("mousemove " + std::to_string((b1.x + c2.x) / 2) + " " + std::to_string((b1.y + c2.y) / 2));
-  xdo("mousemove " + std::to_string(c2.x) + " " + std::to_string(c2.y));
-  xdo("mouseup 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  cairo_surface_t* shot = x_.Screenshot();
-  ASSERT_NE(shot, nullptr);
-  cairo_surface_write_to_png(shot, File("selected.png").c_str());
-  cairo_surface_destroy(shot);
+  calc_.Drag(b1, c2);
+  calc_.Shot("selected");
   CWinApp app(L"wb");
   OpenEditor(app);
   OpenStrip();
