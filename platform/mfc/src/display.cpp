@@ -19,7 +19,6 @@ namespace {
 // a typed line.
 struct HeadlessDisplay : ZkDisplay {
   bool OnScreen() const override { return false; }
-  void Sync() override {}
   void Damage(HWND, const RECT&) override {}
   void Poll() override {}
   void Wait(int) override {}
@@ -77,6 +76,7 @@ ZkDisplay& ZkDisplayDriver() {
     bool opened = false;
     if (ZkDisplay* d = OpenDesktop(nullptr, &opened)) {
       g_driver = d;
+      ZkTellDisplayAll();
     } else if (opened) {
       std::fprintf(stderr, "The display could not be opened: windows are kept in memory.\n");
     }
@@ -91,7 +91,7 @@ BOOL ZkStartScreen(LPCSTR lpszDisplay) {
   ZkDisplay* d = OpenDesktop(lpszDisplay);
   if (!d) return FALSE;
   g_driver = d;
-  d->Sync();
+  ZkTellDisplayAll();
   return TRUE;
 }
 
@@ -101,9 +101,7 @@ void ZkAnswerOnConsoleWhenHeadless() {
 
 BOOL ZkHostNativeChild(HWND hWnd, void* pWidget) {
   ZkDisplay& d = ZkDisplayDriver();
-  if (!d.OnScreen() || !d.HostNative(hWnd, pWidget)) return FALSE;
-  d.Sync();
-  return TRUE;
+  return d.OnScreen() && d.HostNative(hWnd, pWidget) ? TRUE : FALSE;
 }
 
 void ZkSetProgramIcon(LPCSTR lpszPngFile, LPCSTR lpszThemeName) {

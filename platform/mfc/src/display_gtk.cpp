@@ -14,7 +14,9 @@
 #include <clocale>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -33,17 +35,22 @@ namespace {
 std::string Utf8(const std::wstring& s) { return ZkToUtf8(s); }
 std::wstring Wide(const char* s) { return s ? ZkFromUtf8(s) : std::wstring(); }
 
-// A top-level window of the model as the desktop shows it: its GTK window
-// and widgets, and what the desktop was last told of it.
+// A top-level window of the model: what the model wants shown of it (the
+// values it last told), apart from what the desktop has (as asked, or as the
+// desktop said it did); once shown, its GTK window and widgets.
 struct DesktopWindow {
   HWND h = nullptr;
+  ZkShownWindow want;
+  bool gone = false;    // destroyed in the model: its desktop window goes at the next look
+  bool raise = false;   // raised in the model since last shown
   GtkWidget* win = nullptr;
   GtkWidget* area = nullptr;
   GtkWidget* layer = nullptr;  // holds the area and, above it, hosted widgets
   GtkIMContext* im = nullptr;
   GtkWidget* bar = nullptr;  // the menu bar, when the window has one
   HMENU menu = nullptr;
-  RECT placed{0, 0, 0, 0};  // the model's window rectangle last given to the desktop
+  // what the desktop has
+  RECT placed{0, 0, 0, 0};  // the window rectangle asked for, or where the desktop said it put it
   RECT inset{0, 0, 0, 0};   // the model's frame and caption, drawn by the window manager instead
   std::wstring title;
   HWND owner = nullptr;
@@ -123,8 +130,14 @@ int ModelPixels(int v) { return v * g_scale; }
 // window's drawing area begins at the model's client area (the window
 // manager draws the frame and caption, GTK the menu bar), and GTK measures
 // it in its units.
+POINT ClientOrigin(HWND h) {
+  POINT p{0, 0};
+  ClientToScreen(h, &p);
+  return p;
+}
 POINT AreaOrigin(const DesktopWindow& t) {
-  const RECT wr = ZkWindowRectScreen(t.h);
+  RECT wr{0, 0, 0, 0};
+  GetWindowRect(t.h, &wr);
   return POINT{wr.left + t.inset.left, wr.top + t.inset.top};
 }
 // A point of the model's screen on the window's drawing area, in the model's pixels.
@@ -140,7 +153,7 @@ POINT ModelPoint(const DesktopWindow& t, double x, double y) {
 // A rectangle of a window's client area on its top-level window's drawing
 // area, in GTK's units, grown to whole units.
 GdkRectangle AreaRect(const DesktopWindow& t, HWND h, const RECT& rc) {
-  const POINT at = OnArea(t, ZkClientOrigin(h));
+  const POINT at = OnArea(t, ClientOrigin(h));
   const int x = rc.left + at.x, y = rc.top + at.y;
   const int x0 = GtkUnits(x), y0 = GtkUnits(y);
   return GdkRectangle{x0, y0, GtkUnitsUp(x + rc.right - rc.left) - x0, GtkUnitsUp(y + rc.bottom - rc.top) - y0};
@@ -207,39 +220,64 @@ class GtkDisplay : public ZkDisplay {
  public:
   bool OnScreen() const override { return true; }
 
-  void Sync() override {
-    if (syncing_) return;
-    syncing_ = true;
-    ZkWindow* desk = ZkWin(ZkDesktop());
-    std::vector<HWND> model = desk ? desk->children : std::vector<HWND>();
-    // windows gone from the model go from the desktop
-    for (auto it = windows_.begin(); it != windows_.end();) {
-      if (!ZkWin(it->first)) {
+  // The model's values are kept at once; the desktop is asked at the next
+  // look at the queue (ApplyPending), but for a shown window's new place,
+  // asked now so that asks reach the desktop in the order they were made.
+  void Changed(HWND h, const ZkShownWindow& s, unsigned what) override {
+    DesktopWindow& t = windows_[h];
+    t.h = h;
+    const bool enabling = ((t.want.style ^ s.style) & WS_DISABLED) && !(what & kZkShownCreated);
+    t.want = s;
+    if (what & kZkShownRaised) t.raise = true;
+    if ((what & kZkShownPlace) && t.shown && (s.style & WS_VISIBLE) && !(s.style & WS_MINIMIZE)) {
+      Place(t);
+      what &= ~kZkShownPlace;
+    }
+    if (what) pending_.insert(h);
+    // what it owns is modal while it is disabled
+    if (enabling)
+      for (auto& kv : windows_)
+        if (kv.second.want.owner == h) pending_.insert(kv.first);
+  }
+  void Destroyed(HWND h) override {
+    auto it = windows_.find(h);
+    if (it == windows_.end()) return;
+    it->second.gone = true;
+    pending_.insert(h);
+  }
+  void ActiveChanged(HWND now, HWND) override { activeWanted_ = now; }
+
+  // The desktop brought in line with what the model told since the last look.
+  void ApplyPending() {
+    if (applying_) return;
+    applying_ = true;
+    while (!pending_.empty()) {
+      auto it = windows_.find(*pending_.begin());
+      pending_.erase(pending_.begin());
+      if (it == windows_.end()) continue;
+      if (it->second.gone) {
         Drop(it->second);
-        it = windows_.erase(it);
+        windows_.erase(it);
       } else {
-        ++it;
+        Apply(it->second);
       }
     }
-    // bottom of the z-order first, so that an owner exists before what it owns
-    for (auto it = model.rbegin(); it != model.rend(); ++it) SyncOne(*it);
-    SyncHosted();
-    HWND active = GetActiveWindow();
-    if (active != lastActive_) {
-      lastActive_ = active;
-      auto t = windows_.find(active);
-      if (t != windows_.end() && t->second.shown && !fromDesktop_) gtk_window_present(GTK_WINDOW(t->second.win));
-      for (auto& kv : windows_) Whole(kv.second);  // captions and carets change with the active window
+    if (activeWanted_ != activeShown_) {
+      // captions and carets change with the active window: those windows paint them again themselves
+      activeShown_ = activeWanted_;
+      DesktopWindow* t = Find(activeShown_);
+      if (t && t->shown && !t->active) gtk_window_present(GTK_WINDOW(t->win));
     }
+    if (!hosted_.empty()) SyncHosted();
     SyncCaret();
     SyncCursor();
-    syncing_ = false;
+    applying_ = false;
   }
 
   void Damage(HWND h, const RECT& rc) override {
-    HWND root = ZkRoot(h);
+    HWND root = GetAncestor(h, GA_ROOT);
     auto it = windows_.find(root);
-    if (it == windows_.end() || !it->second.shown) return;
+    if (it == windows_.end() || !it->second.shown || it->second.gone) return;
     const GdkRectangle r = AreaRect(it->second, h, rc);
     const GdkRectangle& d = g_drawing.clip;
     if (g_drawing.area == it->second.area && r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width &&
@@ -249,11 +287,15 @@ class GtkDisplay : public ZkDisplay {
   }
 
   void Poll() override {
+    // what the model told before its events are taken: keys meant for a menu
+    // bar the program has just changed must find the new one
+    ApplyPending();
     if (polling_) return;
     polling_ = true;
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     polling_ = false;
+    ApplyPending();
     // outside the desktop's dispatch: the session's questions run loops of their own
     ZkX11SessionStep();
   }
@@ -287,10 +329,15 @@ class GtkDisplay : public ZkDisplay {
     auto it = windows_.find(h);
     return it == windows_.end() ? nullptr : &it->second;
   }
+  // The window a desktop window or its drawing area shows, by the map kept
+  // as they are made and forgotten (each event asks).
   DesktopWindow* FindWidget(GtkWidget* w) {
-    for (auto& kv : windows_)
-      if (kv.second.win == w || kv.second.area == w) return &kv.second;
-    return nullptr;
+    auto it = byWidget_.find(w);
+    return it == byWidget_.end() ? nullptr : Find(it->second);
+  }
+  void Widgets(DesktopWindow& t) {
+    byWidget_[t.win] = t.h;
+    byWidget_[t.area] = t.h;
   }
   DWORD DragOut(POINT at, const std::wstring* text, const std::vector<std::wstring>& files, DWORD allowed) override;
   bool HostNative(HWND h, void* widget) override {
@@ -300,6 +347,7 @@ class GtkDisplay : public ZkDisplay {
       hosted_.erase(it);
     }
     if (widget) hosted_[h] = Hosted{GTK_WIDGET(g_object_ref_sink(G_OBJECT(widget)))};
+    ApplyPending();
     return true;
   }
   // The focus is in a hosted widget: its keys are its own.
@@ -310,7 +358,7 @@ class GtkDisplay : public ZkDisplay {
     return false;
   }
   void ToFront(HWND h) override {
-    Sync();   // shown first, when it is new
+    ApplyPending();   // shown first, when it is new
     DesktopWindow* t = Find(h);
     if (t && t->shown) gtk_window_present(GTK_WINDOW(t->win));
   }
@@ -320,16 +368,16 @@ class GtkDisplay : public ZkDisplay {
     if (t && t->bar && t->menu) FillMenu(GTK_MENU_SHELL(t->bar), t->menu, h, nullptr);
   }
   GtkWindow* WindowOf(HWND h) {
-    DesktopWindow* t = h ? Find(ZkRoot(h)) : nullptr;
+    DesktopWindow* t = h ? Find(GetAncestor(h, GA_ROOT)) : nullptr;
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
   }
 
   // The window manager moved or sized the window: the model follows.
   void Configured(DesktopWindow& t) {
-    if (!ZkWin(t.h) || IsIconic(t.h)) return;  // a minimised window keeps the model's icon place
+    if (!IsWindow(t.h) || (t.want.style & WS_MINIMIZE)) return;  // a minimised window keeps the model's icon place
     GtkAllocation al;
     gtk_widget_get_allocation(t.area, &al);
-    RECT cur = ZkWindowRectScreen(t.h);
+    const RECT cur = t.want.rc;
     int x = cur.left, y = cur.top;
     // only X11 tells where a window is; Wayland keeps the model's place
     if (X11() && gtk_widget_get_mapped(t.win) && gtk_widget_get_window(t.area)) {
@@ -351,17 +399,16 @@ class GtkDisplay : public ZkDisplay {
                           GtkUnitsUp(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
       return;
     }
+    // where the desktop put it, which is not asked again when the model follows
     t.placed = want;
-    fromDesktop_ = true;
     SetWindowPos(t.h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    fromDesktop_ = false;
   }
 
   void Activated(DesktopWindow& t, bool in) {
     t.active = in;
     if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
-    if (!in && ZkWin(t.h) && GetActiveWindow() == t.h) AwayLater();
-    if (!in || !ZkWin(t.h) || GetActiveWindow() == t.h) return;
+    if (!in && IsWindow(t.h) && GetActiveWindow() == t.h) AwayLater();
+    if (!in || !IsWindow(t.h) || GetActiveWindow() == t.h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
     if (!IsWindowEnabled(t.h)) {
       for (auto& kv : windows_)
@@ -371,13 +418,9 @@ class GtkDisplay : public ZkDisplay {
         }
       return;
     }
-    fromDesktop_ = true;
+    // the desktop's window has the keyboard already: not presented again
     SetActiveWindow(t.h);
-    lastActive_ = GetActiveWindow();
-    fromDesktop_ = false;
   }
-
-  bool fromDesktop_ = false;
 
  private:
   // The active window lost the keyboard: once the desktop has settled, when
@@ -399,10 +442,7 @@ class GtkDisplay : public ZkDisplay {
                (!d->FindWidget(GTK_WIDGET(w)) && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_modal(w));
       }
       g_list_free(all);
-      if (!ours) {
-        ZkActivationToOtherProgram(OtherProgram());
-        d->lastActive_ = GetActiveWindow();
-      }
+      if (!ours) ZkActivationToOtherProgram(OtherProgram());
       return G_SOURCE_REMOVE;
     }, nullptr);
   }
@@ -442,13 +482,13 @@ class GtkDisplay : public ZkDisplay {
       HWND h = it->first;
       Hosted& n = it->second;
       GtkWidget* w = n.w;
-      if (!ZkWin(h)) {
+      if (!IsWindow(h)) {
         Unhost(it->second);
         it = hosted_.erase(it);
         continue;
       }
       ++it;
-      DesktopWindow* t = Find(ZkRoot(h));
+      DesktopWindow* t = Find(GetAncestor(h, GA_ROOT));
       GtkWidget* parent = gtk_widget_get_parent(w);
       if (!t || !t->layer) {
         if (parent && n.shown != 0) gtk_widget_hide(w);
@@ -463,7 +503,7 @@ class GtkDisplay : public ZkDisplay {
         n.placed = RECT{0, 0, 0, 0};
         n.shown = -1;
       }
-      const POINT on = OnArea(*t, ZkClientOrigin(h));
+      const POINT on = OnArea(*t, ClientOrigin(h));
       RECT cr{0, 0, 0, 0};
       GetClientRect(h, &cr);
       const int x = on.x, y = on.y;
@@ -491,6 +531,8 @@ class GtkDisplay : public ZkDisplay {
   // The desktop window's parts are no longer the window's (its hosted
   // widgets stay the driver's, to go over the next one).
   void Forget(DesktopWindow& t) {
+    byWidget_.erase(t.win);
+    byWidget_.erase(t.area);
     for (auto& kv : hosted_)
       if (t.layer && gtk_widget_get_parent(kv.second.w) == t.layer) gtk_container_remove(GTK_CONTAINER(t.layer), kv.second.w);
     if (t.im) g_object_unref(t.im);
@@ -503,35 +545,36 @@ class GtkDisplay : public ZkDisplay {
   // client that destroys windows of others): nothing of it is touched again
   // (its widget stays as it is, never used), and the model is asked to close
   // the window as by its close button; a window that stays gets a new
-  // desktop window at the next Sync.
+  // desktop window at the next look.
   void DestroyedByDesktop(GtkWidget* win) {
-    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-      if (it->second.win != win) continue;
-      const HWND h = it->first;
-      Forget(it->second);
-      windows_.erase(it);
-      if (lastActive_ == h) lastActive_ = nullptr;
-      if (ZkWin(h)) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return;
-    }
+    DesktopWindow* t = FindWidget(win);
+    if (!t || t->win != win) return;
+    const HWND h = t->h;
+    Forget(*t);
+    DesktopWindow fresh;
+    fresh.h = h;
+    fresh.want = t->want;
+    fresh.gone = t->gone;
+    *t = fresh;
+    pending_.insert(h);
+    if (IsWindow(h)) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
   // Un-maximised by the desktop: the window goes to the model's place for it.
   void PlaceAgain(DesktopWindow& t) {
-    ZkWindow* w = ZkWin(t.h);
-    if (!w || !t.shown) return;
+    if (!IsWindow(t.h) || !t.shown) return;
     t.placed = RECT{};
-    Place(t, w);
+    Place(t);
   }
 
  private:
 
-  static RECT InsetOf(const ZkWindow* w) {
-    if ((w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
+  static RECT InsetOf(const ZkShownWindow& w) {
+    if ((w.style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
     int b = 0;
-    if (w->style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
-    else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
-    else if (w->style & WS_BORDER) b = GetSystemMetrics(SM_CXBORDER);
-    int cap = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    if (w.style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
+    else if ((w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
+    else if (w.style & WS_BORDER) b = GetSystemMetrics(SM_CXBORDER);
+    int cap = (w.exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     return RECT{b, b + cap, b, b};
   }
 
@@ -551,52 +594,49 @@ class GtkDisplay : public ZkDisplay {
     if (t.area && t.shown) gtk_widget_queue_draw(t.area);
   }
 
-  void Make(DesktopWindow& t, ZkWindow* w);
+  void Make(DesktopWindow& t);
 
-  void SyncOne(HWND h) {
-    ZkWindow* w = ZkWin(h);
-    if (!w) return;
-    RECT wr = w->rc;
-    bool iconic = (w->style & WS_MINIMIZE) != 0;
+  // The desktop asked for what of the model's values it does not have yet;
+  // the window's owner first, so that it is made before what it owns.
+  void Apply(DesktopWindow& t) {
+    const HWND h = t.h;
+    const ZkShownWindow w = t.want;
+    if (w.owner && pending_.erase(w.owner))
+      if (DesktopWindow* o = Find(w.owner)) {
+        if (!o->gone) Apply(*o);
+      }
+    bool iconic = (w.style & WS_MINIMIZE) != 0;
     // a minimised window stays a desktop window, iconified (its place is the model's icon)
-    bool want = (w->style & WS_VISIBLE) && (iconic || (wr.right > wr.left && wr.bottom > wr.top));
-    auto it = windows_.find(h);
+    bool want = (w.style & WS_VISIBLE) && (iconic || (w.rc.right > w.rc.left && w.rc.bottom > w.rc.top));
     if (!want) {
-      if (it != windows_.end() && it->second.shown) {
-        gtk_widget_hide(it->second.win);
-        it->second.shown = false;
+      if (t.shown) {
+        gtk_widget_hide(t.win);
+        t.shown = false;
       }
       return;
     }
-    if (it == windows_.end()) {
-      DesktopWindow& t = windows_[h];
-      t.h = h;
-      Make(t, w);
-      it = windows_.find(h);
-    }
-    DesktopWindow& t = it->second;
-    if (t.bar && w->menu != t.menu) {
-      t.menu = w->menu;
+    if (!t.win) Make(t);
+    if (t.bar && w.menu != t.menu) {
+      t.menu = w.menu;
       if (t.menu) FillMenu(GTK_MENU_SHELL(t.bar), t.menu, h, nullptr);
       else gtk_widget_hide(t.bar);
     }
-    if (t.title != w->text) {
-      t.title = w->text;
+    if (t.title != w.title) {
+      t.title = w.title;
       gtk_window_set_title(GTK_WINDOW(t.win), Utf8(t.title).c_str());
-      Whole(t);
     }
-    HWND owner = w->owner;
-    if (owner != t.owner) {
-      t.owner = owner;
-      gtk_window_set_transient_for(GTK_WINDOW(t.win), WindowOf(owner));
+    if (w.owner != t.owner) {
+      t.owner = w.owner;
+      gtk_window_set_transient_for(GTK_WINDOW(t.win), WindowOf(w.owner));
     }
     // a window whose owner a modal loop disabled is modal on the desktop too
-    bool modal = owner && ZkWin(owner) && !IsWindowEnabled(owner) && IsWindowEnabled(h);
+    const DesktopWindow* o = w.owner ? Find(w.owner) : nullptr;
+    bool modal = o && !o->gone && (o->want.style & WS_DISABLED) && !(w.style & WS_DISABLED);
     if (modal != t.modal) {
       t.modal = modal;
       gtk_window_set_modal(GTK_WINDOW(t.win), modal);
     }
-    bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+    bool topmost = (w.exStyle & WS_EX_TOPMOST) != 0;
     if (topmost != t.topmost) {
       t.topmost = topmost;
       gtk_window_set_keep_above(GTK_WINDOW(t.win), topmost);
@@ -605,17 +645,21 @@ class GtkDisplay : public ZkDisplay {
       t.iconic = iconic;
       iconic ? gtk_window_iconify(GTK_WINDOW(t.win)) : gtk_window_deiconify(GTK_WINDOW(t.win));
     }
-    bool zoomed = (w->style & WS_MAXIMIZE) != 0;
+    bool zoomed = (w.style & WS_MAXIMIZE) != 0;
     if (zoomed != t.zoomed) {
       t.zoomed = zoomed;
       zoomed ? gtk_window_maximize(GTK_WINDOW(t.win)) : gtk_window_unmaximize(GTK_WINDOW(t.win));
     }
-    if (!iconic && !Place(t, w)) return;  // its WM_SIZE ended it
+    if (!iconic && !Place(t)) return;  // its WM_SIZE ended it
     if (!t.shown) {
       t.shown = true;
+      t.raise = false;
       if (Relative(t)) PlaceRelative(t);
-      if (GetActiveWindow() == h) gtk_window_present(GTK_WINDOW(t.win));
+      if (activeWanted_ == h) gtk_window_present(GTK_WINDOW(t.win));
       else gtk_widget_show_all(t.win);
+    } else if (t.raise) {
+      t.raise = false;
+      if (GdkWindow* g = gtk_widget_get_window(t.win)) gdk_window_raise(g);
     }
   }
 
@@ -624,18 +668,18 @@ class GtkDisplay : public ZkDisplay {
   // frame, after a size the window manager was asked for meanwhile, and the
   // later ask would lose; the desktop's answer to the move would also carry
   // the old size back to the model.
-  bool Place(DesktopWindow& t, ZkWindow* w) {
+  bool Place(DesktopWindow& t) {
     const HWND h = t.h;
-    const RECT wr = w->rc;
+    const RECT wr = t.want.rc;
     if (EqualRect(&wr, &t.placed)) return true;
     bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
                  (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
     t.placed = wr;
-    t.inset = InsetOf(w);
+    t.inset = InsetOf(t.want);
     if (t.bar) t.inset.top += GetSystemMetrics(SM_CYMENU);
     int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
     int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
-    if (!fromDesktop_) {
+    {
       // a pop-up placed relative to its parent is placed again as it shows
       if (!X11() && t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
       // a window the user may not size keeps the size its content asks for
@@ -655,25 +699,15 @@ class GtkDisplay : public ZkDisplay {
       const int more = ModelPixels(dx) - cx, lower = ModelPixels(dy) - cy;
       if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
           cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
-        fromDesktop_ = true;
+        // what the desktop shows, not asked again as the model takes it
+        t.placed = RECT{wr.left, wr.top, wr.right + more, wr.bottom + lower};
         SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left + more, wr.bottom - wr.top + lower,
                      SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-        fromDesktop_ = false;
-        if (!ZkWin(h)) return false;
-        t.placed = ZkWin(h)->rc;
+        if (!IsWindow(h)) return false;
       }
     }
     if (sized) Whole(t);
     return true;
-  }
-
-  // A top-level window of the model moved or changed its size: the desktop
-  // is told now, so that asks reach it in the order they were made.
-  void Placed(HWND h) override {
-    if (syncing_ || fromDesktop_) return;
-    ZkWindow* w = ZkWin(h);
-    DesktopWindow* t = Find(h);
-    if (w && t && t->shown && !(w->style & WS_MINIMIZE) && (w->style & WS_VISIBLE)) Place(*t, w);
   }
 
   // Wayland tells no window where it is, nor lets it say where to go: a
@@ -682,8 +716,7 @@ class GtkDisplay : public ZkDisplay {
 
   // The shown window a pop-up belongs to: its owner's, else the active one's.
   DesktopWindow* ParentOf(const DesktopWindow& t) {
-    ZkWindow* w = ZkWin(t.h);
-    for (HWND h : {w && w->owner ? ZkRoot(w->owner) : nullptr, GetActiveWindow()}) {
+    for (HWND h : {t.want.owner ? GetAncestor(t.want.owner, GA_ROOT) : nullptr, GetActiveWindow()}) {
       DesktopWindow* p = h && h != t.h ? Find(h) : nullptr;
       if (p && p->shown && !p->popup) return p;
     }
@@ -714,12 +747,11 @@ class GtkDisplay : public ZkDisplay {
   void SyncCaret() {
     HWND owner = nullptr;
     RECT rc{};
-    HBITMAP bmp = nullptr;
-    bool visible = false;
-    bool has = ZkCaretInfo(&owner, &rc, &bmp, &visible);
-    if (!has) owner = nullptr;
+    BOOL shown = FALSE;
+    if (!ZkGetCaret(&owner, &rc, &shown)) owner = nullptr;
+    const bool visible = shown != FALSE;
     if (owner == caretWnd_ && EqualRect(&rc, &caretRc_) && visible == caretShown_) return;
-    if (caretWnd_ && ZkWin(caretWnd_)) Damage(caretWnd_, caretRc_);
+    if (caretWnd_ && IsWindow(caretWnd_)) Damage(caretWnd_, caretRc_);
     caretWnd_ = owner;
     caretRc_ = rc;
     caretShown_ = visible;
@@ -727,7 +759,7 @@ class GtkDisplay : public ZkDisplay {
     if (!owner) return;
     Damage(owner, rc);
     // the input method's window of candidates follows the caret
-    if (DesktopWindow* t = Find(ZkRoot(owner))) {
+    if (DesktopWindow* t = Find(GetAncestor(owner, GA_ROOT))) {
       if (t->im) {
         GdkRectangle r = AreaRect(*t, owner, rc);
         r.width = std::max(1, r.width), r.height = std::max(1, r.height);
@@ -755,7 +787,7 @@ class GtkDisplay : public ZkDisplay {
       GtkDisplay* d = g_gtkDisplay;
       bool off = !ZkCaretBlinkedOff() && --d->blinks_ > 0;
       ZkSetCaretBlinkedOff(off);
-      if (d->caretWnd_ && ZkWin(d->caretWnd_)) d->Damage(d->caretWnd_, d->caretRc_);
+      if (d->caretWnd_ && IsWindow(d->caretWnd_)) d->Damage(d->caretWnd_, d->caretRc_);
       if (off || d->blinks_ > 0) return G_SOURCE_CONTINUE;
       d->blinkSource_ = 0;
       return G_SOURCE_REMOVE;
@@ -765,13 +797,16 @@ class GtkDisplay : public ZkDisplay {
   int blinks_ = 0;
 
   std::map<HWND, DesktopWindow> windows_;
+  std::unordered_map<GtkWidget*, HWND> byWidget_;
+  std::set<HWND> pending_;  // told something not asked of the desktop yet
   std::map<HWND, Hosted> hosted_;
-  HWND lastActive_ = nullptr;
+  HWND activeWanted_ = nullptr;  // the model's active window
+  HWND activeShown_ = nullptr;   // the one last presented for it
   HWND caretWnd_ = nullptr;
   RECT caretRc_{0, 0, 0, 0};
   bool caretShown_ = false;
   HCURSOR cursor_ = nullptr;
-  bool syncing_ = false;
+  bool applying_ = false;
   bool polling_ = false;
 };
 
@@ -781,7 +816,7 @@ class GtkDisplay : public ZkDisplay {
 // never kept drawn in: the caret and the input method's pre-edit text.
 gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   DesktopWindow* t = g_gtkDisplay ? g_gtkDisplay->FindWidget(area) : nullptr;
-  if (!t || !ZkWin(t->h)) return TRUE;
+  if (!t || !IsWindow(t->h)) return TRUE;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   HWND h = t->h;
@@ -789,7 +824,7 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   cairo_surface_t* kept = ZkPaintKept(h);
   g_drawing = Drawing{};
   t = g_gtkDisplay->FindWidget(area);
-  if (!t || !kept || !ZkWin(h)) return TRUE;
+  if (!t || !kept || !IsWindow(h)) return TRUE;
   // The clip's part of the surface, whose pixels are the screen's whatever
   // GTK's unit: handed over alone, so that no more than it goes to the desktop.
   cairo_surface_flush(kept);
@@ -836,10 +871,8 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   t = g_gtkDisplay->FindWidget(area);
   HWND owner = nullptr;
   RECT rc{};
-  HBITMAP cb = nullptr;
-  bool visible = false;
-  if (t && !t->preedit.empty() && ZkCaretInfo(&owner, &rc, &cb, &visible) && owner && ZkRoot(owner) == t->h) {
-    const POINT co = ZkClientOrigin(owner), on = OnArea(*t, POINT{co.x + rc.left, co.y + rc.top});
+  if (t && !t->preedit.empty() && ZkGetCaret(&owner, &rc, nullptr) && owner && GetAncestor(owner, GA_ROOT) == t->h) {
+    const POINT co = ClientOrigin(owner), on = OnArea(*t, POINT{co.x + rc.left, co.y + rc.top});
     const double x = (double)on.x / g_scale, y = (double)on.y / g_scale;
     PangoLayout* layout = gtk_widget_create_pango_layout(area, Utf8(t->preedit).c_str());
     int lw = 0, lh = 0;
@@ -957,7 +990,7 @@ void OnPreedit(GtkIMContext* im, gpointer data) {
 
 gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
   DesktopWindow* t = g_gtkDisplay->FindWidget(win);
-  if (!t || !ZkWin(t->h)) return TRUE;
+  if (!t || !IsWindow(t->h)) return TRUE;
   if (g_gtkDisplay->KeysToHosted(win)) return FALSE;
   bool down = e->type == GDK_KEY_PRESS;
   // Alt with a letter opens the menu bar's item of that access key; F10 the bar
@@ -1013,7 +1046,7 @@ gboolean OnChooserKey(GtkWidget* dialog, GdkEventKey* e, gpointer) {
 gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
   // the close button asks the window, which may refuse (a modified document)
   if (DesktopWindow* t = g_gtkDisplay->FindWidget(win))
-    if (ZkWin(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (IsWindow(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
 }
 
@@ -1038,11 +1071,10 @@ void OnAllocate(GtkWidget* area, GdkRectangle*, gpointer) {
 
 gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   DesktopWindow* t = g_gtkDisplay->FindWidget(win);
-  if (!t || !ZkWin(t->h)) return FALSE;
+  if (!t || !IsWindow(t->h)) return FALSE;
   bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  g_gtkDisplay->fromDesktop_ = true;
-  t->iconic = iconic;  // what the desktop did is not done again
+  t->iconic = iconic;  // what the desktop did is not asked again as the model follows
   t->zoomed = zoomed;
   if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
     SendMessageW(t->h, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -1050,7 +1082,6 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
     SendMessageW(t->h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
     SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);
-  g_gtkDisplay->fromDesktop_ = false;
   // Un-maximised by the desktop, a window shown maximised from the start
   // would take the size it was first shown at (the screen's): it goes to
   // its own normal place instead.
@@ -1210,9 +1241,9 @@ DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<
   DesktopWindow* from = nullptr;
   for (auto& kv : windows_) {
     if (!kv.second.shown || !kv.second.im) continue;
-    RECT r = ZkWindowRectScreen(kv.first);
+    RECT r = kv.second.want.rc;
     if (PtInRect(&r, at)) return (DWORD)-1;  // still over one of ours
-    if (kv.first == ZkRoot(GetCapture() ? GetCapture() : GetActiveWindow())) from = &kv.second;
+    if (kv.first == GetAncestor(GetCapture() ? GetCapture() : GetActiveWindow(), GA_ROOT)) from = &kv.second;
   }
   if (!from) return (DWORD)-1;
   g_outgoingDrag = Outgoing{};
@@ -1240,7 +1271,8 @@ DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<
   return effect;
 }
 
-void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
+void GtkDisplay::Make(DesktopWindow& t) {
+  const ZkShownWindow* w = &t.want;
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
   // A floating tool window (a tool bar kept beside its owner) is the window
   // manager's, stacked with its owner: a frame activated comes above it.
@@ -1250,12 +1282,12 @@ void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
   bool popup = !caption && (w->style & WS_POPUP) && !floating;
   t.win = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   t.popup = popup;
-  t.inset = InsetOf(w);
+  t.inset = InsetOf(*w);
   gtk_window_set_gravity(GTK_WINDOW(t.win), GDK_GRAVITY_STATIC);
   gtk_window_set_decorated(GTK_WINDOW(t.win), caption);
   gtk_window_set_resizable(GTK_WINDOW(t.win), (w->style & WS_THICKFRAME) != 0 || !caption);
   if (w->exStyle & WS_EX_TOOLWINDOW) gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_UTILITY);
-  if (ZkIsDialog(t.h)) gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
+  if (w->dialog) gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
   if (!(w->style & WS_MINIMIZEBOX) && !(w->style & WS_MAXIMIZEBOX) && caption && !(w->style & WS_THICKFRAME))
     gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
   t.area = gtk_drawing_area_new();
@@ -1277,6 +1309,7 @@ void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                     GDK_ENTER_NOTIFY_MASK);
   gtk_container_add(GTK_CONTAINER(t.win), box);
+  Widgets(t);
   gtk_widget_show_all(box);
   gtk_widget_add_events(t.win, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
                                    GDK_STRUCTURE_MASK);
@@ -1325,7 +1358,7 @@ void GtkDisplay::Make(DesktopWindow& t, ZkWindow* w) {
     g_signal_connect(t.area, "drag-failed", G_CALLBACK(OnDragFailed), nullptr);
   }
   if (!caption || !(w->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(t.win), caption && (w->style & WS_SYSMENU));
-  t.placed = RECT{0, 0, 0, 0};  // placed by SyncOne
+  t.placed = RECT{0, 0, 0, 0};  // placed by Apply
 }
 
 // --- cursors ---------------------------------------------------------------------------------------------------
@@ -1355,6 +1388,8 @@ void GtkDisplay::SyncCursor() {
 // An accelerator's text as Windows menus show it after a tab ("Ctrl+X",
 // "Shift+F5", "Del") as the key and modifiers GTK shows in the menu's
 // accelerator column; false for a text that names no key.
+int CompareNoCase(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b); }
+
 bool AccelOf(const std::wstring& text, guint* key, GdkModifierType* mods) {
   *key = 0;
   *mods = (GdkModifierType)0;
@@ -1376,11 +1411,11 @@ bool AccelOf(const std::wstring& text, guint* key, GdkModifierType* mods) {
           if (vk && VirtualKey(kv) == vk && !*key) *key = kv;
       return *key != 0;
     }
-    if (ZkCompareNoCaseW(part, L"Ctrl") == 0 || ZkCompareNoCaseW(part, L"Control") == 0)
+    if (CompareNoCase(part, L"Ctrl") == 0 || CompareNoCase(part, L"Control") == 0)
       *mods = (GdkModifierType)(*mods | GDK_CONTROL_MASK);
-    else if (ZkCompareNoCaseW(part, L"Shift") == 0)
+    else if (CompareNoCase(part, L"Shift") == 0)
       *mods = (GdkModifierType)(*mods | GDK_SHIFT_MASK);
-    else if (ZkCompareNoCaseW(part, L"Alt") == 0)
+    else if (CompareNoCase(part, L"Alt") == 0)
       *mods = (GdkModifierType)(*mods | GDK_MOD1_MASK);
     else
       return false;
@@ -1443,8 +1478,8 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
                          HMENU sub = (HMENU)g_object_get_data(G_OBJECT(it), "zk-menu");
                          HWND owner = (HWND)g_object_get_data(G_OBJECT(it), "zk-owner");
                          int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(it), "zk-index"));
-                         if (owner && ZkWin(owner))
-                           ZkSend(owner, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(index, FALSE));
+                         if (owner && IsWindow(owner))
+                           SendMessageW(owner, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(index, FALSE));
                          if (GtkWidget* menu = gtk_menu_item_get_submenu(it))
                            FillMenu(GTK_MENU_SHELL(menu), sub, owner,
                                     (UINT*)g_object_get_data(G_OBJECT(it), "zk-chosen"));
@@ -1456,7 +1491,7 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
                          UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(it), "zk-id"));
                          HWND owner = (HWND)g_object_get_data(G_OBJECT(it), "zk-owner");
                          if (UINT* chosen = (UINT*)g_object_get_data(G_OBJECT(it), "zk-chosen")) *chosen = id;
-                         else if (owner && ZkWin(owner)) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+                         else if (owner && IsWindow(owner)) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
                        }),
                        nullptr);
     }
@@ -1586,7 +1621,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer l) { g_main_loop_quit((GMainLoop*)l); }),
                        loop);
       GtkWindow* top = parent;
-      DesktopWindow* t = p.owner ? Find(ZkRoot(p.owner)) : nullptr;
+      DesktopWindow* t = p.owner ? Find(GetAncestor(p.owner, GA_ROOT)) : nullptr;
       int x = _wtoi(field(L"x").c_str()), y = _wtoi(field(L"y").c_str());
       if (top && t) {
         // placed at the model's screen point, relative to the owner's desktop window

@@ -115,6 +115,22 @@ HWND ZkDesktop() {
 
 bool ZkIsTopLevel(const ZkWindow* w) { return w && w->parent == G().desktop; }
 
+void ZkTellDisplay(HWND h, unsigned what) {
+  ZkDisplay* d = ZkChosenDisplay();
+  ZkWindow* w = ZkWin(h);
+  if (!d || !ZkIsTopLevel(w) || h == G().desktop) return;
+  d->Changed(h, ZkShownWindow{w->rc, w->style, w->exStyle, w->text, w->owner, w->menu, ZkIsDialog(h)}, what);
+}
+
+void ZkTellDisplayAll() {
+  ZkWindow* desk = ZkWin(G().desktop);
+  if (!desk) return;
+  // bottom of the z-order first, so that an owner is known before what it owns
+  const std::vector<HWND> tops(desk->children.rbegin(), desk->children.rend());
+  for (HWND t : tops) ZkTellDisplay(t, kZkShownCreated);
+  if (ZkDisplay* d = ZkChosenDisplay()) d->ActiveChanged(GetActiveWindow(), nullptr);
+}
+
 void ZkSetScreenSize(int cx, int cy) {
   EnsureDesktop();
   G().screenCx = cx;
@@ -487,6 +503,11 @@ HWND SetParent(HWND h, HWND hNew) {
   POINT o = ZkClientOrigin(hNew);
   w->rc = {scr.left - o.x, scr.top - o.y, scr.right - o.x, scr.bottom - o.y};
   LinkChild(np, w, HWND_TOP);
+  if (old == G().desktop && hNew != G().desktop) {
+    if (ZkDisplay* d = ZkChosenDisplay()) d->Destroyed(h);
+  } else if (hNew == G().desktop && old != G().desktop) {
+    ZkTellDisplay(h, kZkShownCreated);
+  }
   if (visible && hNew != G().desktop) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   return old == G().desktop ? nullptr : old;
 }
@@ -707,6 +728,8 @@ LONG_PTR SetWindowLongPtrW(HWND h, int idx, LONG_PTR v) {
     case GWLP_HWNDPARENT: w->owner = (HWND)v; break;
     case DWLP_MSGRESULT: w->dlgResult = v; break;
   }
+  if ((idx == GWL_STYLE || idx == GWL_EXSTYLE) && old != GetWindowLongPtrW(h, idx)) ZkTellDisplay(h, kZkShownStyle);
+  if (idx == GWLP_HWNDPARENT && old != v && !(w->style & WS_CHILD)) ZkTellDisplay(h, kZkShownOwner);
   // Controls whose layout follows their style (the list's view types) hear of a change.
   if ((idx == GWL_STYLE || idx == GWL_EXSTYLE) && (DWORD)old != (DWORD)v) {
     STYLESTRUCT ss{(DWORD)old, (DWORD)v};
@@ -800,6 +823,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   }
   RECT in0 = ZkNcInsets(w);
   RECT c0 = w->created ? w->lastClient : ZkClientRect(w);
+  const DWORD style0 = w->style, exStyle0 = w->exStyle;
   RECT old = w->rc;
   if (wp.cx < 0) wp.cx = 0;
   if (wp.cy < 0) wp.cy = 0;
@@ -850,8 +874,13 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     if (f && (f == h || IsChild(h, f))) SetFocus(GetParent(h));
     ZkInputWindowGone(h);
   }
-  if (w->parent == G().desktop && !EqualRect(&old, &w->rc))
-    if (ZkDisplay* d = ZkChosenDisplay()) d->Placed(h);
+  // the desktop is told now, so that asks reach it in the order they were made
+  const DWORD styleNow = w->style, exNow = w->exStyle;
+  const unsigned told = (EqualRect(&old, &w->rc) ? 0 : kZkShownPlace) | (raised ? kZkShownRaised : 0) |
+                        (shown || hidden || exStyle0 != exNow || (wp.flags & SWP_FRAMECHANGED) || style0 != styleNow
+                             ? kZkShownStyle
+                             : 0);
+  if (told) ZkTellDisplay(h, told);
   ZkSend(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
   if (shown && ZkIsTopLevel(ZkWin(h)) && !(wp.flags & SWP_NOACTIVATE)) SetActiveWindow(h);
   if (hidden && GetActiveWindow() == h) {
@@ -1056,6 +1085,7 @@ HWND ZkCreateWindow(CREATESTRUCTW& cs, CWnd* pWndInit) {
   // children line up in creation order (the first is on top), as in Windows
   LinkChild(ZkWin(w->parent), w, (w->style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
   HWND h = w->h;
+  ZkTellDisplay(h, kZkShownCreated);
   if (pWndInit) {
     // as MFC's creation hook: attach before the first message
     pWndInit->Attach(h);
@@ -1115,6 +1145,8 @@ static void FreeWindow(HWND h) {
   ZkSend(h, WM_NCDESTROY, 0, 0);
   w = ZkWin(h);
   if (!w) return;
+  if (ZkIsTopLevel(w))
+    if (ZkDisplay* d = ZkChosenDisplay()) d->Destroyed(h);
   UnlinkChild(ZkWin(w->parent), h);
   G().wins.erase(h);
   ZkWindow* gone = w;

@@ -493,8 +493,7 @@ CWnd* CWnd::GetOwner() const {
 }
 
 void CWnd::SetOwner(CWnd* p) {
-  ZkWindow* w = ZkWin(m_hWnd);
-  if (w) w->owner = p ? p->m_hWnd : nullptr;
+  if (ZkWin(m_hWnd)) SetWindowLongPtrW(m_hWnd, GWLP_HWNDPARENT, (LONG_PTR)(p ? p->m_hWnd : nullptr));
 }
 
 CWnd* CWnd::GetTopLevelParent() const {

@@ -11,18 +11,43 @@
 #include <string>
 #include <vector>
 
+// What the desktop shows of a top-level window, as the model has it: the
+// values the window layer hands its driver at each change.
+struct ZkShownWindow {
+  RECT rc{0, 0, 0, 0};  // the window's rectangle on the screen
+  DWORD style = 0;      // WS_VISIBLE, WS_MINIMIZE, WS_MAXIMIZE, WS_DISABLED, the frame's bits …
+  DWORD exStyle = 0;
+  std::wstring title;
+  HWND owner = nullptr;
+  HMENU menu = nullptr;
+  bool dialog = false;
+};
+
+// What changed of it (ZkDisplay::Changed's what).
+enum : unsigned {
+  kZkShownCreated = 1,
+  kZkShownPlace = 2,  // moved or sized
+  kZkShownStyle = 4,  // shown, hidden, enabled, minimised, maximised, topmost, frame
+  kZkShownText = 8,
+  kZkShownOwner = 16,
+  kZkShownMenu = 32,
+  kZkShownRaised = 64,  // came above its siblings
+};
+
 struct ZkDisplay {
   virtual ~ZkDisplay() = default;
   virtual bool OnScreen() const = 0;
-  // Brings the desktop's windows in line with the model's top-level windows:
-  // shown, hidden, placed, titled, owned, enabled, active.
-  virtual void Sync() = 0;
-  // A top-level window's rectangle changed in the model (not at the desktop's word).
-  virtual void Placed(HWND) {}
+  // A top-level window of the model was made or changed what shows of it
+  // (the desktop's own changes come back here too, once the model took them).
+  virtual void Changed(HWND, const ZkShownWindow&, unsigned /*what*/) {}
+  // A top-level window went (destroyed, or made a child).
+  virtual void Destroyed(HWND) {}
+  // The model's active window is now another (either may be NULL).
+  virtual void ActiveChanged(HWND /*now*/, HWND /*before*/) {}
   // Part of a window's client area (its client coordinates) needs painting.
   virtual void Damage(HWND h, const RECT& rcClient) = 0;
-  // Takes what the desktop has for us (input, window manager's changes,
-  // paints) without waiting.
+  // Shows what the model told since, then takes what the desktop has for us
+  // (input, window manager's changes, paints) without waiting.
   virtual void Poll() = 0;
   // Waits for the desktop or for ms milliseconds (-1: no limit).
   virtual void Wait(int ms) = 0;

@@ -774,6 +774,7 @@ BOOL SetMenu(HWND h, HMENU m) {
   if (!w || (w->style & WS_CHILD)) return FALSE;
   bool had = w->menu != nullptr;
   w->menu = m;
+  ZkTellDisplay(h, kZkShownMenu);
   if (had != (m != nullptr))  // the client area changes height
     SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;

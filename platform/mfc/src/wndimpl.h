@@ -111,6 +111,12 @@ struct ZkWndFriend {
 // The window's frame or scroll bars look different: drawn again on screen.
 void ZkFrameChanged(HWND h);
 
+// The display driver, once chosen, is told what shows of a top-level window
+// as it changes (what: wnddisplay.h's kZkShown*), and of each one there is
+// when it is chosen.
+void ZkTellDisplay(HWND h, unsigned what);
+void ZkTellDisplayAll();
+
 // Is a point (in the parent's client coordinates) on the window: within
 // its rectangle and its shape?
 bool ZkOnWindow(const ZkWindow* w, POINT pt);

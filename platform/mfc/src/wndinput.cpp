@@ -299,6 +299,11 @@ void ZkInputTaken(MSG& m) {
   }
 }
 
+// The display driver hears of each new active window.
+static void TellActive(HWND now, HWND before) {
+  if (ZkDisplay* d = ZkChosenDisplay()) d->ActiveChanged(now, before);
+}
+
 void ZkInputWindowGone(HWND h) {
   InputState& s = I();
   if (s.capture == h) {
@@ -312,11 +317,12 @@ void ZkInputWindowGone(HWND h) {
   if (s.moving == h) s.moving = nullptr;
   if (!ZkVisibleTree(h) || (ZkWin(h) && ZkWin(h)->destroying)) {
     if (s.focus == h) s.focus = nullptr;
-    if (s.active == h) s.active = nullptr;
+    if (s.active == h) TellActive(s.active = nullptr, h);
   }
 }
 
 // --- focus and activation -------------------------------------------------------------
+
 HWND GetFocus() { return I().focus && ZkWin(I().focus) ? I().focus : nullptr; }
 
 HWND SetFocus(HWND h) {
@@ -357,7 +363,7 @@ void ZkActivationToOtherProgram(DWORD otherThread) {
   if (s.away || !old) return;
   s.away = true;
   s.otherThread = otherThread;
-  s.active = nullptr;
+  TellActive(s.active = nullptr, old);
   ZkSend(old, WM_NCACTIVATE, FALSE, 0);
   if (ZkWin(old)) ZkSend(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), 0);
   TellActivateApp(FALSE, otherThread);
@@ -390,7 +396,7 @@ HWND SetActiveWindow(HWND h) {
     old = GetActiveWindow();
     if (old == h) return old;
   }
-  s.active = h;
+  TellActive(s.active = h, old);
   if (old) {
     ZkSend(old, WM_NCACTIVATE, FALSE, 0);
     ZkSend(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), (LPARAM)h);
@@ -455,7 +461,10 @@ BOOL EnableWindow(HWND h, BOOL bEnable) {
     ZkSend(h, WM_ENABLE, FALSE, 0);
   }
   // Only a change shows: enabling an enabled window paints nothing again.
-  if (!bEnable != wasDisabled && ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
+  if (!bEnable != wasDisabled && ZkWin(h)) {
+    InvalidateRect(h, nullptr, TRUE);
+    ZkTellDisplay(h, kZkShownStyle);
+  }
   return wasDisabled;
 }
 

@@ -231,16 +231,11 @@ static bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi
 void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
 void ZkBeginCaptionMove(HWND h, POINT screen);  // wndinput.cpp: a move by the caption
 
-// On screen the desktop's events come in as the queue is looked at, and the
-// desktop's windows follow the model's before anything waits. They follow it
-// before its events are taken too: keys meant for a menu bar the program has
-// just changed must find the new one.
+// On screen the desktop's events come in as the queue is looked at, and what
+// the model told the desktop since the last look shows before anything waits.
 static void TakeDesktop() {
   ZkDisplay& d = ZkDisplayDriver();
-  if (!d.OnScreen()) return;
-  d.Sync();
-  d.Poll();
-  d.Sync();
+  if (d.OnScreen()) d.Poll();
 }
 
 static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
@@ -543,6 +538,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT:
       w->text = lp ? (const wchar_t*)lp : L"";
       if ((w->style & WS_CAPTION) == WS_CAPTION) ZkFrameChanged(h);
+      ZkTellDisplay(h, kZkShownText);
       return TRUE;
     case WM_GETTEXT:
       return ZkCopyText(w->text, wp, lp);
