@@ -1,0 +1,104 @@
+// What the window layer tells the desktop as it changes, seen on the X
+// server: a title set while hidden, two moves between two looks at the queue,
+// and a window the window manager moved, which is not moved back.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen_fixture.h"
+
+namespace {
+
+using namespace zkscreen;
+
+class CStateFrame : public CWnd {
+ public:
+  // Shown at (100, 80), 400 x 300, under a title; its desktop window, "" when none showed.
+  std::string Show(const wchar_t* title) {
+    if (!CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), title, WS_OVERLAPPEDWINDOW,
+                  CRect(100, 80, 500, 380), nullptr, 0))
+      return "";
+    ShowWindow(SW_SHOW);
+    return WaitXWindow(ZkToUtf8(title));
+  }
+  CRect Client() {
+    CRect c;
+    GetClientRect(&c);
+    ClientToScreen(&c);
+    return c;
+  }
+};
+
+std::string Text(const CRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+         std::to_string(r.Height());
+}
+
+TEST_F(Desktop, ATitleSetWhileHiddenIsTheOneShownAgain) {
+  CStateFrame f;
+  ASSERT_FALSE(f.Show(L"Title before").empty());
+  f.ShowWindow(SW_HIDE);
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Title before").empty(); }));
+  f.SetWindowText(L"Title after 隐藏后");
+  PumpFor(100);
+  f.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(WaitXWindow("Title after 隐藏后").empty());
+  EXPECT_TRUE(XWindowOf("Title before").empty());
+  f.DestroyWindow();
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Title after 隐藏后").empty(); }));
+}
+
+TEST_F(Desktop, AWindowMovedTwiceBetweenTwoLooksEndsAtTheSecondPlace) {
+  CStateFrame f;
+  const std::string xid = f.Show(L"Moved twice");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == f.Client(); })) << Text(XGeometry(xid));
+  // no look at the queue between the two moves
+  f.SetWindowPos(nullptr, 240, 180, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  f.SetWindowPos(nullptr, 160, 220, 460, 330, SWP_NOZORDER);
+  const CRect second = f.Client();
+  EXPECT_TRUE(PumpUntil([&] { return XGeometry(xid) == second && f.Client() == second; }))
+      << "desktop " << Text(XGeometry(xid)) << " model " << Text(f.Client());
+  PumpFor(300);  // the first place's answer from the desktop does not win later
+  EXPECT_EQ(XGeometry(xid), second) << Text(XGeometry(xid));
+  EXPECT_EQ(f.Client(), second) << Text(f.Client());
+  f.DestroyWindow();
+}
+
+class WindowManagerPlaces : public Desktop {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    WantWindowManager() = true;
+    Desktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Server()->StartWindowManager());
+  }
+};
+
+// Moved and sized by the window manager, the window stays there as the model
+// follows, also when the program then changes something else of it.
+TEST_F(WindowManagerPlaces, AWindowTheWindowManagerMovedIsNotMovedBack) {
+  CStateFrame f;
+  const std::string xid = f.Show(L"Moved by the manager");
+  ASSERT_FALSE(xid.empty());
+  PumpFor(300);
+  RunPumping("xdotool windowmove " + xid + " 330 270 windowsize " + xid + " 380 250");
+  // the model takes the desktop's size (where it puts the client area within
+  // its own frame is the window manager's)
+  EXPECT_TRUE(PumpUntil([&] { return f.Client().Size() == CSize(380, 250); }, 10000)) << Text(f.Client());
+  const CRect there = XGeometry(xid);
+  EXPECT_EQ(there.Size(), CSize(380, 250)) << Text(there);
+  EXPECT_GT(there.left, 300) << Text(there);
+  EXPECT_GT(there.top, 240) << Text(there);
+  f.SetWindowText(L"Still where the manager put it");
+  f.ModifyStyle(0, WS_CLIPCHILDREN);
+  ASSERT_FALSE(WaitXWindow("Still where the manager put it").empty());
+  PumpFor(400);
+  EXPECT_EQ(XGeometry(xid), there) << Text(XGeometry(xid));
+  EXPECT_EQ(f.Client().Size(), CSize(380, 250)) << Text(f.Client());
+  f.DestroyWindow();
+}
+
+}  // namespace
