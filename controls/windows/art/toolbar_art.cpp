@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   }
   mkdir(images.c_str(), 0777);
   std::map<std::string, int> barImage;
-  std::ostringstream images_src, entries;
+  std::ostringstream images_src, images2x_src, entries;
   for (const Row& r : rows) {
     if (r.where == "menu") {
       WriteBmp(images + "/" + r.command + ".bmp",
@@ -201,6 +201,11 @@ int main(int argc, char** argv) {
       images_src << "    {";
       for (size_t i = 0; i < px.size(); i++) images_src << (i ? "," : "") << "0x" << std::hex << px[i] << std::dec;
       images_src << "},  // " << r.icon << "\n";
+      // the same picture drawn at twice the size, for a screen of twice the resolution
+      const std::vector<unsigned> big = Render(svgs[r.icon], 2 * kBarCy, 2 * kBarCy, 2 * kBarCx, 2 * kBarCy, kBarKey, kBarFace);
+      images2x_src << "    {";
+      for (size_t i = 0; i < big.size(); i++) images2x_src << (i ? "," : "") << "0x" << std::hex << big[i] << std::dec;
+      images2x_src << "},  // " << r.icon << "\n";
     }
     entries << "    {" << Quoted(r.where) << ", " << id << ", " << barImage[r.icon] << ", L" << Quoted(r.tip) << "},\n";
   }
@@ -209,6 +214,8 @@ int main(int argc, char** argv) {
       << "#include \"ToolBarArtData.h\"\n\nnamespace zkart {\n\n"
       << "const DWORD kImages[][" << kBarCx * kBarCy << "] = {\n"
       << images_src.str() << "};\n\n"
+      << "const DWORD kImages2x[][" << 4 * kBarCx * kBarCy << "] = {\n"
+      << images2x_src.str() << "};\n\n"
       << "const Entry kEntries[] = {\n"
       << entries.str() << "};\n\n"
       << "const int kEntryCount = " << rows.size() - std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.where == "menu"; }) << ";\n"

@@ -12,6 +12,8 @@ struct Entry {
 };
 
 extern const DWORD kImages[][16 * 15];
+// The same pictures at twice the size (32 x 30).
+extern const DWORD kImages2x[][32 * 30];
 extern const Entry kEntries[];
 extern const int kEntryCount;
 extern const int kImageCx, kImageCy;

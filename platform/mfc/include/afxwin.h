@@ -563,6 +563,11 @@ class MFC_API CRgn : public CGdiObject {
 // Pixels of a bitmap object (32-bit 0x00RRGGBB, rows top-down); NULL for a
 // handle that is not a bitmap. The drawing layer draws into these.
 MFC_API DWORD* ZkBitmapPixels(HBITMAP hBitmap, int* pcx, int* pcy);
+// A new bitmap of cx x cy holding a bitmap enlarged or reduced by the
+// bilinear filter, as GTK scales a picture of one scale for a screen of
+// another. Pixels of the key colour (CLR_NONE: none) are left out of the
+// blend, and a pixel that covers mostly them is the key. NULL on bad input.
+MFC_API HBITMAP ZkScaleBitmapSmooth(HBITMAP hBitmap, int cx, int cy, COLORREF crKey = CLR_NONE);
 // A font object's LOGFONT; FALSE for a handle that is not a font.
 MFC_API BOOL ZkFontInfo(HFONT hFont, LOGFONT* pLogFont);
 

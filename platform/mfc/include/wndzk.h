@@ -278,6 +278,9 @@ struct ZkToolBarTemplate {
   int cx = 16, cy = 15;
   std::vector<UINT> ids;
   std::vector<DWORD> strip;  // optional pixels (0x00RRGGBB, top-down rows)
+  // optional: the same pictures at twice the size (2 cx * images wide, 2 cy
+  // high), shown on a screen of twice the resolution instead of the strip enlarged
+  std::vector<DWORD> strip2x;
 };
 MFC_API void AfxRegisterToolBar(HINSTANCE hModule, const ZkToolBarTemplate& tmpl);
 MFC_API const ZkToolBarTemplate* ZkFindToolBar(LPCTSTR lpszName, HINSTANCE* phModule = NULL);

@@ -27,6 +27,10 @@ struct ToolBarState {
   CSize sizeImage{16, 15};
   DWORD exStyle = 0;
   int pressed = -1;
+  // The resource's pictures at twice their size, when it has them (drawn
+  // from the same vector pictures): what a screen of twice the resolution shows.
+  std::vector<DWORD> large;
+  CSize largeStrip{0, 0};
 };
 std::map<HWND, ToolBarState>& ToolBars() {
   static std::map<HWND, ToolBarState> m;
@@ -311,24 +315,26 @@ namespace {
 // A button's picture from the bar's strip; the strip's light grey (0xC0C0C0)
 // shows the button face, as the common control maps a tool-bar bitmap's
 // colours to the system's; greyed, and lighter, when the button is disabled.
-// Drawn at the screen's resolution, each pixel of the strip a square of them.
-void DrawButtonImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL bEnabled) {
+// Drawn at the screen's resolution: from the pictures at twice the size where
+// the bar has them, else the strip's enlarged smoothly.
+void DrawButtonImage(CDC* pDC, const ToolBarState* s, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL bEnabled) {
   int cx = 0, cy = 0;
   const DWORD* px = hStrip ? ZkBitmapPixels(hStrip, &cx, &cy) : nullptr;
   if (!px || index < 0 || (index + 1) * size.cx > cx || size.cy > cy) return;
+  const CSize shown = OnScreen(size);
+  CSize from = size;
+  if (s && !s->large.empty() && shown.cx >= 2 * size.cx && shown.cy >= 2 * size.cy &&
+      (index + 1) * 2 * size.cx <= s->largeStrip.cx && 2 * size.cy <= s->largeStrip.cy) {
+    px = s->large.data();
+    cx = s->largeStrip.cx;
+    from = CSize(2 * size.cx, 2 * size.cy);
+  }
   const COLORREF faceRef = ::GetSysColor(COLOR_BTNFACE);
   const DWORD face = (DWORD)GetRValue(faceRef) << 16 | (DWORD)GetGValue(faceRef) << 8 | GetBValue(faceRef);
-  const CSize shown = OnScreen(size);
-  HBITMAP image = ::CreateBitmap(shown.cx, shown.cy, 1, 32, nullptr);
-  DWORD* out = image ? ZkBitmapPixels(image, nullptr, nullptr) : nullptr;
-  if (!out) {
-    if (image) ::DeleteObject(image);
-    return;
-  }
-  for (int oy = 0; oy < shown.cy; ++oy) {
-    for (int ox = 0; ox < shown.cx; ++ox) {
-      const int x = ox * size.cx / shown.cx, y = oy * size.cy / shown.cy;
-      DWORD p = px[(size_t)y * cx + (size_t)index * size.cx + x] & 0xFFFFFF;
+  std::vector<DWORD> picture((size_t)from.cx * from.cy);
+  for (int y = 0; y < from.cy; ++y) {
+    for (int x = 0; x < from.cx; ++x) {
+      DWORD p = px[(size_t)y * cx + (size_t)index * from.cx + x] & 0xFFFFFF;
       if (p == 0xC0C0C0) {
         p = face;
       } else if (!bEnabled) {
@@ -336,9 +342,16 @@ void DrawButtonImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at,
         const DWORD g = (l + 2 * 192) / 3;
         p = g << 16 | g << 8 | g;
       }
-      out[(size_t)oy * shown.cx + ox] = p;
+      picture[(size_t)y * from.cx + x] = p;
     }
   }
+  HBITMAP image = ::CreateBitmap(from.cx, from.cy, 1, 32, picture.data());
+  if (image && shown != from) {
+    HBITMAP scaled = ZkScaleBitmapSmooth(image, shown.cx, shown.cy);
+    ::DeleteObject(image);
+    image = scaled;
+  }
+  if (!image) return;
   CDC mem;
   mem.CreateCompatibleDC(pDC);
   HGDIOBJ old = ::SelectObject(mem.m_hDC, image);
@@ -371,17 +384,18 @@ void PaintToolBar(CToolBar* pBar, CDC* pDC) {
     if (down) pDC->Draw3dRect(&rc, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHILIGHT));
     CRect inner(rc);
     if (style & TBSTYLE_DROPDOWN) {
+      // the arrow's three rows, five pixels wide at 96 dots an inch, grow with the screen
       inner.right -= OnScreen(10);
-      const int ax = inner.right + OnScreen(2), ay = rc.CenterPoint().y - 1;
+      const int rows = OnScreen(3), ax = inner.right + OnScreen(2), ay = rc.CenterPoint().y - rows / 2;
       const COLORREF arrow = enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
-      for (int k = 0; k < 3; ++k) pDC->FillSolidRect(ax + k, ay + k, 5 - 2 * k, 1, arrow);
+      for (int k = 0; k < rows; ++k) pDC->FillSolidRect(ax + k, ay + k, 2 * (rows - k) - 1, 1, arrow);
     }
     const CString text = pBar->GetButtonText(i);
     if (text.IsEmpty()) {
       const CSize shown = OnScreen(pBar->m_sizeImage);
       const CPoint at(inner.left + (inner.Width() - shown.cx) / 2 + (down ? 1 : 0),
                       inner.top + (inner.Height() - shown.cy) / 2 + (down ? 1 : 0));
-      DrawButtonImage(pDC, pBar->m_hbmImageWell, image, pBar->m_sizeImage, at, enabled);
+      DrawButtonImage(pDC, TB(pBar), pBar->m_hbmImageWell, image, pBar->m_sizeImage, at, enabled);
     } else {
       pDC->SetTextColor(enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT));
       CRect textRect(inner);
@@ -431,6 +445,13 @@ BOOL CToolBar::LoadToolBar(LPCTSTR lpszResourceName) {
   SetSizes(CSize(t->cx + 7, t->cy + 7), CSize(t->cx, t->cy));
   if (!SetButtons(t->ids.data(), (int)t->ids.size())) return FALSE;
   LoadBitmap(lpszResourceName);  // a strip is optional in the headless model
+  int images = 0;
+  for (UINT id : t->ids) images += id != ID_SEPARATOR ? 1 : 0;
+  ToolBarState* s = TB(this);
+  if (s && m_hbmImageWell && (size_t)4 * t->cx * images * t->cy == t->strip2x.size()) {
+    s->large = t->strip2x;
+    s->largeStrip = CSize(2 * t->cx * images, 2 * t->cy);
+  }
   return TRUE;
 }
 BOOL CToolBar::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCE(nIDResource)); }
@@ -439,6 +460,11 @@ BOOL CToolBar::LoadBitmap(LPCTSTR lpszResourceName) {
   if (!bm) return FALSE;
   if (m_hbmImageWell) ::DeleteObject(m_hbmImageWell);
   m_hbmImageWell = bm;
+  // another strip: the larger pictures were the old one's
+  if (ToolBarState* s = TB(this)) {
+    s->large.clear();
+    s->largeStrip = CSize(0, 0);
+  }
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "wnddisplay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -118,6 +119,45 @@ HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits) { return 
 HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c) {
   return NewBitmap(cx, cy, 32, nullptr, (DWORD)((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)));
 }
+HBITMAP ZkScaleBitmapSmooth(HBITMAP h, int cx, int cy, COLORREF crKey) {
+  int w = 0, hh = 0;
+  const DWORD* px = ZkBitmapPixels(h, &w, &hh);
+  if (!px || w <= 0 || hh <= 0 || cx <= 0 || cy <= 0) return nullptr;
+  HBITMAP out = CreateBitmap(cx, cy, 1, 32, nullptr);
+  DWORD* o = out ? ZkBitmapPixels(out, nullptr, nullptr) : nullptr;
+  if (!o) return out;
+  const bool keyed = crKey != CLR_NONE;
+  const DWORD key = keyed ? (DWORD)GetRValue(crKey) << 16 | (DWORD)GetGValue(crKey) << 8 | GetBValue(crKey) : 0;
+  auto at = [&](int x, int y) { return px[(size_t)std::clamp(y, 0, hh - 1) * w + std::clamp(x, 0, w - 1)] & 0xFFFFFF; };
+  for (int oy = 0; oy < cy; ++oy) {
+    // each output pixel's centre mapped back, between the four source pixels around it
+    const double fy = (oy + 0.5) * hh / cy - 0.5;
+    const int y0 = (int)std::floor(fy);
+    const double ty = fy - y0;
+    for (int ox = 0; ox < cx; ++ox) {
+      const double fx = (ox + 0.5) * w / cx - 0.5;
+      const int x0 = (int)std::floor(fx);
+      const double tx = fx - x0;
+      const DWORD p[4] = {at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)};
+      const double wt[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+      double sum[3] = {0, 0, 0}, cover = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (keyed && p[k] == key) continue;
+        cover += wt[k];
+        for (int c = 0; c < 3; ++c) sum[c] += wt[k] * ((p[k] >> (8 * c)) & 0xFF);
+      }
+      DWORD v = key;
+      if (cover >= 0.5 && cover > 0) {
+        v = 0;
+        for (int c = 0; c < 3; ++c) v |= (DWORD)std::clamp((int)std::lround(sum[c] / cover), 0, 255) << (8 * c);
+        if (keyed && v == key) v ^= 1;  // a blend is never the key by chance
+      }
+      o[(size_t)oy * cx + ox] = v;
+    }
+  }
+  return out;
+}
+
 HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) { return CreateBitmap(cx, cy, 1, 32, nullptr); }
 
 BOOL DeleteObject(HGDIOBJ h) {

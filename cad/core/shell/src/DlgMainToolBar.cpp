@@ -204,6 +204,14 @@ BOOL CDlgMainToolBar::OnInitDialog() {
       if (image) DeleteObject(image);
       continue;
     }
+    // drawn at the screen's resolution, as the buttons beside them
+    const int cx = CCADCmdButton::OnScreen(info.bmWidth), cy = CCADCmdButton::OnScreen(info.bmHeight);
+    if (cx != info.bmWidth || cy != info.bmHeight) {
+      HBITMAP scaled = ZkScaleBitmapSmooth(image, cx, cy);
+      DeleteObject(image);
+      image = scaled;
+      if (!image || !GetObjectW(image, sizeof info, &info)) continue;
+    }
     item->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
     item->SetWindowPos(NULL, 0, 0, info.bmWidth, info.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -255,7 +263,9 @@ void CDlgMainToolBar::RedrawButton() {
   DeleteButton();
   m_nStyle = 0;
   CJSysVar::GetVar(L"SYS_B_CLASSISTOOLBAR_STYLE", m_nStyle);
-  const CRect page = m_nStyle == 0 ? CRect(0, 0, 68, 18) : CRect(0, 0, 77, 23);
+  // the page buttons' sizes are pixels at 96 dots an inch: their text grows with the screen
+  const CRect page = m_nStyle == 0 ? CRect(0, 0, CCADCmdButton::OnScreen(68), CCADCmdButton::OnScreen(18))
+                                   : CRect(0, 0, CCADCmdButton::OnScreen(77), CCADCmdButton::OnScreen(23));
   m_nStepHeight = page.Height();
   const CRect grip = ItemRect(this, kGrip);
   int x = grip.Width(), y = 0;

@@ -80,11 +80,11 @@ END_MESSAGE_MAP()
 
 CDlgSubToolBar::CDlgSubToolBar(CWnd* pParent)
     : CDialog(IDD, pParent),
-      m_rcCell(0, 0, 81, 27),
+      m_rcCell(0, 0, CCADCmdButton::OnScreen(81), CCADCmdButton::OnScreen(27)),
       m_bMouseIn(0),
       m_nDlgID(IDD),
       m_pOwner(NULL),
-      m_nRowHeight(27),
+      m_nRowHeight(m_rcCell.Height()),
       m_nHeight(0),
       m_hWndRgn(NULL),
       m_hHitRgn(NULL),

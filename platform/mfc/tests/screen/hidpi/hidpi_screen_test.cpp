@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bar_pictures.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -226,5 +227,11 @@ TEST_F(DesktopScaled, ADialogIsTwiceItsSizeAt96DotsAnInch) {
   EXPECT_TRUE(PumpUntil([&] { return XGeometry(xid) == client; }));
   dlg.DestroyWindow();
 }
+
+// Tool-bar buttons show their pictures at twice the size: the larger form
+// where the bar has one, else the small one enlarged smoothly; a drop-down
+// button's arrow is twice as wide, and a combo box's text lies whole inside
+// its field.
+TEST_F(DesktopScaled, ToolBarPicturesArrowsAndComboTextGrowWithTheScreen) { zkbars::CheckBarPictures(2); }
 
 }  // namespace
