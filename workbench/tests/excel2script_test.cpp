@@ -633,19 +633,10 @@ class StripUsersOfficeTest : public StripTest {
 
 TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCalc) {
   // B1 red and C2 blue, as the user's workbook happens to have them
-  int status = -1;
-  const std::string filled = Python(
-      "import sys, openpyxl\n"
-      "from openpyxl.styles import PatternFill\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "ws = wb['Data']\n"
-      "ws['B1'].fill = PatternFill(fill_type='solid', start_color='FFFF0000', end_color='FFFF0000')\n"
-      "ws['C2'].fill = PatternFill(fill_type='solid', start_color='FF0000FF', end_color='FF0000FF')\n"
-      "wb.save(sys.argv[1])\n",
-      book_, &status);
-  ASSERT_EQ(0, status) << filled;
+  const std::vector<zktest::FilledCell> fills = {{"B1", 0xFF0000}, {"C2", 0x0000FF}};
   std::string why;
-  ASSERT_TRUE(calc_.Start(book_, {0xFF0000, 0x0000FF}, &why)) << why;
+  ASSERT_TRUE(zktest::FillCells(book_, "Data", fills, &why)) << why;
+  ASSERT_TRUE(calc_.Start(book_, fills, &why)) << why;
   const zktest::ScreenPoint b1 = calc_.Cell(0), c2 = calc_.Cell(1);
   ASSERT_LT(b1.x, c2.x);
   ASSERT_LT(b1.y, c2.y);

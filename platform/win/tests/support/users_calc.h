@@ -8,6 +8,7 @@
 // One start serves a whole suite: the home folder and its variables stay
 // until Stop.
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "officelive.h"
+#include "run_command.h"
 #include "scoped_env.h"
 #include "test_children.h"
 #include "test_folder.h"
@@ -34,6 +36,66 @@ struct ScreenPoint {
   int x = -1, y = -1;
   bool Found() const { return x >= 0; }
 };
+
+// A cell of the workbook filled with a colour (0xRRGGBB) for Start to find.
+struct FilledCell {
+  const char* ref;
+  uint32_t rgb;
+};
+
+// Runs a Python program under the system interpreter with openpyxl on book;
+// false with what it printed in why.
+inline bool OpenpyxlOn(const std::string& book, const std::string& program, std::string* why) {
+  const std::string script = book + ".py";
+  std::ofstream(script) << program;
+  int status = -1;
+  const std::string said = ZkRunCommand("/usr/bin/python3 -W ignore '" + script + "' '" + book + "' 2>&1", &status);
+  unlink(script.c_str());
+  if (status == 0) return true;
+  if (why) *why = "openpyxl failed on " + book + ": " + said;
+  return false;
+}
+
+// Fills those cells of the workbook's sheet, keeping the rest as it is.
+inline bool FillCells(const std::string& book, const std::string& sheet, const std::vector<FilledCell>& cells,
+                      std::string* why) {
+  std::string program =
+      "import sys, openpyxl\n"
+      "from openpyxl.styles import PatternFill\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "ws = wb['" + sheet + "']\n";
+  for (const FilledCell& c : cells) {
+    char argb[16];
+    snprintf(argb, sizeof argb, "FF%06X", c.rgb);
+    program += std::string("ws['") + c.ref + "'].fill = PatternFill(fill_type='solid', start_color='" + argb +
+               "', end_color='" + argb + "')\n";
+  }
+  return OpenpyxlOn(book, program + "wb.save(sys.argv[1])\n", why);
+}
+
+// A workbook of labels: sheet "Data", A1:F8, each cell its own reference
+// ("C5") but D3 长度 and D4 the number 4.5.
+inline bool WriteLabels(const std::string& book, std::string* why) {
+  return OpenpyxlOn(book,
+                    "import sys, openpyxl\n"
+                    "wb = openpyxl.Workbook()\n"
+                    "ws = wb.active\n"
+                    "ws.title = 'Data'\n"
+                    "for r in range(1, 9):\n"
+                    "    for c in 'ABCDEF':\n"
+                    "        ws[c + str(r)] = c + str(r)\n"
+                    "ws['D3'] = '长度'\n"
+                    "ws['D4'] = 4.5\n"
+                    "wb.save(sys.argv[1])\n",
+                    why);
+}
+
+// What a cell of that workbook shows (row and column from 1).
+inline std::wstring Label(int row, int col) {
+  if (row == 3 && col == 4) return L"长度";
+  if (row == 4 && col == 4) return L"4.5";
+  return std::wstring(1, wchar_t(L'A' + col - 1)) + std::to_wstring(row);
+}
 
 class UsersCalc {
  public:
@@ -76,7 +138,7 @@ class UsersCalc {
   // asked for (their places then in Cell) and it answers on the profile's
   // pipe. The first start in a new profile restarts once; a busy machine is
   // slow. false: why says what failed, with what the office printed.
-  bool Start(const std::string& book, const std::vector<uint32_t>& fills, std::string* why) {
+  bool Start(const std::string& book, const std::vector<FilledCell>& fills, std::string* why) {
     folder_ = ZkMakeTestFolder("zk-users-calc.");
     if (folder_.empty()) return Fail(why, "no test folder");
     if (!x_.Start() || !x_.StartWindowManager()) return Fail(why, "no X server with a window manager");
@@ -107,16 +169,14 @@ class UsersCalc {
       cairo_surface_t* shot = x_.Screenshot();
       if (!shot) continue;
       bool all = true;
-      for (size_t i = 0; i < fills.size(); ++i) all &= (cells_[i] = Patch(shot, fills[i])).Found();
+      for (size_t i = 0; i < fills.size(); ++i) all &= (cells_[i] = Patch(shot, fills[i].rgb)).Found();
       cairo_surface_write_to_png(shot, (folder_ + "/calc.png").c_str());
       cairo_surface_destroy(shot);
       if (all) break;
     }
     for (size_t i = 0; i < fills.size(); ++i)
       if (!cells_[i].Found()) {
-        char rgb[16];
-        snprintf(rgb, sizeof rgb, "%06X", fills[i]);
-        return Fail(why, std::string("no cell filled ") + rgb + " on screen; see " + folder_ + "/calc.png");
+        return Fail(why, std::string("no filled cell ") + fills[i].ref + " on screen; see " + folder_ + "/calc.png");
       }
     bool attached = false;
     while (!(attached = zklive::Attach(false)) && Running() && std::chrono::steady_clock::now() < until)
@@ -145,10 +205,11 @@ class UsersCalc {
     folder_.clear();
   }
 
-  // Where the i-th fill colour asked for at Start showed.
+  // Where the i-th filled cell asked for at Start showed.
   ScreenPoint Cell(size_t i) const { return i < cells_.size() ? cells_[i] : ScreenPoint(); }
 
-  // The user presses the left button on from, drags to to and lets go.
+  // The user presses the left button on from, drags to to and lets go. (A
+  // press inside the selection moves its cells instead, as Calc does.)
   void Drag(ScreenPoint from, ScreenPoint to) {
     Xdo("mousemove " + At(from));
     Xdo("mousedown 1");
@@ -157,9 +218,15 @@ class UsersCalc {
     Xdo("mouseup 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
+  // A click: that cell alone is selected, wherever the selection was.
+  void Click(ScreenPoint at) {
+    Xdo("mousemove " + At(at));
+    Xdo("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   // Types text into the cell at, as the user does, ending with Enter.
   void TypeInto(ScreenPoint at, const std::string& text) {
-    Drag(at, at);
+    Click(at);
     Xdo("type --delay 20 '" + text + "'");
     Xdo("key Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -253,6 +320,54 @@ class UsersCalc {
   pid_t office_ = -1;
   std::vector<ScreenPoint> cells_;
   std::vector<std::unique_ptr<ZkScopedEnv>> env_;
+};
+
+// One such Calc for a test suite on the workbook of labels with those cells
+// filled; the suites that use it hold the run's "LiveOffice" lock.
+class UsersCalcSuite {
+ public:
+  static void SetUp(const std::vector<FilledCell>& fills) {
+    Why().clear();
+    if (!UsersCalc::Missing().empty()) return;
+    Folder() = ZkMakeTestFolder("zk-calc-book.");
+    Book() = Folder() + "/labels.xlsx";
+    Calc() = new UsersCalc;
+    if (!WriteLabels(Book(), &Why()) || !FillCells(Book(), "Data", fills, &Why())) return;
+    if (!Calc()->Start(Book(), fills, &Why()) && Why().empty()) Why() = "Calc did not start";
+  }
+  static void TearDown() {
+    delete Calc();
+    Calc() = nullptr;
+    ZkRemoveTestFolder(Folder());
+    Folder().clear();
+  }
+  // In a test's set-up: the suite's Calc, else null with the test skipped
+  // (nothing to run it with) or failed (it did not start).
+  static void ForTest(UsersCalc** calc) {
+    *calc = nullptr;
+    const std::string missing = UsersCalc::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!Why().empty() || !Calc()) FAIL() << Why();
+    *calc = Calc();
+  }
+  static std::string& Book() {
+    static std::string book;
+    return book;
+  }
+
+ private:
+  static UsersCalc*& Calc() {
+    static UsersCalc* calc = nullptr;
+    return calc;
+  }
+  static std::string& Folder() {
+    static std::string folder;
+    return folder;
+  }
+  static std::string& Why() {
+    static std::string why;
+    return why;
+  }
 };
 
 }  // namespace zktest
