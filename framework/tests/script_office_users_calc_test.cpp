@@ -44,7 +44,9 @@ class ExcelFromTheUsersCalc : public frametest::PreludeTree {
     book_ = zktest::UsersCalcSuite::Book();
     PreludeTree::SetUp();
     AfxOleInit();
-    // away from the ranges dragged: a press inside the selection would move it
+    // on the first sheet, away from the ranges dragged: a press inside the
+    // selection would move its cells
+    calc_->Keys("ctrl+Prior");
     calc_->Click(calc_->Cell(F2));
   }
   void TearDown() override {
@@ -94,10 +96,13 @@ class ExcelFromTheUsersCalc : public frametest::PreludeTree {
     const zklive::Area a = Selected();
     return ReadByScript(a.firstRow, a.firstCol, a.lastRow, a.lastCol);
   }
-  static std::wstring Expected(int r1, int c1, int r2, int c2, int typedRow = 0, int typedCol = 0) {
+  // What the script should read of rows r1..r2 and columns c1..c2 of the
+  // sheet; "typed" in the cell the user typed into.
+  static std::wstring Expected(int r1, int c1, int r2, int c2, int sheet = 1, int typedRow = 0, int typedCol = 0) {
     std::wstring s;
     for (int r = r1; r <= r2; r++)
-      for (int c = c1; c <= c2; c++) s += (r == typedRow && c == typedCol ? L"typed" : zktest::Label(r, c)) + L"|";
+      for (int c = c1; c <= c2; c++)
+        s += (r == typedRow && c == typedCol ? L"typed" : zktest::Label(r, c, sheet)) + L"|";
     return s;
   }
   // The user's workbook as open in Calc.
@@ -119,11 +124,17 @@ TEST_F(ExcelFromTheUsersCalc, TheScriptReadsTheDraggedRangeAsCalcShowsIt) {
   EXPECT_EQ(Expected(2, 6, 2, 6), ReadSelectionByScript()) << calc_->Shot("second");
 }
 
+TEST_F(ExcelFromTheUsersCalc, SheetZeroIsTheSheetTheUserTurnedTo) {
+  calc_->Keys("ctrl+Next");
+  calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
+  EXPECT_EQ(Expected(3, 3, 5, 5, 2), ReadSelectionByScript()) << calc_->Shot("more");
+}
+
 TEST_F(ExcelFromTheUsersCalc, AValueTypedAndNotSavedIsReadAndTheWorkbookStaysOpen) {
   // E5 changed by the user, as the user types it
   calc_->TypeInto(calc_->Cell(E5), "typed");
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
-  EXPECT_EQ(Expected(3, 3, 5, 5, 5, 5), ReadSelectionByScript()) << calc_->Shot("typed");
+  EXPECT_EQ(Expected(3, 3, 5, 5, 1, 5, 5), ReadSelectionByScript()) << calc_->Shot("typed");
   // the run neither closed the user's workbook nor lost the change
   const zklive::Doc book = UsersBook();
   ASSERT_TRUE(book) << calc_->Shot("after");

@@ -31,7 +31,9 @@ class ImportFromTheUsersCalc : public mk::Drawing {
     zktest::UsersCalcSuite::ForTest(&calc_);
     if (!calc_) return;
     mk::Drawing::SetUp();
-    // away from the ranges dragged: a press inside the selection would move it
+    // on the first sheet, away from the ranges dragged: a press inside the
+    // selection would move its cells
+    calc_->Keys("ctrl+Prior");
     calc_->Click(calc_->Cell(F2));
   }
   void TearDown() override {
@@ -61,21 +63,21 @@ class ImportFromTheUsersCalc : public mk::Drawing {
     ASSERT_EQ(1, MKGlobeInfo()->Editors()->EditorTable(grid));
     ASSERT_EQ(1, MKGlobeInfo()->Editors()->EditorLink(link));
   }
-  // The grid holds exactly the cells of rows r1..r2 and columns c1..c2, and
-  // the link names that range of the user's workbook.
-  void ExpectRange(int r1, int c1, int r2, int c2) {
+  // The grid holds exactly the cells of rows r1..r2 and columns c1..c2 of
+  // the sheet, and the link names that range of the user's workbook.
+  void ExpectRange(int r1, int c1, int r2, int c2, int sheet = 1) {
     CTableParam grid;
     CLinkExcelInfo link;
     ImportSelection(grid, link);
-    const std::string shot = calc_->Shot("imported");
-    ASSERT_EQ(r2 - r1 + 1, grid.nRow) << shot;
-    ASSERT_EQ(c2 - c1 + 1, grid.nCol) << shot;
+    ASSERT_EQ(r2 - r1 + 1, grid.nRow) << calc_->Shot("imported");
+    ASSERT_EQ(c2 - c1 + 1, grid.nCol) << calc_->Shot("imported");
     for (int r = r1; r <= r2; r++)
       for (int c = c1; c <= c2; c++)
-        EXPECT_EQ(CString(zktest::Label(r, c).c_str()), grid[r - r1][c - c1].sText) << "row " << r << " column " << c;
+        EXPECT_EQ(CString(zktest::Label(r, c, sheet).c_str()), grid[r - r1][c - c1].sText)
+            << "row " << r << " column " << c;
     const std::string book = zktest::UsersCalcSuite::Book();
     EXPECT_EQ(0, CString(book.c_str()).CompareNoCase(link.sFilePath)) << CStringA(link.sFilePath).GetString();
-    EXPECT_EQ(1, link.nSheet);
+    EXPECT_EQ(sheet, link.nSheet);
     EXPECT_EQ(r1, link.nStartRow);
     EXPECT_EQ(c1, link.nStartCol);
     EXPECT_EQ(r2, link.nEndRow);
@@ -83,26 +85,30 @@ class ImportFromTheUsersCalc : public mk::Drawing {
   }
 
   zktest::UsersCalc* calc_ = nullptr;
+  ExcelSizes sizes_{0, 2.0};
 };
 
 TEST_F(ImportFromTheUsersCalc, TheRangeDraggedByMouseBecomesTheEditorsGrid) {
-  ExcelSizes sizes(0, 2.0);
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
   ExpectRange(3, 3, 5, 5);
 }
 
 TEST_F(ImportFromTheUsersCalc, ASecondDragReplacesTheFirstSelection) {
-  ExcelSizes sizes(0, 2.0);
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
   calc_->Drag(calc_->Cell(D7), calc_->Cell(B6));  // dragged up and to the left
   ExpectRange(6, 2, 7, 4);
 }
 
 TEST_F(ImportFromTheUsersCalc, ASingleClickedCellIsAOneCellGrid) {
-  ExcelSizes sizes(0, 2.0);
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
   calc_->Click(calc_->Cell(F2));
   ExpectRange(2, 6, 2, 6);
+}
+
+TEST_F(ImportFromTheUsersCalc, TheSelectionOnTheSheetTheUserTurnedToIsImported) {
+  calc_->Keys("ctrl+Next");
+  calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
+  ExpectRange(3, 3, 5, 5, 2);
 }
 
 }  // namespace mk_import_users_calc_test

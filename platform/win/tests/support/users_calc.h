@@ -74,7 +74,8 @@ inline bool FillCells(const std::string& book, const std::string& sheet, const s
 }
 
 // A workbook of labels: sheet "Data", A1:F8, each cell its own reference
-// ("C5") but D3 长度 and D4 the number 4.5.
+// ("C5") but D3 长度 and D4 the number 4.5; sheet "More", A1:F8, each cell
+// "More " and its reference.
 inline bool WriteLabels(const std::string& book, std::string* why) {
   return OpenpyxlOn(book,
                     "import sys, openpyxl\n"
@@ -86,15 +87,21 @@ inline bool WriteLabels(const std::string& book, std::string* why) {
                     "        ws[c + str(r)] = c + str(r)\n"
                     "ws['D3'] = '长度'\n"
                     "ws['D4'] = 4.5\n"
+                    "more = wb.create_sheet('More')\n"
+                    "for r in range(1, 9):\n"
+                    "    for c in 'ABCDEF':\n"
+                    "        more[c + str(r)] = 'More ' + c + str(r)\n"
                     "wb.save(sys.argv[1])\n",
                     why);
 }
 
-// What a cell of that workbook shows (row and column from 1).
-inline std::wstring Label(int row, int col) {
+// What a cell of that workbook shows (sheet, row and column from 1).
+inline std::wstring Label(int row, int col, int sheet = 1) {
+  const std::wstring ref = std::wstring(1, wchar_t(L'A' + col - 1)) + std::to_wstring(row);
+  if (sheet == 2) return L"More " + ref;
   if (row == 3 && col == 4) return L"长度";
   if (row == 4 && col == 4) return L"4.5";
-  return std::wstring(1, wchar_t(L'A' + col - 1)) + std::to_wstring(row);
+  return ref;
 }
 
 class UsersCalc {
@@ -222,6 +229,11 @@ class UsersCalc {
   void Click(ScreenPoint at) {
     Xdo("mousemove " + At(at));
     Xdo("click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // Keys pressed on Calc's window, as xdotool names them ("ctrl+Next").
+  void Keys(const std::string& keys) {
+    Xdo("key " + keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   // Types text into the cell at, as the user does, ending with Enter.
