@@ -209,6 +209,38 @@ TEST_F(ClassBar, OpaqueUnderTheMouseTranslucentElsewhereAndWhenTheHostPolls) {
   EXPECT_FALSE(Strip(0)->IsWindowVisible());
 }
 
+// An open strip is a pop-up: moving between the bar and its strips keeps
+// it, a click in another window of the host (the drawing view, the command
+// line) closes it, and the bar turns translucent.
+TEST_F(ClassBar, AnOpenStripClosesWhenTheUserClicksInAnotherWindow) {
+  StartWithMenus();
+  CWnd* frame = acedGetAcadFrame();
+  ASSERT_NE(nullptr, frame);
+  frame->ShowWindow(SW_SHOW);
+  bar->BringWindowToTop();
+  struct Case {
+    const char* where;
+    CWnd* window;
+  } cases[] = {{"the drawing view", acedGetAcadDwgView()}, {"the command line", acedGetAcadDockCmdLine()}};
+  for (const Case& c : cases) {
+    ASSERT_NE(nullptr, c.window) << c.where;
+    // Into the strip at a button's top left corner, clear of the page's tip.
+    Hover(bar->m_arrButton[1]);
+    ZkMouseMoveTo(Strip(1)->m_arrButton[0]->GetSafeHwnd(), 3, 3);
+    ASSERT_EQ(Strip(1)->GetSafeHwnd(), ::GetActiveWindow()) << c.where;
+    Hover(bar->m_arrButton[1]);
+    ZkMouseMoveTo(Strip(1)->m_arrButton[0]->GetSafeHwnd(), 3, 3);
+    EXPECT_TRUE(Strip(1)->IsWindowVisible()) << c.where;
+    EXPECT_EQ(255, Alpha(bar)) << c.where;
+    // A click at the window's lower left, away from the bar and its strips.
+    CRect rc;
+    c.window->GetClientRect(&rc);
+    ZkClick(c.window->GetSafeHwnd(), 5, rc.Height() - 5);
+    EXPECT_FALSE(Strip(1)->IsWindowVisible()) << c.where;
+    EXPECT_EQ(168, Alpha(bar)) << c.where;
+  }
+}
+
 TEST_F(ClassBar, TheKeyboardWalksPagesAndGoesIntoTheStrip) {
   for (int style : {0, 1}) {
     UseStyle(style);

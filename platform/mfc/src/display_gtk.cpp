@@ -407,7 +407,9 @@ class GtkDisplay : public ZkDisplay {
   void Activated(DesktopWindow& t, bool in) {
     t.active = in;
     if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
-    if (!in && IsWindow(t.h) && GetActiveWindow() == t.h) AwayLater();
+    // Also when the model's active window is a pop-up the desktop never
+    // focused (a tool bar's strip): the keyboard left from under it.
+    if (!in && IsWindow(t.h) && GetActiveWindow()) AwayLater();
     if (!in || !IsWindow(t.h) || GetActiveWindow() == t.h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
     if (!IsWindowEnabled(t.h)) {

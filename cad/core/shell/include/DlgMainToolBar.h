@@ -23,6 +23,8 @@ class PRAVIK_API CDlgMainToolBar : public CDialog {
   void AddHistoryCommand(CJButtonParam param);
   void HideAllDlg();
   int IsInDlg();
+  // Whether the window is the bar, one of its strips or inside one of them.
+  int IsOwnWindow(CWnd* wnd);
   CCADCmdButton* GetCurPage();
   void DeleteButton();
 
@@ -68,6 +70,8 @@ class PRAVIK_API CDlgMainToolBar : public CDialog {
   afx_msg LRESULT onAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMove(int x, int y);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -71,6 +71,8 @@ class PRAVIK_API CDlgSubToolBar : public CDialog {
   afx_msg LRESULT onAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMove(int x, int y);
   afx_msg LRESULT OnHideLater(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
   DECLARE_MESSAGE_MAP()
 
  private:

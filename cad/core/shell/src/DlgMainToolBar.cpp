@@ -172,6 +172,8 @@ BEGIN_MESSAGE_MAP(CDlgMainToolBar, CDialog)
   ON_WM_KEYUP()
   ON_COMMAND(kCmdWincfg, &CDlgMainToolBar::OnMenuitemWincfg)
   ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CDlgMainToolBar::onAcadKeepFocus)
+  ON_WM_ACTIVATE()
+  ON_WM_ACTIVATEAPP()
   ON_WM_MOVE()
   ON_WM_SIZE()
 END_MESSAGE_MAP()
@@ -460,6 +462,29 @@ int CDlgMainToolBar::IsInDlg() {
     }
   }
   return 0;
+}
+
+int CDlgMainToolBar::IsOwnWindow(CWnd* wnd) {
+  HWND h = wnd ? wnd->GetSafeHwnd() : NULL;
+  if (!h) return 0;
+  if (h == m_hWnd || ::IsChild(m_hWnd, h)) return 1;
+  for (INT_PTR i = 0; i < m_arrDlg.GetSize(); i++) {
+    HWND strip = m_arrDlg[i]->GetSafeHwnd();
+    if (strip && (h == strip || ::IsChild(strip, h))) return 1;
+  }
+  return 0;
+}
+
+// Its strips are pop-ups: they close when the user goes to a window that is
+// neither the bar nor one of them, or to another program.
+void CDlgMainToolBar::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CDialog::OnActivate(nState, pWndOther, bMinimized);
+  if (nState == WA_INACTIVE && !IsOwnWindow(pWndOther)) HideAllDlg();
+}
+
+void CDlgMainToolBar::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
+  CDialog::OnActivateApp(bActive, dwThreadID);
+  if (!bActive) HideAllDlg();
 }
 
 CCADCmdButton* CDlgMainToolBar::GetCurPage() {

@@ -76,6 +76,8 @@ BEGIN_MESSAGE_MAP(CDlgSubToolBar, CDialog)
   ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CDlgSubToolBar::onAcadKeepFocus)
   ON_WM_MOVE()
   ON_MESSAGE(kHideLater, &CDlgSubToolBar::OnHideLater)
+  ON_WM_ACTIVATE()
+  ON_WM_ACTIVATEAPP()
 END_MESSAGE_MAP()
 
 CDlgSubToolBar::CDlgSubToolBar(CWnd* pParent)
@@ -331,4 +333,22 @@ void CDlgSubToolBar::OnMove(int x, int y) { CDialog::OnMove(x, y); }
 LRESULT CDlgSubToolBar::OnHideLater(WPARAM, LPARAM) {
   HideStrip();
   return 0;
+}
+
+// A pop-up: the strip closes when the user goes to a window that is neither
+// the class tool bar nor one of its strips, or to another program.
+void CDlgSubToolBar::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CDialog::OnActivate(nState, pWndOther, bMinimized);
+  if (nState != WA_INACTIVE) return;
+  CDlgMainToolBar* bar = ClassBar();
+  if (!bar) {
+    HideStrip();
+    return;
+  }
+  if (!bar->IsOwnWindow(pWndOther)) bar->HideAllDlg();
+}
+
+void CDlgSubToolBar::OnActivateApp(BOOL bActive, DWORD dwThreadID) {
+  CDialog::OnActivateApp(bActive, dwThreadID);
+  if (!bActive && IsWindowVisible()) HideStrip();
 }

@@ -304,4 +304,43 @@ TEST_F(Desktop, ADroppedComboListClosesWhenAnotherProgramTakesTheKeyboard) {
   f.DestroyWindow();
 }
 
+// A pop-up the program made active without the desktop's keyboard (a tool
+// bar's strip under the mouse) hears it too when another program takes the
+// keyboard from the floating bar that had it; until then it stays active.
+TEST_F(ManagedDesktop, APopupActiveInTheProgramHearsAnotherProgramTakingTheKeyboard) {
+  CHearingFrame f, bar, strip;
+  ASSERT_TRUE(f.Make(L"Strip owner", CRect(80, 80, 480, 380)));
+  const CString cls = AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1));
+  ASSERT_TRUE(bar.CreateEx(WS_EX_TOOLWINDOW, cls, L"Strip bar", WS_POPUP | WS_BORDER, CRect(200, 90, 400, 110), &f, 0));
+  ASSERT_TRUE(strip.CreateEx(0, cls, L"", WS_POPUP | WS_BORDER, CRect(200, 120, 320, 220), &f, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Strip owner");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  // the bar under the mouse takes the keyboard, then its strip the activation
+  bar.ShowWindow(SW_SHOW);
+  std::string barXid = WaitXWindow("Strip bar");
+  ASSERT_FALSE(barXid.empty());
+  bar.SetActiveWindow();
+  OtherProgram x;
+  ASSERT_TRUE(x.Ok());
+  x.GiveFocus(barXid);
+  PumpFor(200);
+  // shown under the mouse first, activated by the next move
+  strip.ShowWindow(SW_SHOWNA);
+  PumpFor(200);
+  strip.SetActiveWindow();
+  PumpFor(400);
+  ASSERT_EQ(::GetActiveWindow(), strip.m_hWnd);
+  g_heard.clear();
+  x.TakeFocus();
+  EXPECT_TRUE(PumpUntil([] { return ::GetActiveWindow() == nullptr; }, 5000)) << "the model still has an active window";
+  const std::vector<Heard> heard = Only(strip.m_hWnd);
+  EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{strip.m_hWnd, WM_ACTIVATE, WA_INACTIVE}), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), Heard{strip.m_hWnd, WM_ACTIVATEAPP, FALSE}), heard.end());
+  strip.DestroyWindow();
+  bar.DestroyWindow();
+  f.DestroyWindow();
+}
+
 }  // namespace

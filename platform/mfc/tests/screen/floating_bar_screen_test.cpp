@@ -23,16 +23,7 @@ class CClosingFrame : public CWnd {
   }
 };
 
-class FloatingBarOnScreen : public Desktop {
- protected:
-  void SetUp() override {
-    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
-    WantWindowManager() = true;
-    Desktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(Server()->StartWindowManager());
-  }
-};
+class FloatingBarOnScreen : public ManagedDesktop {};
 
 // The numbers of xprop's answer (after its "=", or its "#" for windows).
 std::vector<long> Numbers(const std::string& said) {

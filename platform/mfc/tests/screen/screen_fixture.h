@@ -188,4 +188,17 @@ class Desktop : public ::testing::Test {
   void TearDown() override { PumpFor(50); }
 };
 
+// The desktop under a window manager, for what one decides (placing,
+// stacking, which window takes the keyboard).
+class ManagedDesktop : public Desktop {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    WantWindowManager() = true;
+    Desktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Server()->StartWindowManager());
+  }
+};
+
 }  // namespace zkscreen
