@@ -4,6 +4,9 @@
 
 #include <afxcmn.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "AcComOpr.h"
 #include "DataFile.h"
 #include "DlgCfgWindows.h"
@@ -251,6 +254,54 @@ TEST_F(CfgDialog, ThePluginManagerIsStartedFromTheInstallRoot) {
   EXPECT_EQ(std::wstring((root + L"Calvethorn.exe").GetString()), opened.calls[0].file);
   EXPECT_TRUE(opened.calls[0].parameters.empty());
   EXPECT_TRUE(Logged(log, L"需要重新启动AutoCAD后生效"));
+}
+
+// "版权信息" shows the suite's picture at the top of the group, in the
+// template's place, and the contact block right under it.
+TEST_F(CfgDialog, TheCopyrightGroupShowsItsPictureAboveTheContactBlock) {
+  Start();
+  Run([](CDlgCfgWindows* dlg) {
+    CRect group(7, 130, 150, 227), place(25, 142, 130, 185);
+    dlg->MapDialogRect(&group);
+    dlg->MapDialogRect(&place);
+    CRect logo;
+    dlg->GetDlgItem(211)->GetWindowRect(&logo);
+    dlg->ScreenToClient(&logo);
+    EXPECT_EQ(place.TopLeft(), logo.TopLeft());
+    // The picture's ink (its blue lines) on the dialog: where it lies.
+    HBITMAP shot = ZkRenderWindow(dlg->GetSafeHwnd());
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem.GetSafeHdc(), shot);
+    CRect win, client;
+    dlg->GetWindowRect(&win);
+    dlg->GetClientRect(&client);
+    dlg->ClientToScreen(&client);
+    const CPoint origin(client.left - win.left, client.top - win.top);
+    CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    int n = 0;
+    for (int y = 0; y < client.Height(); y++)
+      for (int x = 0; x < client.Width(); x++)
+        if (mem.GetPixel(origin.x + x, origin.y + y) == RGB(0x20, 0x60, 0xA0)) {
+          n++;
+          ink.left = std::min(ink.left, (LONG)x);
+          ink.top = std::min(ink.top, (LONG)y);
+          ink.right = std::max(ink.right, (LONG)x + 1);
+          ink.bottom = std::max(ink.bottom, (LONG)y + 1);
+        }
+    SelectObject(mem.GetSafeHdc(), old);
+    DeleteObject(shot);
+    EXPECT_GT(n, 500);
+    if (n) {
+      // inside the group, below its caption, from the template's corner on,
+      // and above the contact block
+      EXPECT_LE(std::abs(ink.left - place.left), 2) << ink.left;
+      EXPECT_LE(std::abs(ink.top - place.top), 2) << ink.top;
+      EXPECT_LE(ink.right, group.right);
+      EXPECT_LE(ink.bottom, dlg->m_contact.GetRect().top);
+    }
+    return IDCANCEL;
+  });
 }
 
 // The maker's contact block under the bitmap of "版权信息": drawn in the

@@ -42,5 +42,6 @@ class PRAVIK_API CDlgCfgWindows : public CDialog {
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 };

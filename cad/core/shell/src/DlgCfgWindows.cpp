@@ -21,7 +21,7 @@ enum {
   kClassBar = 205, kAcadBars = 206, kTabPanel = 207, kFullCmd = 208, kCustomFull = 209, kProFrm = 210,
   kLogo = 211, kHotBar = 215, kShowBars = 216, kHotFull = 217, kClearBars = 218, kBarList = 219,
   kMenuFolder = 220, kPlugin = 221, kHotProFrm = 222, kHorz = 255, kVert = 256, kLock = 257,
-  kLangLabel = 1000, kLang = 1001
+  kLangLabel = 1000, kLang = 1001, kLogoImage = 205
 };
 
 struct CfgTemplate {
@@ -99,6 +99,7 @@ BEGIN_MESSAGE_MAP(CDlgCfgWindows, CDialog)
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONDOWN()
   ON_WM_TIMER()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgCfgWindows::CDlgCfgWindows(CWnd* pParent)
@@ -159,6 +160,11 @@ BOOL CDlgCfgWindows::OnInitDialog() {
   m_sLangAtStart = current;
   EnableControls();
 
+  // The group's picture, at the top of the group above the contact block.
+  if (CWnd* logo = GetDlgItem(kLogo))
+    if (HBITMAP image = LoadBitmapW(PravikInstance(), MAKEINTRESOURCEW(kLogoImage)))
+      logo->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+
   // Under the bitmap, inside the group.
   CRect contact(12, 188, 146, 225);
   MapDialogRect(&contact);
@@ -182,6 +188,14 @@ void CDlgCfgWindows::OnLButtonDown(UINT nFlags, CPoint point) {
 
 void CDlgCfgWindows::OnTimer(UINT_PTR nIDEvent) {
   if (!m_contact.OnTimer(nIDEvent)) CDialog::OnTimer(nIDEvent);
+}
+
+void CDlgCfgWindows::OnDestroy() {
+  // The static does not own its image.
+  if (CWnd* logo = GetDlgItem(kLogo))
+    if (HGDIOBJ image = reinterpret_cast<HGDIOBJ>(logo->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, 0)))
+      DeleteObject(image);
+  CDialog::OnDestroy();
 }
 
 void CDlgCfgWindows::OnButtonShowBars() {
