@@ -91,8 +91,10 @@ class ExcelFromTheUsersCalc : public frametest::PreludeTree {
     EXPECT_EQ(0, CString(book_.c_str()).CompareNoCase(link.sFilePath)) << ZkToUtf8(link.sFilePath.GetString());
     return zklive::Area{link.nStartRow, link.nStartCol, link.nEndRow, link.nEndCol};
   }
-  // The script's reading of the selected cells.
-  std::wstring ReadSelectionByScript() {
+  // The script's reading of the selected cells, once Calc has the range
+  // of that sheet selected.
+  std::wstring ReadSelectionByScript(long sheet, const zklive::Area& dragged) {
+    EXPECT_TRUE(calc_->WaitForSelection(sheet, dragged)) << calc_->Shot("selected");
     const zklive::Area a = Selected();
     return ReadByScript(a.firstRow, a.firstCol, a.lastRow, a.lastCol);
   }
@@ -118,23 +120,23 @@ class ExcelFromTheUsersCalc : public frametest::PreludeTree {
 
 TEST_F(ExcelFromTheUsersCalc, TheScriptReadsTheDraggedRangeAsCalcShowsIt) {
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
-  EXPECT_EQ(Expected(3, 3, 5, 5), ReadSelectionByScript()) << calc_->Shot("read");
+  EXPECT_EQ(Expected(3, 3, 5, 5), ReadSelectionByScript(1, {3, 3, 5, 5})) << calc_->Shot("read");
   // a second selection, a single cell clicked: that one is read
   calc_->Click(calc_->Cell(F2));
-  EXPECT_EQ(Expected(2, 6, 2, 6), ReadSelectionByScript()) << calc_->Shot("second");
+  EXPECT_EQ(Expected(2, 6, 2, 6), ReadSelectionByScript(1, {2, 6, 2, 6})) << calc_->Shot("second");
 }
 
 TEST_F(ExcelFromTheUsersCalc, SheetZeroIsTheSheetTheUserTurnedTo) {
   calc_->Keys("ctrl+Next");
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
-  EXPECT_EQ(Expected(3, 3, 5, 5, 2), ReadSelectionByScript()) << calc_->Shot("more");
+  EXPECT_EQ(Expected(3, 3, 5, 5, 2), ReadSelectionByScript(2, {3, 3, 5, 5})) << calc_->Shot("more");
 }
 
 TEST_F(ExcelFromTheUsersCalc, AValueTypedAndNotSavedIsReadAndTheWorkbookStaysOpen) {
   // E5 changed by the user, as the user types it
   calc_->TypeInto(calc_->Cell(E5), "typed");
   calc_->Drag(calc_->Cell(C3), calc_->Cell(E5));
-  EXPECT_EQ(Expected(3, 3, 5, 5, 1, 5, 5), ReadSelectionByScript()) << calc_->Shot("typed");
+  EXPECT_EQ(Expected(3, 3, 5, 5, 1, 5, 5), ReadSelectionByScript(1, {3, 3, 5, 5})) << calc_->Shot("typed");
   // the run neither closed the user's workbook nor lost the change
   const zklive::Doc book = UsersBook();
   ASSERT_TRUE(book) << calc_->Shot("after");

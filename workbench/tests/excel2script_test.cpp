@@ -642,7 +642,7 @@ TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCa
   ASSERT_LT(b1.y, c2.y);
   // B1 to C2 dragged with the mouse, as the user selects
   calc_.Drag(b1, c2);
-  calc_.Shot("selected");
+  ASSERT_TRUE(calc_.WaitForSelection(1, zklive::Area{1, 2, 2, 3})) << calc_.Shot("selected");
   CWinApp app(L"wb");
   OpenEditor(app);
   OpenStrip();

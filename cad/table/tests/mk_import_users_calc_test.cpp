@@ -66,6 +66,7 @@ class ImportFromTheUsersCalc : public mk::Drawing {
   // The grid holds exactly the cells of rows r1..r2 and columns c1..c2 of
   // the sheet, and the link names that range of the user's workbook.
   void ExpectRange(int r1, int c1, int r2, int c2, int sheet = 1) {
+    ASSERT_TRUE(calc_->WaitForSelection(sheet, zklive::Area{r1, c1, r2, c2})) << calc_->Shot("selected");
     CTableParam grid;
     CLinkExcelInfo link;
     ImportSelection(grid, link);

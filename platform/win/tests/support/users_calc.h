@@ -146,6 +146,7 @@ class UsersCalc {
   // pipe. The first start in a new profile restarts once; a busy machine is
   // slow. false: why says what failed, with what the office printed.
   bool Start(const std::string& book, const std::vector<FilledCell>& fills, std::string* why) {
+    book_ = book;
     folder_ = ZkMakeTestFolder("zk-users-calc.");
     if (folder_.empty()) return Fail(why, "no test folder");
     if (!x_.Start() || !x_.StartWindowManager()) return Fail(why, "no X server with a window manager");
@@ -223,7 +224,7 @@ class UsersCalc {
     Xdo("mousemove " + std::to_string((from.x + to.x) / 2) + " " + std::to_string((from.y + to.y) / 2));
     Xdo("mousemove " + At(to));
     Xdo("mouseup 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   // A click: that cell alone is selected, wherever the selection was.
   void Click(ScreenPoint at) {
@@ -242,6 +243,23 @@ class UsersCalc {
     Xdo("type --delay 20 '" + text + "'");
     Xdo("key Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // Waits until the workbook's selection in Calc is that range of that
+  // sheet: on a busy machine Calc handles the input in its own time. false
+  // when it still is not after 20 s.
+  bool WaitForSelection(long sheet, const zklive::Area& want) const {
+    const std::wstring path(book_.begin(), book_.end());
+    for (int look = 0; look < 200; ++look) {
+      for (const zklive::Doc& d : zklive::Documents()) {
+        long s = 0;
+        zklive::Area a;
+        if (d.Path() == path && d.Selection(&s, &a) && s == sheet && a.firstRow == want.firstRow &&
+            a.firstCol == want.firstCol && a.lastRow == want.lastRow && a.lastCol == want.lastCol)
+          return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
   // Saves the screen as name.png in the folder, for a failure's message.
   std::string Shot(const std::string& name) {
@@ -328,7 +346,7 @@ class UsersCalc {
   }
 
   ZkXServer x_;
-  std::string folder_, pipe_, window_;
+  std::string book_, folder_, pipe_, window_;
   pid_t office_ = -1;
   std::vector<ScreenPoint> cells_;
   std::vector<std::unique_ptr<ZkScopedEnv>> env_;
