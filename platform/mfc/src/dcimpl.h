@@ -103,10 +103,10 @@ void ZkDcSetSurface(ZkDcState* d, cairo_surface_t* s, bool owns, bool raster, PO
 HDC ZkWindowDc(HWND h, bool whole, const ZkRgn* update, bool clipChildren = false);
 // The kept surface of a top-level window, the size of the window now, and
 // a stamp that changes whenever it is made afresh (blank: to paint again).
-MFC_API cairo_surface_t* ZkKeptSurface(HWND root, unsigned* made);
+cairo_surface_t* ZkKeptSurface(HWND root, unsigned* made);
 // What of a window's client area (or whole window) shows on its top-level
 // surface, in the surface's coordinates.
-MFC_API ZkRgn ZkShownOnRoot(HWND h, bool whole);
+ZkRgn ZkShownOnRoot(HWND h, bool whole);
 void ZkReleaseWindowDc(HDC h);
 // Top-level surfaces of windows are dropped with the window.
 void ZkDropWindowSurface(HWND h);
@@ -127,7 +127,7 @@ void ZkDcDrawTextRun(ZkDcState* d, const std::wstring& s, double x, double y, CO
 
 // regions
 ZkRgn* ZkRgnOf(HRGN h);
-MFC_API HRGN ZkNewRgn(const ZkRgn& r);
+HRGN ZkNewRgn(const ZkRgn& r);
 // Pixels of bitmaps: storage that is not cleared when made (every maker
 // writes every pixel itself, and a window-sized picture is made per repaint).
 template <class T> struct ZkUncleared : std::allocator<T> {
@@ -139,11 +139,11 @@ template <class T> struct ZkUncleared : std::allocator<T> {
 };
 typedef std::vector<DWORD, ZkUncleared<DWORD>> ZkPixels;
 // bitmaps: the pixel vector, selected DC
-MFC_API ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
+ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
 // The stock fonts follow the screen's resolution (ZkSetScreenDpi).
 void ZkRescaleStockFonts();
 // A 32-bit bitmap of one colour, made in one pass (pictures the renderer fills anyway).
-MFC_API HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c);
+HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c);
 // Runs of pixels: the renderer's hot loops (fills and plain copies, which
 // keep the unused top byte clear).
 inline void ZkFillPixels(DWORD* p, size_t n, DWORD v) {
@@ -160,17 +160,17 @@ void ZkSubUpdate(HWND h, const ZkRgn& r);
 void ZkDrawFrame(HWND h, HDC hdc);
 // The caret drawn on a DC of its window when shown (WM_PRINT's pictures;
 // on screen it is drawn over what the desktop copies, never kept).
-MFC_API void ZkDrawCaret(HWND h, HDC hdc);
+void ZkDrawCaret(HWND h, HDC hdc);
 // Brings a top-level window's kept surface up to date: every window of it
 // with something to paint paints (parents before children), then the frames
 // and scroll bars that changed or were painted over are drawn again. A
 // surface made afresh since (a new size) has everything paint again.
-MFC_API cairo_surface_t* ZkPaintKept(HWND root);
+cairo_surface_t* ZkPaintKept(HWND root);
 // The caret as it shows over a top-level window's kept surface, within a
 // rectangle of it: the kept pixels under it with the caret drawn on them
 // where its window shows, and their place on the surface; null without a
 // caret shown there.
-MFC_API HBITMAP ZkCaretOverKept(HWND root, const RECT& within, RECT* at);
+HBITMAP ZkCaretOverKept(HWND root, const RECT& within, RECT* at);
 // System colour as a brush for class backgrounds given as COLOR_x + 1.
 HBRUSH ZkResolveBrush(HBRUSH b);
 // The atomic save of files that leave the suite (PNG, PDF).
@@ -181,10 +181,3 @@ HBITMAP ZkTakePreviewPage(HDC h);
 bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
 // PNG bytes of a surface or a bitmap (one writer for saves and the clipboard).
 bool ZkPngBytes(cairo_surface_t* s, std::vector<unsigned char>* png);
-MFC_API bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png);
-// A metafile's picture over its bounds, as other programs take pictures: an
-// SVG document, or a PNG image on white (scaled down past ZkMaxPicturePixels).
-MFC_API bool ZkMetaFileSvg(HENHMETAFILE h, std::vector<unsigned char>* svg);
-MFC_API bool ZkMetaFilePng(HENHMETAFILE h, std::vector<unsigned char>* png);
-// The most pixels a picture crossing the clipboard may have (100 megapixels).
-const long long ZkMaxPicturePixels = 100LL * 1000 * 1000;

@@ -517,6 +517,39 @@ HBITMAP ZkCaretOverKept(HWND root, const RECT& within, RECT* at) {
   return bmp;
 }
 
+cairo_surface_t* ZkPaintTopLevel(HWND root, RECT* part) {
+  cairo_surface_t* kept = ZkPaintKept(root);
+  if (!kept || !ZkWin(root)) return nullptr;
+  cairo_surface_flush(kept);
+  const RECT all{0, 0, cairo_image_surface_get_width(kept), cairo_image_surface_get_height(kept)};
+  if (!IntersectRect(part, part, &all)) return nullptr;
+  const int w = part->right - part->left, h = part->bottom - part->top;
+  const int stride = cairo_image_surface_get_stride(kept);
+  unsigned char* from = cairo_image_surface_get_data(kept) + (size_t)part->top * stride + (size_t)part->left * 4;
+  RECT at{};
+  HBITMAP caret = ZkCaretOverKept(root, *part, &at);
+  int cx = 0, cy = 0;
+  ZkPixels* px = caret ? ZkBitmapVector(caret, &cx, &cy) : nullptr;
+  cairo_surface_t* out = nullptr;
+  if (px) {
+    // the caret within: the part copied with the caret drawn in
+    out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(out);
+    unsigned char* to = cairo_image_surface_get_data(out);
+    const int ts = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y) memcpy(to + (size_t)y * ts, from + (size_t)y * stride, (size_t)w * 4);
+    for (int y = 0; y < cy; ++y)
+      memcpy(to + (size_t)(at.top - part->top + y) * ts + (size_t)(at.left - part->left) * 4, px->data() + (size_t)y * cx,
+             (size_t)cx * 4);
+    cairo_surface_mark_dirty(out);
+  } else {
+    // else the kept pixels themselves, handed over as they are
+    out = cairo_image_surface_create_for_data(from, CAIRO_FORMAT_RGB24, w, h, stride);
+  }
+  if (caret) DeleteObject(caret);
+  return out;
+}
+
 // --- WM_PRINT ---------------------------------------------------------------------------------------
 void ZkPrintWindow(HWND h, HDC hdc, DWORD flags) {
   ZkWindow* w = ZkWin(h);

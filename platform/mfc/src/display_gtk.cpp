@@ -21,13 +21,12 @@
 
 #include <unistd.h>
 
+#include <afxwin.h>
 #include <ole2.h>
 #include <zkdesktopclip.h>
 
-#include "dcimpl.h"
 #include "display_x11.h"
 #include "wnddisplay.h"
-#include "wndimpl.h"
 #include "zkkeys.h"
 
 namespace {
@@ -822,52 +821,31 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   HWND h = t->h;
+  // The clip's part of the window, whose pixels are the screen's whatever
+  // GTK's unit: handed over alone, so that no more than it goes to the desktop.
+  const RECT asked{ModelPixels(clip.x) + t->inset.left, ModelPixels(clip.y) + t->inset.top,
+                   ModelPixels(clip.x + clip.width) + t->inset.left, ModelPixels(clip.y + clip.height) + t->inset.top};
+  RECT part = asked;
   g_drawing = Drawing{area, clip};
-  cairo_surface_t* kept = ZkPaintKept(h);
+  cairo_surface_t* pic = ZkPaintTopLevel(h, &part);
   g_drawing = Drawing{};
   t = g_gtkDisplay->FindWidget(area);
-  if (!t || !kept || !IsWindow(h)) return TRUE;
-  // The clip's part of the surface, whose pixels are the screen's whatever
-  // GTK's unit: handed over alone, so that no more than it goes to the desktop.
-  cairo_surface_flush(kept);
-  const int sw = cairo_image_surface_get_width(kept), sh = cairo_image_surface_get_height(kept);
-  const int x0 = std::max(0, ModelPixels(clip.x) + (int)t->inset.left);
-  const int y0 = std::max(0, ModelPixels(clip.y) + (int)t->inset.top);
-  const int x1 = std::min(sw, ModelPixels(clip.x + clip.width) + (int)t->inset.left);
-  const int y1 = std::min(sh, ModelPixels(clip.y + clip.height) + (int)t->inset.top);
-  if (x1 - x0 < ModelPixels(clip.width) || y1 - y0 < ModelPixels(clip.height)) {
+  if (!t || !IsWindow(h)) {
+    if (pic) cairo_surface_destroy(pic);
+    return TRUE;
+  }
+  if (!pic || !EqualRect(&part, &asked)) {
     // white where the window does not reach (the desktop window sized ahead of the model)
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
-  if (x1 > x0 && y1 > y0) {
-    const int stride = cairo_image_surface_get_stride(kept);
-    unsigned char* from = cairo_image_surface_get_data(kept) + (size_t)y0 * stride + (size_t)x0 * 4;
-    RECT at{};
-    HBITMAP caret = ZkCaretOverKept(h, RECT{x0, y0, x1, y1}, &at);
-    int cx = 0, cy = 0;
-    ZkPixels* px = caret ? ZkBitmapVector(caret, &cx, &cy) : nullptr;
-    cairo_surface_t* part = nullptr;
-    if (px) {
-      // the caret within: the part copied with the caret drawn in, handed over once
-      part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
-      cairo_surface_flush(part);
-      unsigned char* to = cairo_image_surface_get_data(part);
-      const int ts = cairo_image_surface_get_stride(part);
-      for (int y = 0; y < y1 - y0; ++y) std::memcpy(to + (size_t)y * ts, from + (size_t)y * stride, (size_t)(x1 - x0) * 4);
-      for (int y = 0; y < cy; ++y)
-        std::memcpy(to + (size_t)(at.top - y0 + y) * ts + (size_t)(at.left - x0) * 4, px->data() + (size_t)y * cx,
-                    (size_t)cx * 4);
-      cairo_surface_mark_dirty(part);
-    } else {
-      part = cairo_image_surface_create_for_data(from, CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0, stride);
-    }
-    if (caret) DeleteObject(caret);
-    cairo_surface_set_device_scale(part, g_scale, g_scale);
-    cairo_set_source_surface(cr, part, (double)(x0 - t->inset.left) / g_scale, (double)(y0 - t->inset.top) / g_scale);
+  if (pic) {
+    cairo_surface_set_device_scale(pic, g_scale, g_scale);
+    cairo_set_source_surface(cr, pic, (double)(part.left - asked.left) / g_scale + clip.x,
+                             (double)(part.top - asked.top) / g_scale + clip.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
-    cairo_surface_destroy(part);
+    cairo_surface_destroy(pic);
   }
   // pre-edit: the composed text at the caret, underlined
   t = g_gtkDisplay->FindWidget(area);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 // What the desktop shows of a top-level window, as the model has it: the
 // values the window layer hands its driver at each change.
 struct ZkShownWindow {
@@ -75,6 +77,52 @@ struct ZkDisplay {
 enum class ZkOuterDrag { Over, Leave, Drop };
 MFC_API DWORD ZkDragFromOutside(ZkOuterDrag what, const std::vector<std::wstring>& files, POINT screen, DWORD keys,
                         DWORD allowed);
+
+// What the driver asks of the window layer besides its public calls.
+//
+// A top-level window's picture within part (the window's pixels from its top
+// left; clipped to the window as it is now): its windows with something to
+// paint paint first, and the caret is drawn in where it shows. An image the
+// caller destroys, NULL when the window went or part is empty.
+MFC_API cairo_surface_t* ZkPaintTopLevel(HWND root, RECT* part);
+// On screen the caret blinks: while blinked off it is not drawn.
+MFC_API void ZkSetCaretBlinkedOff(bool off);
+MFC_API bool ZkCaretBlinkedOff();
+// The desktop's input, in screen coordinates (synthetic input goes the same way).
+MFC_API void ZkQueueMouseMove(POINT scr);
+MFC_API void ZkQueueMouseButton(POINT scr, int button, bool down);
+MFC_API void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal);
+MFC_API void ZkQueueMouseLeave();
+// A key from the desktop: its scan code, and whether its characters come from
+// the input method (TranslateMessage then makes none).
+MFC_API void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
+MFC_API void ZkQueueChar(wchar_t c, bool fromInputMethod);
+// Another program took the activation: the active window is deactivated
+// (WM_NCACTIVATE, WM_ACTIVATE), every top-level window hears WM_ACTIVATEAPP
+// FALSE and the focus goes (WM_KILLFOCUS). The next window activated brings
+// WM_ACTIVATEAPP TRUE first. The other program's thread (0: the desktop does
+// not tell) is WM_ACTIVATEAPP's lParam both ways; while away, the desktop
+// says which program has the activation now.
+MFC_API void ZkActivationToOtherProgram(DWORD otherThread);
+MFC_API bool ZkActivationAway();
+MFC_API void ZkActivationWithOtherProgram(DWORD otherThread);
+// The desktop's session ends: every top-level window is asked
+// (WM_QUERYENDSESSION), the program's main window last, as its close asks the
+// windows of its parts first; false at the first that keeps the program, the
+// ones asked then told the session goes on (WM_ENDSESSION with FALSE).
+MFC_API bool ZkQueryEndSession();
+// The session ended (WM_ENDSESSION with TRUE to each top-level window, then
+// the main window goes, ending the program as its close would) or, ending
+// false, the shutdown was cancelled after all had agreed.
+MFC_API void ZkEndSession(bool ending);
+// The clipboard's pictures as other programs take them: PNG bytes of a
+// bitmap; a metafile's picture over its bounds as an SVG document, or a PNG
+// image on white (scaled down past ZkMaxPicturePixels).
+MFC_API bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png);
+MFC_API bool ZkMetaFileSvg(HENHMETAFILE h, std::vector<unsigned char>* svg);
+MFC_API bool ZkMetaFilePng(HENHMETAFILE h, std::vector<unsigned char>* png);
+// The most pixels a picture crossing the clipboard may have (100 megapixels).
+const long long ZkMaxPicturePixels = 100LL * 1000 * 1000;
 
 ZkDisplay& ZkDisplayDriver();
 // The driver once chosen, else NULL: for other threads, which must not be the

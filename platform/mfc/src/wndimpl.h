@@ -1,7 +1,8 @@
 #pragma once
 // Internal state of the headless window model (shared by the wnd*, ctl*,
-// dlg* and res* sources; not installed). What is marked MFC_API here and in
-// dcimpl.h is called by the desktop's module (display_gtk.cpp) too.
+// dlg* and res* sources; not installed). What is marked MFC_API here the
+// tests' layout check reads; the desktop's module (display_gtk.cpp) calls
+// only what wnddisplay.h declares and the public API.
 #include <afxwin.h>
 #include <afxcmn.h>
 #include <ctllayout.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "dcregion.h"
+#include "wnddisplay.h"
 
 // State a class procedure keeps per window (an edit's text, a list's items …).
 struct ZkCtlData {
@@ -121,17 +123,17 @@ void ZkTellDisplayAll();
 // its rectangle and its shape?
 bool ZkOnWindow(const ZkWindow* w, POINT pt);
 
-// window table
+// window table (what is exported, the tests' layout check reads)
 MFC_API ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
-MFC_API HWND ZkDesktop();
+HWND ZkDesktop();
 bool ZkIsTopLevel(const ZkWindow* w);
 MFC_API RECT ZkNcInsets(const ZkWindow* w);  // non-client widths (scroll bars excluded)
 MFC_API RECT ZkClientRect(const ZkWindow* w);  // in client coordinates (0, 0, cx, cy)
-MFC_API POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
-MFC_API RECT ZkWindowRectScreen(HWND h);
+POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
+RECT ZkWindowRectScreen(HWND h);
 bool ZkVisibleTree(HWND h);  // the window and all its ancestors are visible
 bool ZkEnabledTree(HWND h);
-MFC_API HWND ZkRoot(HWND h);  // the top-level ancestor
+HWND ZkRoot(HWND h);  // the top-level ancestor
 const ZkClass* ZkFindClass(const wchar_t* name);
 void ZkRegisterSystemClass(const wchar_t* name, WNDPROC proc, UINT style, CWnd* (*makeTemp)());
 void ZkEnsureSystemClasses();
@@ -142,15 +144,6 @@ void ZkSendSizeMove(HWND h, UINT sizeType);
 UINT ZkSizeType(const ZkWindow* w);
 void ZkDropWindowTimers(HWND h);
 void ZkInputWindowGone(HWND h);
-// Another program took the activation: the active window is deactivated
-// (WM_NCACTIVATE, WM_ACTIVATE), every top-level window hears WM_ACTIVATEAPP
-// FALSE and the focus goes (WM_KILLFOCUS). The next window activated brings
-// WM_ACTIVATEAPP TRUE first. The other program's thread (0: the desktop does
-// not tell) is WM_ACTIVATEAPP's lParam both ways; while away, the desktop
-// says which program has the activation now.
-MFC_API void ZkActivationToOtherProgram(DWORD otherThread);
-MFC_API bool ZkActivationAway();
-MFC_API void ZkActivationWithOtherProgram(DWORD otherThread);
 void ZkSetPaintPending();
 
 // drawing layer: update regions, default erase and WM_PRINT
@@ -166,10 +159,7 @@ bool ZkPrintingAnyWindow();
 bool ZkPaintControl(HWND h, HDC hdc);
 bool ZkRichPaint(HWND h, HDC hdc);
 // The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
-MFC_API bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
-// On screen the caret blinks: while blinked off it is not drawn.
-MFC_API void ZkSetCaretBlinkedOff(bool off);
-MFC_API bool ZkCaretBlinkedOff();
+bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
 
 // messages
 MFC_API LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
@@ -191,7 +181,7 @@ void ZkPopMsg();
 // dialogs
 LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 BOOL ZkIsDialogMessage(HWND hDlg, MSG* m);
-MFC_API bool ZkIsDialog(HWND h);
+bool ZkIsDialog(HWND h);
 void ZkDlgEndModal(HWND h, INT_PTR result);
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
 // Widens a template's control rectangles (pixels, client coordinates) where
@@ -321,25 +311,6 @@ void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);
 // On screen: waits for a message (of the filter), a desktop event, a timer or
 // a post from another thread and answers true; headless: false at once.
 bool ZkWaitOnScreen(HWND filter = nullptr, UINT lo = 0, UINT hi = 0);
-// Synthetic and desktop input alike, in screen coordinates (wndinput.cpp).
-MFC_API void ZkQueueMouseMove(POINT scr);
-MFC_API void ZkQueueMouseButton(POINT scr, int button, bool down);
-MFC_API void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal);
-MFC_API void ZkQueueMouseLeave();
-// A key from the desktop: its scan code, and whether its characters come from
-// the input method (TranslateMessage then makes none).
-MFC_API void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
-MFC_API void ZkQueueChar(wchar_t c, bool fromInputMethod);
-
-// The desktop's session ends: every top-level window is asked
-// (WM_QUERYENDSESSION), the program's main window last, as its close asks the
-// windows of its parts first; false at the first that keeps the program, the
-// ones asked then told the session goes on (WM_ENDSESSION with FALSE).
-MFC_API bool ZkQueryEndSession();
-// The session ended (WM_ENDSESSION with TRUE to each top-level window, then
-// the main window goes, ending the program as its close would) or, ending
-// false, the shutdown was cancelled after all had agreed.
-MFC_API void ZkEndSession(bool ending);
 
 // Whether a thread's Run loop is pumping now (a main window that goes then ends it).
 bool ZkRunLoopActive();
