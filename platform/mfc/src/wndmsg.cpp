@@ -694,6 +694,10 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                                                                                            : COLOR_3DFACE);
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_NCACTIVATE:
+      // of the windows, only the caption of the one (de)activated changes
+      if ((w->style & WS_CAPTION) == WS_CAPTION) ZkFrameChanged(h);
+      return 0;
   }
   return 0;
 }
