@@ -40,7 +40,7 @@ class CadOnScreen : public ::testing::Test {
   void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
-    pid_ = ZkStartScriptsCad(x_, dir_.file("home"), tmp_.path, dir_.file("cad.err"), drawing);
+    pid_ = ZkStartScriptsCad(x_, dir_.file(home_), tmp_.path, dir_.file("cad.err"), drawing);
     if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
     // The first start makes the install: it may take a while.
     if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[" + titleName + "\\]$'").empty(); },
@@ -51,6 +51,21 @@ class CadOnScreen : public ::testing::Test {
       return ::testing::AssertionFailure() << HostLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return ::testing::AssertionSuccess();
+  }
+  // StartCad with the host at the desktop's scale and text scale given (it
+  // inherits them; this process keeps its own).
+  ::testing::AssertionResult StartCadScaled(const std::string& drawing, const std::string& titleName, const char* scale,
+                                            const char* text) {
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const char* name : {"GDK_SCALE", "GDK_DPI_SCALE"}) {
+      const char* was = getenv(name);
+      kept.emplace_back(name, was ? std::string(1, 'v') + was : std::string());
+    }
+    setenv("GDK_SCALE", scale, 1);
+    setenv("GDK_DPI_SCALE", text, 1);
+    ::testing::AssertionResult started = StartCad(drawing, titleName);
+    for (const auto& k : kept) k.second.empty() ? unsetenv(k.first) : setenv(k.first, k.second.c_str() + 1, 1);
+    return started;
   }
   bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -178,6 +193,7 @@ class CadOnScreen : public ::testing::Test {
   ZkXServer x_;
   TempDir dir_, tmp_;
   pid_t pid_ = -1;
+  std::string home_ = "home";  // the user's home folder within dir_: their install lasts there
 };
 
 TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
@@ -964,18 +980,8 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
   } const cases[] = {{"2", "1"}, {"1", "2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "GDK_SCALE=" << c.scale << " GDK_DPI_SCALE=" << c.text);
-    // the host inherits the scales; this process keeps its own
-    std::vector<std::pair<const char*, std::string>> kept;
-    for (const char* name : {"GDK_SCALE", "GDK_DPI_SCALE"}) {
-      const char* was = getenv(name);
-      kept.emplace_back(name, was ? std::string(1, 'v') + was : std::string());
-    }
-    setenv("GDK_SCALE", c.scale, 1);
-    setenv("GDK_DPI_SCALE", c.text, 1);
     const std::string name = std::string("scaled") + c.scale + c.text + ".dxf";
-    const testing::AssertionResult started = StartCad(dir_.file(name), name);
-    for (const auto& k : kept) k.second.empty() ? unsetenv(k.first) : setenv(k.first, k.second.c_str() + 1, 1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartCadScaled(dir_.file(name), name, c.scale, c.text));
     // the host's menu bar: its items' text whole and clear of the bars below
     {
       const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
@@ -1023,6 +1029,152 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
       EXPECT_GE(names[i].second - names[i].first + 1, 18) << "the row's text is cut; screenshots in " << dir_.path;
       if (i > 0) EXPECT_GE(names[i].first - names[i - 1].second, 8) << "the rows overlap; screenshots in " << dir_.path;
     }
+    Stop();
+    ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); }));
+  }
+}
+
+// The white fields (left, top, right, bottom, inclusive) of a part of a
+// screenshot that are between 20 and 200 pixels wide and 8 and 40 high,
+// times the scale f: the fields of combo boxes and the like, each a white
+// area whose holes are its text's dark ink.
+std::vector<std::vector<int>> WhiteFields(cairo_surface_t* s, int x0, int y0, int x1, int y1, int f) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s), w = x1 - x0, h = y1 - y0;
+  auto px = [&](int x, int y) { return *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF; };
+  std::vector<char> seen((size_t)w * h, 0);
+  std::vector<std::vector<int>> fields;
+  for (int sy = y0; sy < y1; ++sy)
+    for (int sx = x0; sx < x1; ++sx) {
+      if (seen[(size_t)(sy - y0) * w + sx - x0] || px(sx, sy) != 0xFFFFFF) continue;
+      std::vector<std::pair<int, int>> todo{{sx, sy}};
+      seen[(size_t)(sy - y0) * w + sx - x0] = 1;
+      long count = 0;
+      int l = sx, t = sy, r = sx, b = sy;
+      while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        ++count;
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+        for (const auto& [nx, ny] : {std::pair<int, int>{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+          if (nx < x0 || ny < y0 || nx >= x1 || ny >= y1) continue;
+          char& was = seen[(size_t)(ny - y0) * w + nx - x0];
+          if (was || px(nx, ny) != 0xFFFFFF) continue;
+          was = 1;
+          todo.emplace_back(nx, ny);
+        }
+      }
+      const int fw = r - l + 1, fh = b - t + 1;
+      if (fw < 20 * f || fw > 200 * f || fh < 8 * f || fh > 40 * f) continue;
+      long ink = 0;
+      for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) ink += px(x, y) != 0xFFFFFF;
+      if ((count + ink) * 10 >= (long)fw * fh * 9) fields.push_back({l, t, r, b});
+    }
+  return fields;
+}
+
+// A pixel's grey (the mean of its channels), -1 outside the screenshot.
+int ServerGrey(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return -1;
+  const unsigned p = *(const unsigned*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) +
+                                        (size_t)x * 4);
+  return (int)(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+}
+
+// At twice the desktop's scale the class tool bar is twice as high, each
+// page button's label (its text, wider than a picture) inside the bar with
+// room above and below, the project panel's section buttons are higher
+// than their titles, and the docked tab panel's scale boxes show their text
+// whole inside their white fields, as at the usual scale, where the bar
+// keeps the height it had.
+TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherScale) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  for (const int f : {2, 1}) {
+    SCOPED_TRACE(testing::Message() << "GDK_SCALE=" << f);
+    const std::string name = "pages" + std::to_string(f) + ".dxf";
+    // an install of its own at each scale: the panel's width it keeps is in pixels
+    home_ = "home" + std::to_string(f);
+    ASSERT_TRUE(StartCadScaled(dir_.file(name), name, f == 2 ? "2" : "1", "1"));
+    std::string bar = AwaitWindow("^cadhost$");
+    ASSERT_FALSE(bar.empty()) << "no class tool bar shows";
+    const std::vector<int> at = Geometry(bar);
+    Xdo("mousemove 1200 600");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    const std::string where = "; screenshots in " + dir_.path;
+    cairo_surface_write_to_png(shot, dir_.file(name + ".png").c_str());
+    EXPECT_EQ(at[3] - at[1], 18 * f) << "the bar's height" << where;
+    // the bar's inside (within its one-pixel border): columns with dark ink,
+    // grouped where they are at most 3 pixels (times f) apart
+    const int top = at[1] + 1, bottom = at[3] - 2;
+    std::vector<std::pair<int, int>> groups;
+    for (int x = at[0] + 1; x < at[2] - 1; ++x) {
+      bool ink = false;
+      for (int y = top; y <= bottom && !ink; ++y) ink = ZkXServer::DarkNear(shot, x, y, 0);
+      if (!ink) continue;
+      if (!groups.empty() && x - groups.back().second <= 3 * f) groups.back().second = x;
+      else groups.emplace_back(x, x);
+    }
+    int labels = 0;
+    for (const auto& g : groups) {
+      if (g.second - g.first + 1 <= 17 * f) continue;  // a picture (16 pixels), the grip or the close mark
+      ++labels;
+      const std::vector<std::pair<int, int>> rows = InkBands(shot, g.first, g.second + 1, top, bottom + 1);
+      ASSERT_FALSE(rows.empty());
+      const int first = rows.front().first, last = rows.back().second;
+      SCOPED_TRACE(testing::Message() << "label at " << g.first << ".." << g.second << ", ink rows " << first - at[1]
+                                      << ".." << last - at[1] << " of a bar " << at[3] - at[1] << " high");
+      EXPECT_GE(last - first + 1, 9 * f) << "the label is cut" << where;
+      EXPECT_GE(first - top, f) << "the label touches the bar's top" << where;
+      EXPECT_GE(bottom - last, f) << "the label touches the bar's bottom" << where;
+    }
+    EXPECT_GE(labels, 3) << "the bar shows fewer page labels than it has pages" << where;
+    // the project panel's section buttons at the left: between the grey
+    // lines that part them, each title with room above and below
+    {
+      const int x0 = 12 * f, x1 = 170 * f;
+      std::vector<int> lines;
+      for (int y = 100; y < 1024; ++y) {
+        int grey = 0;
+        for (int x = x0; x < x1; ++x) {
+          const unsigned p = (unsigned)ServerGrey(shot, x, y);
+          grey += p >= 80 && p <= 170;
+        }
+        if (grey * 10 >= (x1 - x0) * 9) lines.push_back(y);
+      }
+      int titles = 0;
+      for (size_t i = 1; i < lines.size(); ++i) {
+        const int a = lines[i - 1] + 1, b = lines[i] - 1;
+        if (b - a + 1 < 10 * f || b - a + 1 > 40 * f) continue;
+        const std::vector<std::pair<int, int>> rows = InkBands(shot, x0, x1, a, b + 1);
+        if (rows.empty()) continue;
+        ++titles;
+        SCOPED_TRACE(testing::Message() << "button " << a << ".." << b << ", title " << rows.front().first << ".."
+                                        << rows.back().second);
+        EXPECT_GE(rows.front().first - a, 3 * f) << "the title fills the button" << where;
+        EXPECT_GE(b - rows.back().second, 3 * f) << "the title fills the button" << where;
+      }
+      EXPECT_GE(titles, 5) << "the panel shows fewer section buttons" << where;
+    }
+    // the scale boxes beside 图戳 and 打印, in the lower half right of the project panel
+    const std::vector<std::vector<int>> fields = WhiteFields(shot, 300, 512, 1280, 1024, f);
+    int boxes = 0;
+    for (const std::vector<int>& box : fields) {
+      const std::vector<std::pair<int, int>> rows = InkBands(shot, box[0], box[2] + 1, box[1], box[3] + 1);
+      if (rows.empty()) continue;
+      ++boxes;
+      SCOPED_TRACE(testing::Message() << "field " << box[0] << "," << box[1] << " to " << box[2] << "," << box[3]);
+      EXPECT_GE(rows.front().first - box[1], 2) << "the text is cut at the field's top" << where;
+      EXPECT_GE(box[3] - rows.back().second, 2) << "the text is cut at the field's bottom" << where;
+      EXPECT_GE(rows.back().second - rows.front().first + 1, 7 * f) << "the text is not its height" << where;
+    }
+    EXPECT_GE(boxes, 2) << "the two scale boxes show no text" << where;
+    cairo_surface_destroy(shot);
     Stop();
     ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); }));
   }

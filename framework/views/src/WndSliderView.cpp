@@ -16,6 +16,14 @@ struct SliderResources {
   SliderResources() { AfxRegisterCursor(ViewsInstance(), CWndSliderView::IDC_DRAG); }
 };
 const SliderResources g_sliderResources;
+
+// The buttons' sizes are pixels at 96 dots an inch; their titles grow with the screen's resolution.
+int OnScreen(int px96) {
+  HDC screen = ::GetDC(NULL);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(NULL, screen);
+  return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
+}
 }  // namespace
 
 // ---- CSliderButton ------------------------------------------------------------
@@ -125,7 +133,7 @@ END_MESSAGE_MAP()
 CWndSliderView::CWndSliderView()
     : m_pTitleTip(NULL),
       m_nTipMode(2),
-      m_nButtonSize(24),
+      m_nButtonSize(OnScreen(24)),
       m_hNotifyWnd(NULL),
       m_dwStyle(SVS_VERTICAL | SVS_ANIMATE),
       m_nActive(0),
@@ -266,8 +274,9 @@ CRect CWndSliderView::GetInsideRect(int nIndex) const {
 
 CRect CWndSliderView::GetCheckPlacement(int nIndex) const {
   const CRect b = GetButtonRect(nIndex);
-  if (m_dwStyle & SVS_VERTICAL) return CRect(b.right - 30, b.top + 3, b.right, b.bottom - 3);
-  return CRect(b.left + 3, b.bottom - 30, b.right - 3, b.bottom);
+  const int box = OnScreen(30), margin = OnScreen(3);
+  if (m_dwStyle & SVS_VERTICAL) return CRect(b.right - box, b.top + margin, b.right, b.bottom - margin);
+  return CRect(b.left + margin, b.bottom - box, b.right - margin, b.bottom);
 }
 
 int CWndSliderView::ButtonHitTest(CPoint point) const {
@@ -356,7 +365,7 @@ BOOL CWndSliderView::IsTipWanted(CDC* pDC, int nIndex) {
   pDC->SelectObject(old);
   const CRect b = GetButtonRect(nIndex);
   const int length = (m_dwStyle & SVS_VERTICAL) ? b.Width() : b.Height();
-  return extent.cx >= length - 10;
+  return extent.cx >= length - OnScreen(10);
 }
 
 void CWndSliderView::OnPaint() {

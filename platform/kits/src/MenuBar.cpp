@@ -122,6 +122,9 @@ void CMenuBar::RefreshBar() {
     SetButtonStyle(i, TBSTYLE_DROPDOWN | BTNS_WHOLEDROPDOWN);
   }
   if (old) dc.SelectObject(old);
+  // the bar's sizes are given at 96 dots an inch and grow with the screen; the text was measured on it
+  const int dpi = dc.GetDeviceCaps(LOGPIXELSX);
+  if (dpi > 0 && dpi != 96) widest = (widest * 96 + dpi - 1) / dpi;
   SetSizes(CSize(widest + 14, 22), CSize(widest + 7, 16));
   for (int i = 0; i < n; ++i) {
     const UINT state = m_menu.GetMenuState((UINT)i, MF_BYPOSITION);
@@ -142,7 +145,7 @@ CSize CMenuBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
       UINT style = GetButtonStyle(i) & ~TBBS_WRAPPED;
       CRect item;
       GetItemRect(i, &item);
-      const int width = (style & TBBS_SEPARATOR) ? item.Width() : m_sizeButton.cx;
+      const int width = item.Width();  // on the screen, as the room is
       if (i > 0 && row > 0 && row + width > room) {
         SetButtonStyle(i - 1, GetButtonStyle(i - 1) | TBBS_WRAPPED);
         row = 0;

@@ -6,6 +6,7 @@
 
 #include <afxcmn.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ExtStatusControlBar.h"
@@ -150,6 +151,51 @@ TEST_F(FrameKits, MenuBarItemsSendTheirCommandsToTheFrame) {
   ClickItem(mb, 1);
   EXPECT_TRUE(f->m_commands.empty());
   EXPECT_EQ(0, ui.Pending());
+}
+
+// The menu bar's items are as wide as their widest text and a margin at
+// either resolution (the text measured on the screen, not taken twice), and
+// in a frame narrower than they are they wrap where the next would pass the
+// frame's edge.
+TEST_F(FrameKits, MenuBarItemsFitTheirTextAndTheFrameAtEitherResolution) {
+  struct Restore {
+    ~Restore() { ZkSetScreenDpi(96); }
+  } restore;
+  CMenuBar& mb = f->m_wndMenuBar;
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(k);
+    ZkSetScreenDpi(96 * k);
+    mb.RefreshBar();
+    f->MoveWindow(0, 0, 900 * k, 600 * k);
+    f->RecalcLayout();
+    int widest = 0;
+    {
+      CClientDC dc(&mb);
+      CFont* font = mb.GetFont();
+      CFont* old = font ? dc.SelectObject(font) : nullptr;
+      for (const wchar_t* text : {L"文件(F)", L"帮助(H)", L"窗口(W)"}) widest = std::max(widest, (int)dc.GetTextExtent(text).cx);
+      if (old) dc.SelectObject(old);
+    }
+    CRect item;
+    mb.GetItemRect(0, &item);
+    EXPECT_GE(item.Width(), widest + 14 * k - 1);
+    EXPECT_LE(item.Width(), widest + 14 * k + 2 * k);
+    // a frame two and a half items wide: two items a row, each within the bar
+    CRect frame, client;
+    f->GetWindowRect(&frame);
+    f->GetClientRect(&client);
+    f->MoveWindow(0, 0, frame.Width() - client.Width() + item.Width() * 5 / 2, 600 * k);
+    f->RecalcLayout();
+    CRect bar;
+    mb.GetClientRect(&bar);
+    int rows = 0, top = -1;
+    for (int i = 0; i < mb.GetCount(); ++i) {
+      mb.GetItemRect(i, &item);
+      EXPECT_LE(item.right, bar.right) << "item " << i << " passes the bar's edge";
+      if (item.top != top) ++rows, top = item.top;
+    }
+    EXPECT_EQ(rows, 2);
+  }
 }
 
 TEST_F(FrameKits, MenuBarFollowsEditsOfItsMenu) {

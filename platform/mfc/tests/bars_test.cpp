@@ -162,8 +162,7 @@ TEST_F(BarsTest, RecalcLayoutGivesEachBarItsSideAndTheViewTheRest) {
 }
 
 // At twice the resolution a tool bar's buttons are twice the size they were
-// given and each picture is drawn twice as large, every pixel of its strip a
-// square of four.
+// given and each picture is drawn twice as large.
 TEST_F(BarsTest, ButtonsAndTheirPicturesGrowWithTheScreensResolution) {
   struct Restore {
     ~Restore() { ZkSetScreenDpi(96); }

@@ -35,8 +35,6 @@ class PRAVIK_API CCADCmdButton : public CShadeButtonST {
   // button on a screen of W x H, by pop-up direction; upward receives
   // whether the strip is laid out upward. Clamped 5 pixels inside.
   static CPoint PlaceStrip(const CRect& button, int w, int h, int direction, int W, int H, int& upward);
-  // A size the bars give in pixels at 96 dots an inch, at the screen's resolution.
-  static int OnScreen(int px96);
 
   CJButtonParam m_btnParam;
   int m_bOwnDraw;

@@ -12,6 +12,10 @@
 // The module instance, kept for the life of the module file.
 PRAVIK_API HINSTANCE PravikInstance();
 
+// A size the module's windows give in pixels at 96 dots an inch, at the
+// screen's resolution: they grow with the screen as their text does.
+PRAVIK_API int PravikOnScreen(int px96);
+
 // Adds one command to the host's command stack (no UI context, function code
 // -1, no resource handle). stringId -1 takes localName as given; otherwise
 // the module's string-table entry stringId (at most 63 characters).

@@ -132,13 +132,6 @@ CCADCmdButton::CCADCmdButton()
 
 CCADCmdButton::~CCADCmdButton() {}
 
-int CCADCmdButton::OnScreen(int px96) {
-  HDC screen = ::GetDC(NULL);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(NULL, screen);
-  return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
-}
-
 void CCADCmdButton::SetParam(CJButtonParam& param) {
   if (m_bOwnDraw) SetShade(6, 8, 20, 5, 0xFFC0C0);
   if (!param.m_sBitmap.IsEmpty()) {
@@ -147,7 +140,7 @@ void CCADCmdButton::SetParam(CJButtonParam& param) {
     HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(NULL, file, IMAGE_BITMAP, size, size, LR_LOADFROMFILE));
     // the picture grows with the screen, as the button and its text do
     BITMAP info{};
-    const int shown = OnScreen(size);
+    const int shown = PravikOnScreen(size);
     if (bitmap && GetObjectW(bitmap, sizeof info, &info) && (info.bmWidth != shown || info.bmHeight != shown) &&
         shown != size) {
       HBITMAP scaled = ZkScaleBitmapSmooth(bitmap, MulDiv(info.bmWidth, shown, size), MulDiv(info.bmHeight, shown, size),

@@ -207,7 +207,7 @@ BOOL CDlgMainToolBar::OnInitDialog() {
       continue;
     }
     // drawn at the screen's resolution, as the buttons beside them
-    const int cx = CCADCmdButton::OnScreen(info.bmWidth), cy = CCADCmdButton::OnScreen(info.bmHeight);
+    const int cx = PravikOnScreen(info.bmWidth), cy = PravikOnScreen(info.bmHeight);
     if (cx != info.bmWidth || cy != info.bmHeight) {
       HBITMAP scaled = ZkScaleBitmapSmooth(image, cx, cy);
       DeleteObject(image);
@@ -266,8 +266,8 @@ void CDlgMainToolBar::RedrawButton() {
   m_nStyle = 0;
   CJSysVar::GetVar(L"SYS_B_CLASSISTOOLBAR_STYLE", m_nStyle);
   // the page buttons' sizes are pixels at 96 dots an inch: their text grows with the screen
-  const CRect page = m_nStyle == 0 ? CRect(0, 0, CCADCmdButton::OnScreen(68), CCADCmdButton::OnScreen(18))
-                                   : CRect(0, 0, CCADCmdButton::OnScreen(77), CCADCmdButton::OnScreen(23));
+  const CRect page = m_nStyle == 0 ? CRect(0, 0, PravikOnScreen(68), PravikOnScreen(18))
+                                   : CRect(0, 0, PravikOnScreen(77), PravikOnScreen(23));
   m_nStepHeight = page.Height();
   const CRect grip = ItemRect(this, kGrip);
   int x = grip.Width(), y = 0;

@@ -82,7 +82,7 @@ END_MESSAGE_MAP()
 
 CDlgSubToolBar::CDlgSubToolBar(CWnd* pParent)
     : CDialog(IDD, pParent),
-      m_rcCell(0, 0, CCADCmdButton::OnScreen(81), CCADCmdButton::OnScreen(27)),
+      m_rcCell(0, 0, PravikOnScreen(81), PravikOnScreen(27)),
       m_bMouseIn(0),
       m_nDlgID(IDD),
       m_pOwner(NULL),

@@ -180,6 +180,13 @@ void PravikRebarCommand() {
 
 HINSTANCE PravikInstance() { return g_module.Instance(); }
 
+int PravikOnScreen(int px96) {
+  HDC screen = ::GetDC(NULL);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(NULL, screen);
+  return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
+}
+
 CPravikGlobeInfo* PravikGlobeInfo() { return &g_pravikGlobeInfo; }
 
 CGlobeInfo* PravikSecondGlobeInfo() { return &g_globeInfo; }

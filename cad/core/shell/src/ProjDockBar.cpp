@@ -62,7 +62,7 @@ const GUID& CProjDockBar::ToolID() { return kToolID; }
 
 BOOL CProjDockBar::Create(CWnd* pParent, LPCTSTR lpszTitle) {
   if (!CAdUiDockControlBar::Create(pParent, lpszTitle, 0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
-                                   CRect(2, 50, 188, 630)))
+                                   CRect(2, 50, 2 + PravikOnScreen(186), 50 + PravikOnScreen(580))))
     return FALSE;
   SetToolID(&kToolID);
   EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
@@ -96,8 +96,8 @@ bool CProjDockBar::OnClosing() {
 }
 
 void CProjDockBar::GetFloatingMinSize(long* pnMinWidth, long* pnMinHeight) {
-  if (pnMinWidth) *pnMinWidth = 200;
-  if (pnMinHeight) *pnMinHeight = 600;
+  if (pnMinWidth) *pnMinWidth = PravikOnScreen(200);
+  if (pnMinHeight) *pnMinHeight = PravikOnScreen(600);
 }
 
 int CProjDockBar::ShowDockBar(int show) {
