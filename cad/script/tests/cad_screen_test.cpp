@@ -987,10 +987,15 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
       const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
       ASSERT_FALSE(host.empty());
       const std::vector<int> at = Geometry(host);
+      // left of the class tool bar, which floats over the frame's top edge (here over
+      // the window manager's title bar, which does not grow with the scale)
+      int right = at[0] + 700;
+      const std::string bar = AwaitWindow("^cadhost$");
+      if (!bar.empty()) right = std::min(right, Geometry(bar)[0] - 1);
       cairo_surface_t* shot = x_.Screenshot();
       ASSERT_NE(shot, nullptr);
       cairo_surface_write_to_png(shot, dir_.file(name + "-host.png").c_str());
-      const std::vector<std::pair<int, int>> bands = InkBands(shot, at[0] + 4, at[0] + 700, std::max(0, at[1]), at[1] + 150);
+      const std::vector<std::pair<int, int>> bands = InkBands(shot, at[0] + 4, right, std::max(0, at[1]), at[1] + 150);
       cairo_surface_destroy(shot);
       // the items' text (lines of a pixel or two are the bar's edges) and the docked bars below it
       std::vector<std::pair<int, int>> thick;
@@ -1087,9 +1092,9 @@ int ServerGrey(cairo_surface_t* s, int x, int y) {
 // At twice the desktop's scale the class tool bar is twice as high, each
 // page button's label (its text, wider than a picture) inside the bar with
 // room above and below, the project panel's section buttons are higher
-// than their titles, and the docked tab panel's scale boxes show their text
-// whole inside their white fields, as at the usual scale, where the bar
-// keeps the height it had.
+// than their titles, the docked tab panel's scale boxes show their text
+// whole inside their white fields and its toggles' pictures are twice as
+// large, as at the usual scale, where the bar keeps the height it had.
 TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherScale) {
   if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
   ASSERT_TRUE(x_.StartWindowManager());
@@ -1174,6 +1179,33 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
       EXPECT_GE(rows.back().second - rows.front().first + 1, 7 * f) << "the text is not its height" << where;
     }
     EXPECT_GE(boxes, 2) << "the two scale boxes show no text" << where;
+    // the panel's toggles at its right end: a ticked one's picture is a blue
+    // square 12 pixels wide (times f) on white, marked in white
+    {
+      auto blue = [&](int x, int y) {
+        cairo_surface_flush(shot);
+        const unsigned p = *(const unsigned*)(cairo_image_surface_get_data(shot) +
+                                              (size_t)y * cairo_image_surface_get_stride(shot) + (size_t)x * 4);
+        return std::abs((int)((p >> 16) & 0xFF) - 0x30) < 40 && std::abs((int)((p >> 8) & 0xFF) - 0x70) < 40 &&
+               std::abs((int)(p & 0xFF) - 0xD0) < 40;
+      };
+      std::vector<std::vector<int>> squares;  // left, top, right, bottom
+      for (int x = 640; x < 1280; ++x)
+        for (int y = 512; y < 1024; ++y) {
+          if (!blue(x, y)) continue;
+          if (squares.empty() || x - squares.back()[2] > 4 * f) squares.push_back({x, y, x, y});
+          std::vector<int>& q = squares.back();
+          q[1] = std::min(q[1], y), q[2] = x, q[3] = std::max(q[3], y);
+        }
+      ASSERT_FALSE(squares.empty()) << "no ticked toggle shows" << where;
+      for (const std::vector<int>& q : squares) {
+        SCOPED_TRACE(testing::Message() << "toggle picture " << q[0] << "," << q[1] << " to " << q[2] << "," << q[3]);
+        EXPECT_GE(q[2] - q[0] + 1, 11 * f - 1) << where;
+        EXPECT_LE(q[2] - q[0] + 1, 12 * f + 1) << where;
+        EXPECT_GE(q[3] - q[1] + 1, 11 * f - 1) << where;
+        EXPECT_LE(q[3] - q[1] + 1, 12 * f + 1) << where;
+      }
+    }
     cairo_surface_destroy(shot);
     Stop();
     ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); }));

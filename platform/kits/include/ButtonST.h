@@ -40,7 +40,9 @@ class KITS_API CButtonST : public CButton {
 
   // Bitmaps of the module's resources (or of the current resource module
   // when hInstance is null); nBitmapOut 0: the "in" bitmap in both states.
-  // Pixels of the transparent colour show the background.
+  // Pixels of the transparent colour show the background. Resources are
+  // pictures at 96 dots an inch: on a screen of another resolution they are
+  // enlarged or reduced smoothly to its size.
   DWORD SetBitmaps(HINSTANCE hInstance, int nBitmapIn, COLORREF crTransColorIn, int nBitmapOut = 0,
                    COLORREF crTransColorOut = 0);
   DWORD SetBitmaps(int nBitmapIn, COLORREF crTransColorIn, int nBitmapOut = 0, COLORREF crTransColorOut = 0);

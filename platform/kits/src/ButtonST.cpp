@@ -90,6 +90,20 @@ DWORD CButtonST::SetBitmaps(HINSTANCE hInstance, int nBitmapIn, COLORREF crTrans
   };
   HBITMAP in = load(nBitmapIn);
   HBITMAP out = load(nBitmapOut);
+  // a resource's picture is drawn at 96 dots an inch: on the screen it grows
+  // with the resolution, as the button and its text do
+  HDC screen = ::GetDC(NULL);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ::ReleaseDC(NULL, screen);
+  auto onScreen = [dpi](HBITMAP& bm, COLORREF key) {
+    BITMAP info{};
+    if (!bm || dpi <= 0 || dpi == 96 || !::GetObjectW(bm, sizeof info, &info)) return;
+    HBITMAP scaled = ZkScaleBitmapSmooth(bm, MulDiv(info.bmWidth, dpi, 96), MulDiv(info.bmHeight, dpi, 96), key);
+    ::DeleteObject(bm);
+    bm = scaled;
+  };
+  onScreen(in, crTransColorIn);
+  onScreen(out, crTransColorOut);
   DWORD r = BTNST_INVALIDRESOURCE;
   if (in && (!nBitmapOut || out)) r = SetBitmaps(in, crTransColorIn, out, crTransColorOut);
   if (in) ::DeleteObject(in);
