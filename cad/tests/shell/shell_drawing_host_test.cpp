@@ -9,6 +9,7 @@
 #include <libgen.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,71 @@ print("ground", name(im.getpixel((w // 4, h // 4))))
     // holding nothing says why
     EXPECT_EQ(std::string::npos, run.find("图片到剪贴板")) << run;
     if (std::string(pick) != "ESC\n") EXPECT_NE(std::string::npos, run.find("所选范围内没有实体，没有复制图片。")) << run;
+  }
+}
+
+// Without a screen the clipboard's picture is still the window picked, not
+// what its entities span: lines running out of the window are cut at its
+// edges, a line inside keeps its place in it, and the picture is the window
+// as the drawing view would show it zoomed to it (1024 pixels wide for a
+// window twice as wide as high), whichever corner is picked first.
+TEST(DrawingCommandsInHost, WithoutAScreenThePictureIsFramedByTheCornersPicked) {
+  Suite s;
+  ASSERT_TRUE(s.install.ok);
+  const std::string in = s.Drawing(R"(
+msp.add_line((-100, 50), (300, 50))
+msp.add_line((50, 10), (50, 90))
+msp.add_line((150, -40), (150, 60))
+msp.add_circle((900, 900), 5)
+)");
+  ASSERT_FALSE(in.empty());
+  ASSERT_TRUE(s.install.put("Support/Location/Pravik.ini", "[Wmfout]\nBGColore=0\nBKBlack=0\n"));
+  for (const char* corners : {"0,0\n200,100\n", "200,100\n0,0\n"}) {
+    const std::string png = s.install.work.file("framed.png");
+    int status = -1;
+    const std::string run =
+        RunOn(s.install, in, s.Start() + "ZK_COPYWMF\n" + corners + "ZKDRAWCLIP\n" + png + "\n", "", status);
+    EXPECT_EQ(0, status) << run;
+    int w = 0, h = 0, ok = 0, fw = 0, fh = 0;
+    ASSERT_EQ(5, sscanf(After(run, "clip: ").c_str(), "%d %d saved %d frame %d %d", &w, &h, &ok, &fw, &fh)) << run;
+    EXPECT_EQ(1, ok);
+    EXPECT_NEAR(1024, fw, 2) << corners;
+    EXPECT_NEAR(512, fh, 2) << corners;
+    // Where the ink lies, read by PIL: the columns of the upright lines on a
+    // row a quarter down (only the line at x 50 reaches it), on a row three
+    // quarters down (both), and the rows of the long line at mid width.
+    const std::string probe = Python(s.install, R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("L")
+w, h = im.size
+def runs(cells):
+    out, start = [], None
+    for i, v in enumerate(cells + [255]):
+        if v < 200 and start is None: start = i
+        if v >= 200 and start is not None: out.append((start + i - 1) / 2.0); start = None
+    return out
+print("size %d %d" % (w, h))
+print("quarter", " ".join("%.3f" % (x / w) for x in runs([im.getpixel((x, h // 4)) for x in range(w)])))
+print("low", " ".join("%.3f" % (x / w) for x in runs([im.getpixel((x, 3 * h // 4)) for x in range(w)])))
+print("middle", " ".join("%.3f" % (y / h) for y in runs([im.getpixel((w // 8, y)) for y in range(h)])))
+print("ends", im.getpixel((1, h // 2)) < 200, im.getpixel((w - 2, h // 2)) < 200)
+)",
+                                     "'" + png + "'");
+    EXPECT_EQ(std::to_string(fw) + " " + std::to_string(fh), After(probe, "size ")) << probe;
+    const struct {
+      const char* key;
+      std::vector<double> at;  // fractions of the width or height
+    } lines[] = {{"quarter ", {0.25}}, {"low ", {0.25, 0.75}}, {"middle ", {0.5}}};
+    for (const auto& l : lines) {
+      std::vector<double> seen;
+      std::istringstream read(After(probe, l.key));
+      for (double v; read >> v;) seen.push_back(v);
+      ASSERT_EQ(l.at.size(), seen.size()) << corners << l.key << probe;
+      for (size_t i = 0; i < seen.size(); i++) EXPECT_NEAR(l.at[i], seen[i], 0.01) << corners << l.key << probe;
+    }
+    // the long line runs from edge to edge: it is cut by the window
+    EXPECT_EQ("True True", After(probe, "ends ")) << corners << probe;
   }
 }
 

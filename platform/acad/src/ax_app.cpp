@@ -224,6 +224,9 @@ struct SetData {
     std::wstring name;
     std::vector<AcDbObjectId> ids;
     bool deleted = false;
+    // the window that picked it (two WCS corners), for the active set made by one
+    bool byWindow = false;
+    AcGePoint3d window[2];
 };
 typedef std::shared_ptr<SetData> SetPtr;
 
@@ -485,7 +488,7 @@ protected:
             needDoc(m_doc);
             auto s = std::make_shared<SetData>();
             s->name = L"PICKFIRST";
-            s->ids = acAxLastSelection(m_doc->database());
+            s->ids = acAxLastSelection(m_doc->database(), s->window, &s->byWindow);
             setObject(r, newSet(m_doc, s));
             return S_OK;
         }
@@ -515,7 +518,7 @@ protected:
                 if (!i.isErased()) ids.push_back(i);
             std::wstring path = file + L".WMF";   // AutoCAD always appends the extension
             std::wstring why;
-            if (!acAxExportWmf(ids, path, why)) fail(why);
+            if (!acAxExportWmf(ids, path, why, set->data()->byWindow ? set->data()->window : nullptr)) fail(why);
             return S_OK;
         }
         default:

@@ -1,5 +1,6 @@
 // Export of entities as a metafile: drawn through the recording draw into
 // Glimmerdock's images and written with its one WMF writer.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <JPicture.h>
@@ -102,7 +103,8 @@ void addPrimitive(JImageArray& out, const AcGiPrimitive& p) {
 }
 }  // namespace
 
-bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why) {
+bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why,
+                   const AcGePoint3d* window) {
     JImageArray images;
     for (AcDbObjectId id : ids) {
         AcDbEntity* ent = nullptr;
@@ -117,15 +119,24 @@ bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& pat
     resbuf bk;
     const bool black = acedGetVar(L"WMFBKGND", &bk) == RTNORM && bk.restype == RTSHORT && bk.resval.rint == 1;
     // On screen the picture is the drawing view as it shows now, a pixel a
-    // unit at the screen's 96 an inch; else the entities' extents.
+    // unit at the screen's 96 an inch. Without one, a set picked by a window
+    // is that window as the drawing view would show it zoomed to it (the
+    // host's screen size, a pixel a unit); else the entities' extents.
     CByteArray bytes;
     double w = 0, h = 0;
     int written;
+    const double ww = window ? window[1].x - window[0].x : 0, wh = window ? window[1].y - window[0].y : 0;
     if (zkEdScreenViewSize(w, h)) {
         const ZkEdView& v = zkEdViewOf();
         const double halfH = v.height / 2, halfW = halfH * w / h;
-        const JRect window(JPoint3d(v.center.x - halfW, v.center.y - halfH), JPoint3d(v.center.x + halfW, v.center.y + halfH));
-        written = JImageOpr::SaveWmfToBytes(images, bytes, (int)w, (int)h, black ? 0 : 1, window, 96);
+        const JRect frame(JPoint3d(v.center.x - halfW, v.center.y - halfH), JPoint3d(v.center.x + halfW, v.center.y + halfH));
+        written = JImageOpr::SaveWmfToBytes(images, bytes, (int)w, (int)h, black ? 0 : 1, frame, 96);
+    } else if (ww > 1e-9 && wh > 1e-9 && std::isfinite(ww) && std::isfinite(wh)) {
+        zkEdScreenSize(w, h);
+        const double k = std::min(w / ww, h / wh);
+        const int pw = std::max(1, (int)std::lround(ww * k)), ph = std::max(1, (int)std::lround(wh * k));
+        const JRect frame(JPoint3d(window[0].x, window[0].y), JPoint3d(window[1].x, window[1].y));
+        written = JImageOpr::SaveWmfToBytes(images, bytes, pw, ph, black ? 0 : 1, frame, 96);
     } else {
         written = JImageOpr::SaveWmfToBytes(images, bytes, 0, 0, black ? 0 : 1);
     }

@@ -9,6 +9,7 @@
 #include <zkwin.h>
 #include "acdocman.h"
 #include "aced.h"
+#include "edvars.h"
 #include "acedads.h"
 
 namespace {
@@ -141,10 +142,12 @@ std::wstring acAxWindowText(HWND window, int show) {
     return buf;
 }
 
-std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db) {
+std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db, AcGePoint3d* window, bool* byWindow) {
     std::vector<AcDbObjectId> out;
+    if (byWindow) *byWindow = false;
     ads_name ss;
     if (acedSSGet(L"P", nullptr, nullptr, nullptr, ss) != RTNORM) return out;
+    if (window && byWindow) *byWindow = zkEdPreviousSelectionWindow(window[0], window[1]);
     Adesk::Int32 n = 0;
     acedSSLength(ss, &n);
     for (Adesk::Int32 i = 0; i < n; ++i) {

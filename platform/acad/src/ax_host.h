@@ -25,8 +25,12 @@ HWND acAxDocumentWindow();
 // VT_ZK_WINDOW): the window (null: the frame alone), the main frame's
 // rectangle, the show state given, the frame's tool-bar area.
 std::wstring acAxWindowText(HWND window, int show);
-// The entities of the last selection made that live in db.
-std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db);
-// Draws the entities and writes them as a placeable metafile at path.
-bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why);
+// The entities of the last selection made that live in db; window, when
+// given, gets the two WCS corners of the window that made it (false: none).
+std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db, AcGePoint3d* window = nullptr, bool* byWindow = nullptr);
+// Draws the entities and writes them as a placeable metafile at path. On
+// screen the picture is the drawing view as it shows; else the window of
+// the WCS given (its two corners), or the entities' extents.
+bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why,
+                   const AcGePoint3d* window = nullptr);
 void acAxSetQuitRequested(bool quit);

@@ -57,6 +57,10 @@ struct SelSets {
     std::map<intptr_t, SelSet> sets;
     intptr_t next = 1;
     std::vector<AcDbObjectId> previous;   // the set the last selection made ("P")
+    // The window of the WCS whose crossing or inside made that set, when one
+    // window made it.
+    bool previousByWindow = false;
+    AcGePoint3d windowLo, windowHi;
 };
 SelSets& sel() {
     static SelSets s;
@@ -928,6 +932,24 @@ std::vector<P2> rectangle(const double* a, const double* b) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+// The previous set is the one the window between two UCS corners made: kept
+// as the box of the window's corners in the WCS.
+void rememberWindow(const double* a, const double* b) {
+    AcGeMatrix3d toWorld;
+    if (!acdbUcsMatrix(toWorld, nullptr)) toWorld = AcGeMatrix3d();
+    SelSets& s = sel();
+    bool first = true;
+    for (double x : {a[0], b[0]})
+        for (double y : {a[1], b[1]}) {
+            const AcGePoint3d p = toWorld * AcGePoint3d(x, y, 0);
+            if (first) s.windowLo = s.windowHi = p;
+            s.windowLo.set(std::min(s.windowLo.x, p.x), std::min(s.windowLo.y, p.y), std::min(s.windowLo.z, p.z));
+            s.windowHi.set(std::max(s.windowHi.x, p.x), std::max(s.windowHi.y, p.y), std::max(s.windowHi.z, p.z));
+            first = false;
+        }
+    s.previousByWindow = true;
+}
+
 // The entity nearest to a point within the aperture (the last drawn on a tie).
 AcDbObjectId pickAt(const double* pt, const Filter& f) {
     AcGeMatrix3d toUcs = worldToUcs();
@@ -1204,9 +1226,18 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
     }
     if (mode != L"X" && mode != L"P") addGroups(ids, f);
     if (ids.empty()) return RTERROR;
+    if (mode == L"W" || mode == L"C") rememberWindow(a, b);
+    else if (mode != L"P") sel().previousByWindow = false;
     sel().previous = ids;
     newSet(ids, ss);
     return RTNORM;
+}
+
+bool zkEdPreviousSelectionWindow(AcGePoint3d& lo, AcGePoint3d& hi) {
+    if (!sel().previousByWindow) return false;
+    lo = sel().windowLo;
+    hi = sel().windowHi;
+    return true;
 }
 
 int acedSSFree(const ads_name sname) {

@@ -41,5 +41,8 @@ ACAD_API void zkEdRemoveSysVarListener(int cookie);
 AcDbObjectId zkEdPickAt(const double* ucsPt);
 // A point of an entity's geometry, in the UCS (false: it has none).
 bool zkEdPointOnEntity(AcDbObjectId id, double* ucsPt);
+// The window (a box of the WCS) whose crossing or inside made the previous
+// selection, when one window of a program's selection made it (false: none).
+bool zkEdPreviousSelectionWindow(AcGePoint3d& lo, AcGePoint3d& hi);
 // A selection set's members (false: no such set).
 bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids);

@@ -629,6 +629,58 @@ TEST(AxApplication, ExportsASelectionSetAsAMetafileTwice) {
     acDocManager->closeAll();
 }
 
+// Without a screen, the active selection exported is pictured in the window
+// that picked it, at the size the drawing view would show that window (a
+// unit a pixel; wmf2svg gives points, 72 an inch): the upright line inside
+// keeps its place in it. A set made otherwise is pictured by its entities'
+// extents, which the upright line spans from top to bottom.
+TEST(AxApplication, TheActiveSetPickedByAWindowIsExportedInThatWindow) {
+    TempDir t;
+    acDocManager->appContextNewDocument(nullptr);
+    AcDbDatabase* db = curDoc()->database();
+    acDocManager->lockDocument(curDoc());
+    addToModel(db, new AcDbLine(AcGePoint3d(50, 10, 0), AcGePoint3d(50, 90, 0)));
+    addToModel(db, new AcDbLine(AcGePoint3d(100, 50, 0), AcGePoint3d(300, 50, 0)));   // out to the right
+    acDocManager->unlockDocument(curDoc());
+    IDispatch* app = nullptr;
+    ASSERT_EQ(acedGetAcadWinApp()->GetIDispatch(FALSE)->QueryInterface(IID_IAcadApplication, (void**)&app), S_OK);
+    COleDispatchDriver acad(app);
+    struct Case {
+        const wchar_t* mode;   // of the selection
+        const char* name;
+        double ratio;          // of the picture, width to height
+        double top, bottom;    // of the upright line, parts of the height from the top
+    } cases[] = {{L"C", "C", 2.0, 0.1, 0.9}, {L"X", "X", 250.0 / 80, 0.0, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool byWindow = c.mode[0] == L'C';
+        ads_point a = {200, 100, 0}, b = {0, 0, 0};
+        ads_name ss;
+        ASSERT_EQ(RTNORM, acedSSGet(c.mode, byWindow ? a : nullptr, byWindow ? b : nullptr, nullptr, ss));
+        acedSSFree(ss);
+        COleDispatchDriver doc(objectOf(acad, kAcAxAppActiveDocument));
+        COleDispatchDriver set(objectOf(doc, kAcAxDocActiveSelectionSet));
+        EXPECT_EQ(countOf(set), 2);
+        const std::wstring file = t.wfile(std::string("active") + c.name);
+        doc.InvokeHelper(kAcAxDocExport, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)(VTS_BSTR VTS_BSTR VTS_DISPATCH),
+                         file.c_str(), L"WMF", set.m_lpDispatch);
+        const WmfPicture pic = readWmfPicture(t.file(std::string("active") + c.name + ".WMF"));
+        ASSERT_FALSE(pic.svg.empty()) << "wmf2svg refused the picture";
+        ASSERT_GT(pic.height, 0) << pic.svg;
+        EXPECT_NEAR(pic.width / pic.height, c.ratio, 0.01) << pic.svg;
+        if (byWindow) {
+            // 1024 by 512 pixels
+            EXPECT_NEAR(pic.width, 768, 1) << pic.svg;
+            EXPECT_NEAR(pic.height, 384, 1) << pic.svg;
+        }
+        // the first line drawn is the upright one, drawn upwards
+        ASSERT_EQ(pic.lines, 2) << pic.svg;
+        EXPECT_NEAR(pic.y2 / pic.height, c.top, 0.005) << pic.svg;
+        EXPECT_NEAR(pic.y1 / pic.height, c.bottom, 0.005) << pic.svg;
+    }
+    acDocManager->closeAll();
+}
+
 // The document window over the socket: a proxy made here whose parent's
 // parent mirrors the host's main frame, following WindowState and Visible,
 // gone when the client lets go of the application.

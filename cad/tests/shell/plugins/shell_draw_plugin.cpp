@@ -1,13 +1,16 @@
 // Test plug-in looking at what the core module's drawing commands leave in
 // the host (it links the module): ZKDRAWCUR opens a folder tab on a typed
 // folder and makes a typed file its current item; ZKDRAWTREE prints the
-// tab's top items; ZKDRAWCLIP prints the clipboard's metafile bounds and
-// saves it, played on white, as a typed PNG; ZKDRAWWMF prints the picture
+// tab's top items; ZKDRAWCLIP prints the clipboard's metafile bounds, saves
+// it, played on white at its frame's size, as a typed PNG and prints that
+// frame in pixels; ZKDRAWWMF prints the picture
 // window's state; ZKDRAWVIEW prints the view; ZKDRAWPANEL prints the layer
 // panel's rows, ZKDRAWTICK ticks a typed row and ZKDRAWPICK presses its
 // button.
 #include <afxwin.h>  // the window layer before the ADS names
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "DlgLayerLock.h"
@@ -66,7 +69,11 @@ void Clip() {
     return;
   }
   const int w = h.rclBounds.right - h.rclBounds.left + 1, hh = h.rclBounds.bottom - h.rclBounds.top + 1;
-  const int pw = 400, ph = w > 0 ? 400 * hh / w : 1;
+  // Played over its frame (hundredths of a millimetre; in pixels at 96 an inch).
+  const int fw = (int)std::lround((h.rclFrame.right - h.rclFrame.left) * 96 / 2540.0);
+  const int fh = (int)std::lround((h.rclFrame.bottom - h.rclFrame.top) * 96 / 2540.0);
+  // at its size on screen (no wider than 1600 pixels)
+  const int pw = std::min(std::max(fw, 1), 1600), ph = fw > 0 ? std::max(1, (int)std::lround(1.0 * pw * fh / fw)) : 1;
   CDC mem;
   mem.CreateCompatibleDC(NULL);
   CBitmap bmp;
@@ -80,7 +87,7 @@ void Clip() {
   CloseClipboard();
   CExBitmap out;
   out.FromHandle((HBITMAP)bmp.GetSafeHandle());
-  acutPrintf(L"\nclip: %d %d saved %d", w, hh, out.SaveFile(png));
+  acutPrintf(L"\nclip: %d %d saved %d frame %d %d", w, hh, out.SaveFile(png), fw, fh);
 }
 
 void Wmf() {
