@@ -1056,6 +1056,9 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   t->iconic = iconic;  // what the desktop did is not asked again as the model follows
   t->zoomed = zoomed;
+  // The window manager drops the states of a window that goes: no user's
+  // restore, the model keeps its state and asks for it again at the next show.
+  if (!t->shown) return FALSE;
   if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
     SendMessageW(t->h, WM_SYSCOMMAND, SC_RESTORE, 0);
   else if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))

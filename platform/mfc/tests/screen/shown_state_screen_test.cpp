@@ -101,4 +101,29 @@ TEST_F(WindowManagerPlaces, AWindowTheWindowManagerMovedIsNotMovedBack) {
   f.DestroyWindow();
 }
 
+// The window manager drops a window's maximised state as the window goes
+// (a frame hidden while its drawing is placed): that is no restore by the
+// user, the window stays hidden and comes back maximised.
+TEST_F(WindowManagerPlaces, AMaximisedWindowHiddenStaysHiddenAndShowsAgainMaximised) {
+  CStateFrame f;
+  const std::string xid = f.Show(L"Maximised then hidden 最大化");
+  ASSERT_FALSE(xid.empty());
+  PumpFor(300);
+  f.ShowWindow(SW_MAXIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid).Width() > 1000; }, 10000)) << Text(XGeometry(xid));
+  PumpFor(300);
+  f.ShowWindow(SW_HIDE);
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Maximised then hidden 最大化").empty(); }, 10000));
+  PumpFor(1000);
+  EXPECT_TRUE(XWindowOf("Maximised then hidden 最大化").empty()) << "shown again by the desktop's own state change";
+  EXPECT_FALSE(f.IsWindowVisible());
+  EXPECT_TRUE(f.IsZoomed());
+  f.ShowWindow(SW_SHOW);
+  const std::string again = WaitXWindow("Maximised then hidden 最大化");
+  ASSERT_FALSE(again.empty());
+  EXPECT_TRUE(PumpUntil([&] { return XGeometry(again).Width() > 1000; }, 10000)) << Text(XGeometry(again));
+  EXPECT_TRUE(f.IsZoomed());
+  f.DestroyWindow();
+}
+
 }  // namespace
