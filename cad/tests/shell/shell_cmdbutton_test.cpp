@@ -231,4 +231,76 @@ TEST_F(CommandButton, AScriptPathThatWouldBreakTheCommandLineIsRefused) {
   EXPECT_TRUE(opened.calls.empty());
 }
 
+// A 24-bit bitmap file of cx x cy pixels, each 0xRRGGBB as at(x, y) gives it.
+void WriteBmp(const std::string& path, int cx, int cy, DWORD (*at)(int, int)) {
+  const int stride = (cx * 3 + 3) / 4 * 4;
+  std::string b = "BM";
+  auto put32 = [&b](unsigned v) {
+    for (int i = 0; i < 4; i++) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(54 + stride * cy), put32(0), put32(54), put32(40), put32(cx), put32(cy);
+  b += std::string("\x01\x00\x18\x00", 4);
+  for (int i = 0; i < 6; i++) put32(0);
+  for (int y = cy - 1; y >= 0; y--) {
+    for (int x = 0; x < cx; x++)
+      for (int shift : {0, 8, 16}) b += static_cast<char>((at(x, y) >> shift) & 0xFF);
+    b.append(static_cast<size_t>(stride - cx * 3), '\0');
+  }
+  writeText(path, b);
+}
+
+// On a screen of twice the resolution a button's picture is drawn twice as
+// large: from its twin drawn at twice the size ("name@2x.bmp" beside it)
+// where the menu's picture folder has one, else the small one enlarged; at
+// the usual resolution the small one as it is.
+TEST_F(CommandButton, APictureGrowsWithTheScreenFromItsLargerTwinWhereThereIsOne) {
+  Start();
+  struct Restore {
+    ~Restore() { ZkSetScreenDpi(96); }
+  } restore;
+  const std::string images = ZkNativePath(std::wstring(STDGlobeInfo()->GetMenuICONPath().GetString()));
+  ZkRunCommand("mkdir -p '" + images + "'");
+  auto grey = [](int, int) -> DWORD { return 0x808080; };
+  WriteBmp(images + "/grey.bmp", 16, 16, grey);
+  WriteBmp(images + "/twin.bmp", 16, 16, grey);
+  WriteBmp(images + "/twin@2x.bmp", 32, 32, [](int x, int y) -> DWORD { return (x + y) % 2 ? 0x000000 : 0xFFFFFF; });
+  struct Case {
+    int dpi;
+    const wchar_t* file;
+    int size;
+    bool chequered;  // the twin shows, pixel for pixel
+  } const cases[] = {{96, L"twin.bmp", 16, false}, {192, L"twin.bmp", 32, true}, {192, L"grey.bmp", 32, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " " << CW2A(c.file).m_psz);
+    ZkSetScreenDpi(c.dpi);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 200), NULL, 0));
+    CCADCmdButton button;
+    ASSERT_TRUE(button.Create(L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 190, 60), &host, PRAVIK_CMDBUTTON_ID));
+    CJButtonParam p(L"按钮", L"提示", L"LINE", L"", c.file, L"", 0);
+    button.SetParam(p);
+    HBITMAP shot = ZkRenderWindow(button.m_hWnd);
+    ASSERT_NE(shot, nullptr);
+    const CRect at = button.GetImageRect();
+    EXPECT_EQ(at.Size(), CSize(c.size, c.size));
+    int cx = 0, cy = 0;
+    const DWORD* px = ZkBitmapPixels(shot, &cx, &cy);
+    ASSERT_NE(px, nullptr);
+    int chequer = 0, flat = 0, all = 0;
+    for (int y = std::max<LONG>(0, at.top); y < std::min<LONG>(cy, at.bottom); ++y)
+      for (int x = std::max<LONG>(0, at.left); x + 1 < std::min<LONG>(cx, at.right); ++x) {
+        const DWORD a = px[(size_t)y * cx + x] & 0xFFFFFF, b = px[(size_t)y * cx + x + 1] & 0xFFFFFF;
+        ++all;
+        flat += a == 0x808080;
+        chequer += (a == 0 || a == 0xFFFFFF) && (a ^ b) == 0xFFFFFF;
+      }
+    ASSERT_GT(all, 0);
+    if (c.chequered) EXPECT_EQ(chequer, all);
+    else EXPECT_EQ(flat, all);
+    ::DeleteObject(shot);
+    button.DestroyWindow();
+    host.DestroyWindow();
+  }
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 //   - the pictures of the frames' tool bars as C++ source, compiled into the
 //     control library (ToolBarArt.cpp takes them into the tool-bar templates);
 //   - the pictures the class tool bar's definition files name, as 16 x 16
-//     bitmap files of the menu image folder.
+//     bitmap files of the menu image folder, each with its twin drawn at
+//     32 x 32 ("<name>@2x.bmp") for a screen of twice the resolution.
 //   toolbar_art TABLE THEME_FOLDER OUT_CPP IMAGES_FOLDER
 #include <cairo.h>
 #include <sys/stat.h>
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
       WriteBmp(images + "/" + r.command + ".bmp",
                Render(svgs[r.icon], kMenuSize, kMenuSize, kMenuSize, kMenuSize, kMenuKey, kMenuKey), kMenuSize,
                kMenuSize);
+      // the same picture drawn at twice the size, for a screen of twice the resolution
+      WriteBmp(images + "/" + r.command + "@2x.bmp",
+               Render(svgs[r.icon], 2 * kMenuSize, 2 * kMenuSize, 2 * kMenuSize, 2 * kMenuSize, kMenuKey, kMenuKey),
+               2 * kMenuSize, 2 * kMenuSize);
       continue;
     }
     char* end = nullptr;
