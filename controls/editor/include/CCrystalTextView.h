@@ -258,6 +258,7 @@ class DUNMORROW_API CCrystalTextView : public CView {
   // MFC overrides.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  HACCEL GetDefaultAccelerator() override { return m_hAccel; }
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
   void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = NULL) override;

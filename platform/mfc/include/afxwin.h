@@ -144,6 +144,9 @@ class MFC_API CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pLResult);
   virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // The accelerator table the window translates its keys with (none here): the
+  // message loop looks the tables of a key's windows up once, innermost first.
+  virtual HACCEL GetDefaultAccelerator();
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   const AFX_MSGMAP* GetMessageMap() const override;
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0);

@@ -154,6 +154,7 @@ class MFC_API CFrameWnd : public CWnd {
   void SetDestroyHook(std::function<void(CFrameWnd*)> fn) { m_destroyHook = std::move(fn); }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  HACCEL GetDefaultAccelerator() override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -66,12 +66,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
 }
 BOOL CWinThread::IsIdleMessage(MSG* m) { return m->message != WM_PAINT && m->message != WM_TIMER; }
 
-BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
-  if (CWnd::WalkPreTranslateTree(nullptr, pMsg)) return TRUE;
-  CWnd* main = GetMainWnd();
-  if (main && main->m_hWnd && pMsg->hwnd != main->m_hWnd && main->PreTranslateMessage(pMsg)) return TRUE;
-  return FALSE;
-}
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg) { return ZkPreTranslate(pMsg, nullptr, GetMainWnd()); }
 
 BOOL CWinThread::PumpMessage() {
   if (!GetMessageW(&m_msgCur, nullptr, 0, 0)) return FALSE;

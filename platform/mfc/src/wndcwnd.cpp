@@ -401,16 +401,73 @@ BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
   return FALSE;
 }
 
-BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
-  for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
-    CWnd* p = FromHandlePermanent(h);
-    if (p && p->PreTranslateMessage(pMsg)) return TRUE;
-    if (h == hWndStop) break;
-    ZkWindow* w = ZkWin(h);
-    if (!w || !(w->style & WS_CHILD)) break;  // stop at the top-level window
-  }
-  return FALSE;
+HACCEL CWnd::GetDefaultAccelerator() { return NULL; }
+
+namespace {
+constexpr int kMaxWay = 64;
+
+BOOL SendAccelerator(HWND h, WORD cmd) {
+  if (ZkWin(h)) ZkSend(h, WM_COMMAND, MAKEWPARAM(cmd, 1), 0);
+  return TRUE;
 }
+}  // namespace
+
+// A message is offered to the windows from its own up to its top-level window
+// (or hWndStop), then to the main window when it lies outside them. A key meets
+// the accelerator tables of those windows in one look-up, innermost first; the
+// table that has it translates it where its window stands on the way, as that
+// window's own translation did, and no window looks its table up again.
+BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain) {
+  HWND way[kMaxWay];
+  CWnd* wnd[kMaxWay];
+  int n = 0;
+  const HWND hMain = pMain ? pMain->m_hWnd : nullptr;
+  bool mainOnWay = false;
+  for (HWND h = pMsg->hwnd; h && n < kMaxWay;) {
+    ZkWindow* w = ZkWin(h);
+    if (!w || !w->parent) break;  // the desktop is on no message's way
+    way[n] = h;
+    wnd[n++] = w->perm;
+    mainOnWay = mainOnWay || h == hMain;
+    if (h == hWndStop || !(w->style & WS_CHILD)) break;  // stop at the top-level window
+    h = w->parent;
+  }
+  // Offers the message to window i; the way ends with a window that ended.
+  auto offer = [&](int i, bool* ended) {
+    ZkWindow* w = ZkWin(way[i]);
+    if (w && w->perm && w->perm->PreTranslateMessage(pMsg)) return true;
+    *ended = !ZkWin(way[i]);
+    return false;
+  };
+  bool withMain = hMain && !mainOnWay && ZkWin(hMain);
+  const bool key = pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST;
+  bool ended = false;
+  if (!key) {
+    for (int i = 0; i < n && !ended; ++i)
+      if (offer(i, &ended)) return TRUE;
+    return withMain && CWnd::FromHandlePermanent(hMain) == pMain && pMain->PreTranslateMessage(pMsg);
+  }
+  // A modal dialog's keys are its own: the main window it disabled takes none.
+  if (withMain && (!::IsWindowEnabled(hMain) || (n > 0 && wnd[n - 1] && (wnd[n - 1]->m_nFlags & WF_MODALLOOP))))
+    withMain = false;
+  ZkAccelLink links[kMaxWay + 1];
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    if (HACCEL a = wnd[i] ? wnd[i]->GetDefaultAccelerator() : nullptr) links[k++] = ZkAccelLink{way[i], a};
+  if (withMain)
+    if (HACCEL a = pMain->GetDefaultAccelerator()) links[k++] = ZkAccelLink{hMain, a};
+  ZkAccelLookUp found(pMsg, links, k);
+  const HWND owner = found.which >= 0 ? links[found.which].owner : nullptr;
+  for (int i = 0; i < n && !ended; ++i) {
+    if (way[i] == owner) return SendAccelerator(owner, found.cmd);
+    if (offer(i, &ended)) return TRUE;
+  }
+  if (!withMain || CWnd::FromHandlePermanent(hMain) != pMain) return FALSE;
+  if (hMain == owner) return SendAccelerator(owner, found.cmd);
+  return pMain->PreTranslateMessage(pMsg);
+}
+
+BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) { return ZkPreTranslate(pMsg, hWndStop, nullptr); }
 
 void CWnd::WinHelp(DWORD_PTR, UINT) {}
 

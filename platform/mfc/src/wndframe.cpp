@@ -360,6 +360,8 @@ BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   return CWnd::OnNotify(wParam, lParam, pResult);
 }
 
+HACCEL CFrameWnd::GetDefaultAccelerator() { return m_hAccelTable; }
+
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable &&
       ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg))

@@ -174,6 +174,36 @@ void ZkDispatchWithTranslate(MSG& m);
 // tells the message watchers (wndzk.h) of a message the pump took
 void ZkWatchMessage(const MSG& m);
 
+// One look-up of the accelerator tables a key message meets on its way, the
+// innermost window's first: `which` is the link whose table has the key (-1
+// for none) and `cmd` its command. While it lives, TranslateAcceleratorW
+// answers 0 at once for that message and those tables, so the windows on the
+// way do not look them up again.
+struct ZkAccelLink {
+  HWND owner;
+  HACCEL table;
+};
+class ZkAccelLookUp {
+ public:
+  ZkAccelLookUp(const MSG* m, const ZkAccelLink* links, int n);
+  ~ZkAccelLookUp();
+  ZkAccelLookUp(const ZkAccelLookUp&) = delete;
+  ZkAccelLookUp& operator=(const ZkAccelLookUp&) = delete;
+  bool Covers(const MSG* m, HACCEL table) const;
+  int which = -1;
+  WORD cmd = 0;
+
+ private:
+  const MSG* m_msg;
+  const ZkAccelLink* m_links;
+  int m_n;
+  const ZkAccelLookUp* m_prev;
+};
+
+// The message loop's pre-translation: the message's window up to its top-level
+// window (or hWndStop), then pMain when the message lies outside it.
+BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain);
+
 // current message stack for CWnd::Default
 void ZkPushMsg(HWND h, UINT msg, WPARAM w, LPARAM l);
 void ZkPopMsg();

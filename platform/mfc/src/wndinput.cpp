@@ -178,7 +178,8 @@ const LPARAM kCharsFromInputMethod = 1 << 28;
 void QueueKey(UINT vk, bool down, UINT scan = 0, bool imChars = false) {
   bool wasDown = Down((int)vk);
   SetKeyBoth((int)vk, down);
-  HWND t = GetFocus() ? GetFocus() : GetActiveWindow();
+  HWND t = GetFocus();
+  if (!t) t = GetActiveWindow();
   if (!t) {
     // no window to take it: the key state follows at once
     BYTE& b = I().keys[vk & 0xFF];
@@ -588,29 +589,71 @@ int CopyAcceleratorTableW(HACCEL h, LPACCEL dst, int n) {
   return k;
 }
 
-int TranslateAcceleratorW(HWND hWnd, HACCEL hAcc, LPMSG m) {
-  if (!hWnd || !m) return 0;
-  auto it = Accels().find(hAcc);
-  if (it == Accels().end()) return 0;
-  bool keyMsg = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN;
-  bool charMsg = m->message == WM_CHAR || m->message == WM_SYSCHAR;
-  if (!keyMsg && !charMsg) return 0;
-  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
-  for (const ACCEL& a : it->second) {
-    bool virt = (a.fVirt & FVIRTKEY) != 0;
-    if (virt) {
-      if (!keyMsg || a.key != (WORD)m->wParam) continue;
-      if (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl ||
+// The entry of table t that key message m matches with these modifiers held, nullptr for none.
+static const ACCEL* MatchAccel(const std::vector<ACCEL>& t, const MSG* m, bool shift, bool ctrl, bool alt) {
+  const bool keyMsg = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN;
+  for (const ACCEL& a : t) {
+    if (a.key != (WORD)m->wParam) continue;
+    if (a.fVirt & FVIRTKEY) {
+      if (!keyMsg || ((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl ||
           ((a.fVirt & FALT) != 0) != alt)
         continue;
-    } else {
-      if (!charMsg || a.key != (WORD)m->wParam) continue;
-      if (((a.fVirt & FALT) != 0) != alt) continue;
+    } else if (keyMsg || ((a.fVirt & FALT) != 0) != alt) {
+      continue;
     }
-    ZkSend(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
-    return 1;
+    return &a;
   }
-  return 0;
+  return nullptr;
+}
+
+// Held as the message was taken (GetKeyState's state, not the keyboard's now).
+static bool Held(int vk) { return (I().keys[vk & 0xFF] & 0x80) != 0; }
+
+static bool TranslatableKey(const MSG* m) {
+  return m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN || m->message == WM_CHAR ||
+         m->message == WM_SYSCHAR;
+}
+
+namespace {
+thread_local const ZkAccelLookUp* g_lookUp = nullptr;
+}  // namespace
+
+ZkAccelLookUp::ZkAccelLookUp(const MSG* m, const ZkAccelLink* links, int n)
+    : m_msg(m), m_links(links), m_n(n), m_prev(g_lookUp) {
+  g_lookUp = this;
+  if (!m || !TranslatableKey(m)) return;
+  const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL), alt = Held(VK_MENU);
+  auto& tables = Accels();
+  for (int i = 0; i < n; ++i) {
+    auto it = tables.find(links[i].table);
+    if (it == tables.end()) continue;
+    if (const ACCEL* a = MatchAccel(it->second, m, shift, ctrl, alt)) {
+      which = i;
+      cmd = a->cmd;
+      return;
+    }
+  }
+}
+
+ZkAccelLookUp::~ZkAccelLookUp() { g_lookUp = m_prev; }
+
+bool ZkAccelLookUp::Covers(const MSG* m, HACCEL table) const {
+  if (m != m_msg) return false;
+  for (int i = 0; i < m_n; ++i)
+    if (m_links[i].table == table) return true;
+  return false;
+}
+
+int TranslateAcceleratorW(HWND hWnd, HACCEL hAcc, LPMSG m) {
+  if (!hWnd || !m) return 0;
+  // the message loop's one look-up already offered this table the key
+  if (g_lookUp && g_lookUp->Covers(m, hAcc)) return 0;
+  auto it = Accels().find(hAcc);
+  if (it == Accels().end() || !TranslatableKey(m)) return 0;
+  const ACCEL* a = MatchAccel(it->second, m, Held(VK_SHIFT), Held(VK_CONTROL), Held(VK_MENU));
+  if (!a) return 0;
+  ZkSend(hWnd, WM_COMMAND, MAKEWPARAM(a->cmd, 1), 0);
+  return 1;
 }
 
 // --- cursor and mouse tracking ---------------------------------------------------------------
@@ -767,7 +810,8 @@ void ZkQueueMouseLeave() {
 }
 void ZkQueueKey(UINT vk, bool down, UINT scan, bool imChars) { QueueKey(vk, down, scan, imChars); }
 void ZkQueueChar(wchar_t c, bool fromInputMethod) {
-  HWND t = GetFocus() ? GetFocus() : GetActiveWindow();
+  HWND t = GetFocus();
+  if (!t) t = GetActiveWindow();
   if (t) ZkPostInput(MSG{t, fromInputMethod ? (UINT)WM_IME_CHAR : (UINT)WM_CHAR, (WPARAM)c, 1, GetTickCount(), I().cursor});
 }
 
