@@ -390,6 +390,40 @@ TEST_F(FrameParam, TheTreeLoadsADoubleClickedScriptOnceAndHandsOtherFilesToTheOp
   EXPECT_EQ(qnf, Dlg()->m_sFilePath);
 }
 
+// A script opened from the tree is previewed once the dialog is filled when
+// its automatic preview is on, and not when it is off.
+TEST_F(FrameParam, AScriptOpenedFromTheTreeIsPreviewedWhenItsAutomaticPreviewIsOn) {
+  JScript script = Lines();
+  script.m_bAutoPreview = 1;
+  const CString automatic = Save(script, "lib/auto.qnf");
+  script.m_bAutoPreview = 0;
+  const CString manual = Save(script, "lib/manual.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->SetLeftView(L"lib", W("lib"), 1);
+  CViewDirTree* tree = frame->GetViewLeft();
+  ASSERT_NE(nullptr, tree);
+  const struct {
+    CString path;
+    int shown;  // images in the preview
+  } cases[] = {{automatic, 1}, {manual, 0}, {automatic, 1}};
+  for (const auto& c : cases) {
+    ASSERT_NE(nullptr, tree->m_wndTree.PopulateTree(c.path));
+    NMHDR hdr{tree->m_wndTree.GetSafeHwnd(), CViewDirTree::IDC_TREE, static_cast<UINT>(NM_DBLCLK)};
+    tree->SendMessage(WM_NOTIFY, CViewDirTree::IDC_TREE, reinterpret_cast<LPARAM>(&hdr));
+    ASSERT_EQ(c.path, Dlg()->m_sFilePath);
+    EXPECT_EQ(c.shown, Dlg()->m_bAutoPre) << CStringA(c.path).GetString();
+    CViewDrawBase* view = DYNAMIC_DOWNCAST(CViewDrawBase, frame->m_pTabView->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    JDatabase shown;
+    view->GetImages(shown);
+    EXPECT_EQ(c.shown, shown.m_aImage.GetSize()) << CStringA(c.path).GetString() << " "
+                                                 << CStringA(RunningScript().m_sError).GetString();
+    EXPECT_EQ(nullptr, RunningScript().m_pOwner);
+    EXPECT_EQ(0, Dlg()->m_bUpdating);
+  }
+}
+
 TEST_F(FrameParam, ResultTabsFollowTheActionKindsAndThePicture) {
   JScript script;
   script.m_aVariable.Add(Number(L"n", 1));

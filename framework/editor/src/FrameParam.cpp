@@ -197,6 +197,9 @@ void CViewParams::OnInitialUpdate() {
         dlg->m_bUpdating = 1;
         dlg->UpdateViewFromData(0);
         dlg->m_bUpdating = updating;
+        // Filled: a script with automatic preview shows at once, as one
+        // opened from the file menu does.
+        if (dlg->m_bAutoPre && !dlg->m_bUpdating) dlg->OnRunScript(1, 0);
       }
     } else {
       dlg->m_sFilePath.Empty();
