@@ -1570,7 +1570,8 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
         file.erase(0, sep + 1);
       }
       if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, Utf8(dir).c_str());
-      if (!file.empty()) {
+      // a pattern ("*.mkf") only picks what the list shows: no name is proposed
+      if (!file.empty() && file.find_first_of(L"*?") == std::wstring::npos) {
         if (save) {
           gtk_file_chooser_set_current_name(fc, Utf8(file).c_str());
         } else if (!dir.empty()) {

@@ -100,6 +100,8 @@ bool CheckNames(const OPENFILENAMEW& ofn, bool open, std::vector<std::wstring>& 
     if (!IsAbsolute(n)) n = Join(base, n);
     size_t s = LastSep(n);
     std::wstring file = s == std::wstring::npos ? n : n.substr(s + 1);
+    // a pattern ("*.mkf") picks what the dialog lists, it names no file
+    if (file.find_first_of(L"*?") != std::wstring::npos) return false;
     std::wstring dext = ofn.lpstrDefExt ? ofn.lpstrDefExt : L"";
     if (dext.size() > 3) dext.resize(3);  // only the first three characters count
     if (!dext.empty() && dext != L"*" && file.find(L'.') == std::wstring::npos && !Exists(n)) n += L"." + dext;

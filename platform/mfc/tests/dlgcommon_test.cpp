@@ -78,6 +78,21 @@ TEST_F(FileDlgTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   EXPECT_NE(script.m_log[1].Find(L"已存在"), -1);
 }
 
+// A save proposing "*.mkf" (the list's pattern) taken as it is names no
+// file: the dialog asks again, and the name then given is the file.
+TEST_F(FileDlgTest, APatternAnsweredNamesNoFileAndIsAskedAgain) {
+  for (const wchar_t* pattern : {L"*.mkf", L"?.mkf", L"表*"}) {
+    CZkUiScript script;
+    script.FileAnswer((wdir + L"/" + pattern).c_str());
+    script.FileAnswer((wdir + L"/零件表").c_str());
+    CFileDialog dlg(FALSE, L"mkf", L"*.mkf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    L"Morlacke File(*.mkf)|*.mkf ||");
+    EXPECT_EQ(dlg.DoModal(), IDOK) << pattern;
+    EXPECT_EQ(script.m_log.size(), 2u) << pattern;
+    EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetPathName()), wdir + L"/零件表.mkf") << pattern;
+  }
+}
+
 TEST_F(FileDlgTest, OnlyTheFirstThreeCharactersOfTheDefaultExtensionCount) {
   struct Case {
     const wchar_t* defExt;

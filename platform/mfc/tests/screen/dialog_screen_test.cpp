@@ -225,6 +225,28 @@ TEST_F(Desktop, SaveAsWithAnExistingNameAsksBeforeOverwriting) {
   }
 }
 
+// A save that proposes only the list's pattern ("*.mkf", as the table
+// editor's does) shows an empty name, not the pattern: Save then makes no
+// file of that name, the name the user types is the file.
+TEST_F(Desktop, ASaveProposingAPatternShowsNoNameAndSavesTheNameTyped) {
+  TempDir dir;
+  std::wstring wdir = ZkFromUtf8(dir.path);
+  CFileDialog dlg(FALSE, L"mkf", L"*.mkf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"Morlacke File(*.mkf)|*.mkf ||");
+  dlg.m_ofn.lpstrTitle = L"Save table";
+  dlg.m_ofn.lpstrInitialDir = wdir.c_str();
+  ASSERT_TRUE(PumpUntil([] { return XWindowOf("Save table").empty(); }));
+  std::string proposed = "the chooser did not show", typing;
+  User user("Save table", [&](const std::string& chooser) {
+    proposed = FocusedEntryText(5000);
+    typing = TypePath(chooser, dir.path + "/零件表", true);
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  EXPECT_EQ(proposed, "");
+  ASSERT_EQ(r, IDOK) << typing;
+  EXPECT_EQ(ZkToUtf8((LPCTSTR)dlg.GetPathName()), dir.path + "/零件表.mkf");
+}
+
 TEST_F(Desktop, TheFolderChooserReturnsTheFolderTyped) {
   TempDir dir;
   std::string sub = dir.path + "/sub folder";
