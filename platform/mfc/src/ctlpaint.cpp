@@ -191,7 +191,8 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
     return;
   }
   bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-  int box = 13;
+  // the box is the system's check mark size, which grows with the screen, as the gap beside it does
+  const int box = GetSystemMetrics(SM_CXMENUCHECK), gap = MulDiv(4, ZkScreenDpi(), 96);
   RECT glyph{rc.left, rc.top + (rc.bottom - rc.top - box) / 2, rc.left + box, rc.top + (rc.bottom - rc.top - box) / 2 + box};
   bool right = (style & BS_LEFTTEXT) != 0;
   if (right) OffsetRect(&glyph, rc.right - rc.left - box, 0);
@@ -199,7 +200,7 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   if (check == BST_CHECKED) state |= DFCS_CHECKED;
   if (check == BST_INDETERMINATE) state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
   DrawFrameControl(dc, &glyph, DFC_BUTTON, state);
-  RECT tr = right ? RECT{rc.left, rc.top, glyph.left - 4, rc.bottom} : RECT{glyph.right + 4, rc.top, rc.right, rc.bottom};
+  RECT tr = right ? RECT{rc.left, rc.top, glyph.left - gap, rc.bottom} : RECT{glyph.right + gap, rc.top, rc.right, rc.bottom};
   if (style & BS_MULTILINE) {
     // the lines wrapped in the room beside the box, centred as a block
     RECT calc = tr;

@@ -18,7 +18,9 @@
 
 namespace zkbars {
 
-enum : UINT { IDR_LARGE = 9410, IDR_PLAIN = 9411, ID_GREY = 9420, ID_DROP = 9421, ID_HALVES = 9422, IDC_SCALE = 9430 };
+enum : UINT {
+  IDR_LARGE = 9410, IDR_PLAIN = 9411, ID_GREY = 9420, ID_DROP = 9421, ID_HALVES = 9422, IDC_SCALE = 9430, IDC_TICK = 9431
+};
 
 const DWORD kKey = 0xC0C0C0;  // shows the button face
 
@@ -50,6 +52,7 @@ class CBarPictureFrame : public CFrameWnd {
  public:
   CToolBar m_large, m_plain;
   CComboBox m_combo;
+  CButton m_check;  // a check box without a text: only its box shows
   bool Make(const wchar_t* title, const CRect& rc) {
     RegisterBarPictures();
     if (!Create(NULL, title, WS_OVERLAPPEDWINDOW, rc)) return false;
@@ -72,7 +75,9 @@ class CBarPictureFrame : public CFrameWnd {
     m_combo.SetFont(CFont::FromHandle((HFONT)GetStockObject(DEFAULT_GUI_FONT)));
     m_combo.AddString(L"1:100");
     m_combo.SetCurSel(0);
-    return true;
+    const int cx = x + w + x;
+    return m_check.Create(L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(cx, bars.bottom + x, cx + w / 2, bars.bottom + x + w / 3),
+                          this, IDC_TICK) != FALSE;
   }
   // A button's rectangle on the screen.
   static CRect ButtonOnScreen(CToolBar& bar, int i) {
@@ -136,7 +141,8 @@ inline std::pair<int, int> DarkRows(cairo_surface_t* s, const CRect& in) {
 // the drop-down arrow is 5 pixels wide times f (give or take one at 2); the
 // grey square shows as itself at 1 and as its chequer board at 2; the halves
 // meet sharply at 1 and through greys at 2 (enlarged smoothly, not pixel
-// blocks); the combo's text ink lies inside its field with room above and below.
+// blocks); the combo's text ink lies inside its field with room above and
+// below; a check box's box is 13 pixels square times f.
 inline void CheckBarPictures(int f) {
   using namespace zkscreen;
   // a frame deletes itself as its window goes
@@ -219,6 +225,10 @@ inline void CheckBarPictures(int f) {
   EXPECT_GE(ink.first - field.top, 2) << "the combo's text is cut at the top" << where;
   EXPECT_GE(field.bottom - 1 - ink.second, 2) << "the combo's text is cut at the bottom" << where;
   EXPECT_GE(ink.second - ink.first + 1, 7 * f) << "the combo's digits are not their height" << where;
+
+  CRect check;
+  frame.m_check.GetWindowRect(&check);
+  EXPECT_EQ(NotFace(shot, check, face).Size(), CSize(13 * f, 13 * f)) << "the check box's box" << where;
   cairo_surface_destroy(shot);
   frame.DestroyWindow();
   PumpUntil([] { return XWindowOf("Bar pictures").empty(); });
