@@ -225,6 +225,7 @@ class GtkDisplay : public ZkDisplay {
   void Changed(HWND h, const ZkShownWindow& s, unsigned what) override {
     DesktopWindow& t = windows_[h];
     t.h = h;
+    t.gone = false;  // a child made a top-level window again before the look that drops it
     const bool enabling = ((t.want.style ^ s.style) & WS_DISABLED) && !(what & kZkShownCreated);
     t.want = s;
     if (what & kZkShownRaised) t.raise = true;

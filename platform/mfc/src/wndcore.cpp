@@ -118,7 +118,7 @@ bool ZkIsTopLevel(const ZkWindow* w) { return w && w->parent == G().desktop; }
 void ZkTellDisplay(HWND h, unsigned what) {
   ZkDisplay* d = ZkChosenDisplay();
   ZkWindow* w = ZkWin(h);
-  if (!d || !ZkIsTopLevel(w) || h == G().desktop) return;
+  if (!d || !d->OnScreen() || !ZkIsTopLevel(w) || h == G().desktop) return;
   d->Changed(h, ZkShownWindow{w->rc, w->style, w->exStyle, w->text, w->owner, w->menu, ZkIsDialog(h)}, what);
 }
 
