@@ -18,7 +18,11 @@
 // A key typed into the editor through XTest and the program moving its frame
 // cost, while the desktop's windows followed the model by a walk over every
 // window at each look at the queue: key 1.34-1.37 ms, move 0.41-0.43 ms
-// (blink 0.41-0.43 ms; medians of 5, load 2-22).
+// (blink 0.41-0.43 ms; medians of 5, load 2-22). Once the window layer tells
+// the driver of each change instead, taken in turns with the build before at
+// load 3-10: key 1.33-1.61 ms (before 1.40-1.70), move 0.38-0.43 ms
+// (0.36-0.50), blink 0.36-0.51 ms (0.37-0.44): the same within the noise for
+// these few windows, the walk having cost little with three top-level ones.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>

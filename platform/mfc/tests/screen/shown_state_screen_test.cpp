@@ -1,8 +1,11 @@
 // What the window layer tells the desktop as it changes, seen on the X
 // server: a title set while hidden, two moves between two looks at the queue,
-// and a window the window manager moved, which is not moved back.
+// a window the window manager moved, which is not moved back, and what the
+// server is asked to draw again when the active window changes.
 #include <afxwin.h>
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <string>
 
@@ -64,6 +67,66 @@ TEST_F(Desktop, AWindowMovedTwiceBetweenTwoLooksEndsAtTheSecondPlace) {
   EXPECT_EQ(XGeometry(xid), second) << Text(XGeometry(xid));
   EXPECT_EQ(f.Client(), second) << Text(f.Client());
   f.DestroyWindow();
+}
+
+// The X server's own count of what is drawn on a window (the damage
+// extension), read through a connection of the test's.
+class ServerDrawings {
+ public:
+  explicit ServerDrawings(const std::string& xid) {
+    dpy_ = XOpenDisplay(Server()->Display().c_str());
+    int error = 0;
+    if (!dpy_ || !XDamageQueryExtension(dpy_, &event_, &error)) return;
+    damage_ = XDamageCreate(dpy_, (Drawable)strtoul(xid.c_str(), nullptr, 0), XDamageReportRawRectangles);
+    XSync(dpy_, False);
+  }
+  ~ServerDrawings() {
+    if (damage_) XDamageDestroy(dpy_, damage_);
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool Ready() const { return damage_ != 0; }
+  // The pixels drawn since the last call.
+  long Drawn() {
+    long pixels = 0;
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      if (e.type != event_ + XDamageNotify) continue;
+      const XDamageNotifyEvent& d = *(XDamageNotifyEvent*)&e;
+      pixels += (long)d.area.width * d.area.height;
+    }
+    return pixels;
+  }
+
+ private:
+  Display* dpy_ = nullptr;
+  int event_ = 0;
+  Damage damage_ = 0;
+};
+
+// Of three windows, the one the activation goes neither from nor to is not
+// drawn again on the server as the active window changes between the others.
+TEST_F(Desktop, AnActiveWindowChangeLeavesTheOtherWindowsUndrawn) {
+  CStateFrame still, first, second;
+  const std::string xid = still.Show(L"Never active");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_FALSE(first.Show(L"Active first").empty());
+  ASSERT_FALSE(second.Show(L"Active second").empty());
+  first.SetWindowPos(nullptr, 520, 80, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  second.SetWindowPos(nullptr, 520, 420, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  ServerDrawings drawn(xid);
+  ASSERT_TRUE(drawn.Ready()) << "the X server has no damage extension";
+  PumpFor(600);
+  drawn.Drawn();
+  for (int i = 0; i < 4; ++i) {
+    (i % 2 ? first : second).SetActiveWindow();
+    PumpFor(150);
+  }
+  EXPECT_EQ(drawn.Drawn(), 0) << "pixels of the window never active drawn again";
+  still.DestroyWindow();
+  first.DestroyWindow();
+  second.DestroyWindow();
 }
 
 class WindowManagerPlaces : public Desktop {
