@@ -608,8 +608,11 @@ class GtkDisplay : public ZkDisplay {
         if (!o->gone) Apply(*o);
       }
     bool iconic = (w.style & WS_MINIMIZE) != 0;
-    // a minimised window stays a desktop window, iconified (its place is the model's icon)
-    bool want = (w.style & WS_VISIBLE) && (iconic || (w.rc.right > w.rc.left && w.rc.bottom > w.rc.top));
+    // a minimised window stays a desktop window, iconified (its place is the
+    // model's icon); an owned one is put away alone, as the window manager
+    // would iconify its owner's whole group with it
+    const bool ownedIcon = iconic && w.owner;
+    bool want = (w.style & WS_VISIBLE) && !ownedIcon && (iconic || (w.rc.right > w.rc.left && w.rc.bottom > w.rc.top));
     if (!want) {
       if (t.shown) {
         gtk_widget_hide(t.win);
@@ -1053,7 +1056,9 @@ void OnAllocate(GtkWidget* area, GdkRectangle*, gpointer) {
 gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   DesktopWindow* t = g_gtkDisplay->FindWidget(win);
   if (!t || !IsWindow(t->h)) return FALSE;
-  bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // An owned window goes to the task bar only with its owner's group: it is
+  // hidden with the owner, not minimised itself (its model stays as it was).
+  bool iconic = t->want.owner ? t->iconic : (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   t->iconic = iconic;  // what the desktop did is not asked again as the model follows
   t->zoomed = zoomed;

@@ -164,6 +164,36 @@ TEST_F(WindowManagerPlaces, AWindowTheWindowManagerMovedIsNotMovedBack) {
   f.DestroyWindow();
 }
 
+// A window owned by another (the table editor over the CAD frame) minimised
+// by the program leaves its owner on the screen: the window manager would
+// take the owner's whole group to the task bar with it (the drawing the
+// table was placed in went black), so the desktop puts the owned window
+// away alone until the program restores it.
+TEST_F(WindowManagerPlaces, AnOwnedWindowMinimisedLeavesItsOwnerOnTheScreen) {
+  CStateFrame owner;
+  const std::string ownerX = owner.Show(L"Owner frame 主窗口");
+  ASSERT_FALSE(ownerX.empty());
+  CWnd owned;
+  ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Owned editor 表格",
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME,
+                             CRect(160, 120, 460, 320), &owner, 0));
+  owned.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Owned editor 表格").empty());
+  PumpFor(300);
+  owned.ShowWindow(SW_MINIMIZE);
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Owned editor 表格").empty(); }, 10000));
+  PumpFor(1000);
+  EXPECT_EQ(XWindowOf("Owner frame 主窗口"), ownerX) << "the owner went with the owned window";
+  EXPECT_FALSE(owner.IsIconic());
+  EXPECT_TRUE(owned.IsIconic());
+  owned.ShowWindow(SW_RESTORE);
+  EXPECT_FALSE(WaitXWindow("Owned editor 表格").empty());
+  EXPECT_FALSE(owned.IsIconic());
+  EXPECT_EQ(XWindowOf("Owner frame 主窗口"), ownerX);
+  owned.DestroyWindow();
+  owner.DestroyWindow();
+}
+
 // The window manager drops a window's maximised state as the window goes
 // (a frame hidden while its drawing is placed): that is no restore by the
 // user, the window stays hidden and comes back maximised.
