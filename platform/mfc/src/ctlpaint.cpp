@@ -497,9 +497,11 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
     // what stands left of the text: state box, image, then the button
     int x = text.left;
     if (images) {
-      x -= 16;
+      int icx = 16, icy = 16;
+      ImageList_GetIconSize(images, &icx, &icy);
+      x -= icx;
       bool sel = (item.state & TVIS_SELECTED) != 0;
-      ImageList_Draw(images, sel ? item.iSelectedImage : item.iImage, dc, x, mid - 8, ILD_TRANSPARENT);
+      ImageList_Draw(images, sel ? item.iSelectedImage : item.iImage, dc, x, mid - icy / 2, ILD_TRANSPARENT);
     }
     if (checks) {
       x -= 16;
@@ -516,13 +518,15 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
       SelectObject(dc, old);
     }
     if (button) {
-      RECT box{bx - 4, mid - 4, bx + 5, mid + 5};
+      // nine pixels square at 96 dots an inch, its sign five long: they grow with the screen
+      const int half = MulDiv(4, ZkScreenDpi(), 96), arm = MulDiv(2, ZkScreenDpi(), 96), thick = MulDiv(1, ZkScreenDpi(), 96);
+      RECT box{bx - half, mid - half, bx + half + 1, mid + half + 1};
       FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
       FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));
-      RECT minus{bx - 2, mid, bx + 3, mid + 1};
+      RECT minus{bx - arm, mid, bx + arm + 1, mid + thick};
       FillRect(dc, &minus, GetSysColorBrush(COLOR_WINDOWTEXT));
       if (!(item.state & TVIS_EXPANDED)) {
-        RECT plus{bx, mid - 2, bx + 1, mid + 3};
+        RECT plus{bx, mid - arm, bx + thick, mid + arm + 1};
         FillRect(dc, &plus, GetSysColorBrush(COLOR_WINDOWTEXT));
       }
     }

@@ -33,7 +33,7 @@ struct TvData : ZkCtlData {
   Node* drop = nullptr;
   Node* firstVisible = nullptr;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
-  int indent = 19;
+  int indent = MulDiv(19, ZkScreenDpi(), 96);  // 19 pixels at 96 dots an inch
   int itemHeight = 0;
   int scrollX = 0;  // pixels scrolled out of view on the left
   COLORREF bk = (COLORREF)-1, text = (COLORREF)-1;
@@ -127,7 +127,16 @@ int Level(Node* n) {
 // with the margin the painter leaves before the text.
 int LabelW(HWND h, Node* n) { return ZkControlTextWidth(h, Text(h, n)) + 6; }
 
-int RowH(HWND h, TvData* d) { return d->itemHeight ? d->itemHeight : ZkFontHeight(ZkWin(h)->font) + 3; }
+// The normal images' size, the image list's own (0 x 0 without one): what stands left of a label.
+SIZE ImageSize(const TvData* d) {
+  int cx = 0, cy = 0;
+  if (d->images[TVSIL_NORMAL]) ImageList_GetIconSize(d->images[TVSIL_NORMAL], &cx, &cy);
+  return SIZE{cx, cy};
+}
+// A row holds its text and its image, whichever is higher.
+int RowH(HWND h, TvData* d) {
+  return d->itemHeight ? d->itemHeight : std::max<int>(ZkFontHeight(ZkWin(h)->font) + 3, ImageSize(d).cy);
+}
 
 // Rows came or went: the bar follows once the changes are done, outside
 // any painting (a bar shown changes the window's frame).
@@ -263,7 +272,7 @@ Node* NodeAt(HWND h, POINT pt, UINT* flags) {
     int x = (Level(n) + ((st & TVS_LINESATROOT) ? 1 : 0)) * d->indent - d->scrollX;
     bool checks = (st & TVS_CHECKBOXES) || d->images[TVSIL_STATE];
     int stateW = checks ? 16 : 0;
-    int imgW = d->images[TVSIL_NORMAL] ? 16 : 0;
+    int imgW = ImageSize(d).cx;
     if (pt.x < x - d->indent + 4 && (st & TVS_HASBUTTONS) && x >= d->indent) *flags = TVHT_ONITEMINDENT;
     if (pt.x >= x - d->indent && pt.x < x && (st & TVS_HASBUTTONS)) *flags = TVHT_ONITEMBUTTON;
     else if (pt.x < x) *flags = TVHT_ONITEMINDENT;
@@ -341,7 +350,7 @@ int FirstRow(TvData* d, const std::vector<Node*>& vis) {
 // Where the widest row shown ends: what the horizontal bar spans.
 int RowsWidth(HWND h, TvData* d, const std::vector<Node*>& vis) {
   ZkWindow* w = ZkWin(h);
-  int extra = ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE] ? 16 : 0) + (d->images[TVSIL_NORMAL] ? 16 : 0);
+  int extra = ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE] ? 16 : 0) + ImageSize(d).cx;
   int most = 0;
   for (Node* n : vis)
     most = std::max(most, (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent + extra + LabelW(h, n));
@@ -660,7 +669,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp) {
         int x = (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent - d->scrollX;
         if ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE]) x += 16;
-        if (d->images[TVSIL_NORMAL]) x += 16;
+        x += ImageSize(d).cx;
         *r = RECT{x, y, x + LabelW(h, n), y + RowH(h, d)};
       } else {
         *r = RECT{0, y, c.right, y + RowH(h, d)};

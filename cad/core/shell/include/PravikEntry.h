@@ -15,6 +15,12 @@ PRAVIK_API HINSTANCE PravikInstance();
 // A size the module's windows give in pixels at 96 dots an inch, at the
 // screen's resolution: they grow with the screen as their text does.
 PRAVIK_API int PravikOnScreen(int px96);
+// A picture file of size x size pixels (a bitmap of the menu folder) loaded
+// at the screen's size: from its twin drawn at twice the size beside it
+// ("name@2x.bmp") where there is one and the screen wants it, else enlarged
+// or reduced smoothly, pixels of the key colour kept out of the blend. NULL
+// when the file cannot be read; the caller deletes the bitmap.
+PRAVIK_API HBITMAP PravikScreenPicture(const CString& file, int size, COLORREF key);
 
 // Adds one command to the host's command stack (no UI context, function code
 // -1, no resource handle). stringId -1 takes localName as given; otherwise

@@ -137,30 +137,8 @@ void CCADCmdButton::SetParam(CJButtonParam& param) {
   if (!param.m_sBitmap.IsEmpty()) {
     const int size = param.m_sCommand.IsEmpty() ? 12 : 16;
     const CString file = STDGlobeInfo()->GetMenuICONPath() + param.m_sBitmap;
-    // the picture grows with the screen, as the button and its text do: drawn
-    // at twice the size where the suite has it so ("name@2x.bmp" beside it),
-    // else enlarged smoothly
-    const int shown = PravikOnScreen(size);
-    HBITMAP bitmap = NULL;
-    int drawnAt = 1;
-    if (shown >= 2 * size) {
-      const int dot = file.ReverseFind(L'.');
-      const bool hasExt = dot > file.ReverseFind(L'/') && dot > file.ReverseFind(L'\\');
-      const CString large = hasExt ? file.Left(dot) + L"@2x" + file.Mid(dot) : file + L"@2x";
-      if (GetFileAttributesW(large) != INVALID_FILE_ATTRIBUTES)
-        bitmap = static_cast<HBITMAP>(LoadImageW(NULL, large, IMAGE_BITMAP, 2 * size, 2 * size, LR_LOADFROMFILE));
-      if (bitmap) drawnAt = 2;
-    }
-    if (!bitmap) bitmap = static_cast<HBITMAP>(LoadImageW(NULL, file, IMAGE_BITMAP, size, size, LR_LOADFROMFILE));
-    BITMAP info{};
-    if (bitmap && shown != size && GetObjectW(bitmap, sizeof info, &info)) {
-      const int cx = MulDiv(info.bmWidth, shown, size * drawnAt), cy = MulDiv(info.bmHeight, shown, size * drawnAt);
-      if (cx != info.bmWidth || cy != info.bmHeight) {
-        HBITMAP scaled = ZkScaleBitmapSmooth(bitmap, cx, cy, m_crTransColor);
-        DeleteObject(bitmap);
-        bitmap = scaled;
-      }
-    }
+    // the picture grows with the screen, as the button and its text do
+    HBITMAP bitmap = PravikScreenPicture(file, size, m_crTransColor);
     if (bitmap) {
       SetBitmaps(bitmap, m_crTransColor, bitmap, m_crTransColor);
       DeleteObject(bitmap);

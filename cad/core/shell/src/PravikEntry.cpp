@@ -187,6 +187,31 @@ int PravikOnScreen(int px96) {
   return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
 }
 
+HBITMAP PravikScreenPicture(const CString& file, int size, COLORREF key) {
+  const int shown = PravikOnScreen(size);
+  HBITMAP bitmap = NULL;
+  int drawnAt = 1;
+  if (shown >= 2 * size) {
+    const int dot = file.ReverseFind(L'.');
+    const bool hasExt = dot > file.ReverseFind(L'/') && dot > file.ReverseFind(L'\\');
+    const CString large = hasExt ? file.Left(dot) + L"@2x" + file.Mid(dot) : file + L"@2x";
+    if (GetFileAttributesW(large) != INVALID_FILE_ATTRIBUTES)
+      bitmap = static_cast<HBITMAP>(LoadImageW(NULL, large, IMAGE_BITMAP, 2 * size, 2 * size, LR_LOADFROMFILE));
+    if (bitmap) drawnAt = 2;
+  }
+  if (!bitmap) bitmap = static_cast<HBITMAP>(LoadImageW(NULL, file, IMAGE_BITMAP, size, size, LR_LOADFROMFILE));
+  BITMAP info{};
+  if (bitmap && shown != size && GetObjectW(bitmap, sizeof info, &info)) {
+    const int cx = MulDiv(info.bmWidth, shown, size * drawnAt), cy = MulDiv(info.bmHeight, shown, size * drawnAt);
+    if (cx != info.bmWidth || cy != info.bmHeight) {
+      HBITMAP scaled = ZkScaleBitmapSmooth(bitmap, cx, cy, key);
+      DeleteObject(bitmap);
+      bitmap = scaled;
+    }
+  }
+  return bitmap;
+}
+
 CPravikGlobeInfo* PravikGlobeInfo() { return &g_pravikGlobeInfo; }
 
 CGlobeInfo* PravikSecondGlobeInfo() { return &g_globeInfo; }

@@ -42,7 +42,22 @@ int CViewAcCmdTree::OnCreate(LPCREATESTRUCT lpcs) {
   if (CView::OnCreate(lpcs) == -1) return -1;
   const HINSTANCE old = AfxGetResourceHandle();
   AfxSetResourceHandle(PravikInstance());
-  const BOOL images = m_imgList.Create(IDB_IMAGES, 16, 111, RGB(0, 0, 0));
+  // the pictures at the screen's size, as the rows' text
+  const int size = PravikOnScreen(16);
+  BOOL images = FALSE;
+  if (size == 16) {
+    images = m_imgList.Create(IDB_IMAGES, 16, 111, RGB(0, 0, 0));
+  } else {
+    CBitmap strip;
+    BITMAP info{};
+    if (strip.LoadBitmap(IDB_IMAGES) && strip.GetBitmap(&info)) {
+      const int high = MulDiv(info.bmHeight, size, 16);
+      HBITMAP scaled = ZkScaleBitmapSmooth(strip, MulDiv(info.bmWidth, size, 16), high, RGB(0, 0, 0));
+      images = scaled && m_imgList.Create(size, high, ILC_COLOR32 | ILC_MASK, 0, 111) &&
+               m_imgList.Add(CBitmap::FromHandle(scaled), RGB(0, 0, 0)) >= 0;
+      if (scaled) DeleteObject(scaled);
+    }
+  }
   AfxSetResourceHandle(old);
   if (!images) return -1;
   if (!m_tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(0, 0, 0, 0), this,
@@ -66,7 +81,7 @@ int CViewAcCmdTree::PictureIndex(const CString& name, int dflt) {
   int index = -1;
   m_nPicturesLoaded++;
   const CString file = STDGlobeInfo()->GetMenuICONPath() + name;
-  if (HBITMAP handle = static_cast<HBITMAP>(LoadImageW(NULL, file, IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE))) {
+  if (HBITMAP handle = PravikScreenPicture(file, 16, RGB(0xE1, 0xE1, 0xE1))) {
     CBitmap bitmap;
     bitmap.Attach(handle);
     index = m_imgList.Add(&bitmap, static_cast<CBitmap*>(NULL));

@@ -19,7 +19,8 @@
 namespace zkbars {
 
 enum : UINT {
-  IDR_LARGE = 9410, IDR_PLAIN = 9411, ID_GREY = 9420, ID_DROP = 9421, ID_HALVES = 9422, IDC_SCALE = 9430, IDC_TICK = 9431
+  IDR_LARGE = 9410, IDR_PLAIN = 9411, ID_GREY = 9420, ID_DROP = 9421, ID_HALVES = 9422, IDC_SCALE = 9430, IDC_TICK = 9431,
+  IDC_ROWS = 9432
 };
 
 const DWORD kKey = 0xC0C0C0;  // shows the button face
@@ -53,6 +54,9 @@ class CBarPictureFrame : public CFrameWnd {
   CToolBar m_large, m_plain;
   CComboBox m_combo;
   CButton m_check;  // a check box without a text: only its box shows
+  // a tree whose pictures are the screen's size (a blue square filling each), two items with one under the first
+  CTreeCtrl m_tree;
+  CImageList m_images;
   bool Make(const wchar_t* title, const CRect& rc) {
     RegisterBarPictures();
     if (!Create(NULL, title, WS_OVERLAPPEDWINDOW, rc)) return false;
@@ -76,8 +80,25 @@ class CBarPictureFrame : public CFrameWnd {
     m_combo.AddString(L"1:100");
     m_combo.SetCurSel(0);
     const int cx = x + w + x;
-    return m_check.Create(L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(cx, bars.bottom + x, cx + w / 2, bars.bottom + x + w / 3),
-                          this, IDC_TICK) != FALSE;
+    if (!m_check.Create(L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(cx, bars.bottom + x, cx + w / 2, bars.bottom + x + w / 3),
+                        this, IDC_TICK))
+      return false;
+    const int side = MulDiv(16, dpi, 96);
+    std::vector<DWORD> blue((size_t)side * side, 0x2050C0);
+    HBITMAP square = ::CreateBitmap(side, side, 1, 32, blue.data());
+    if (!m_images.Create(side, side, ILC_COLOR32, 1, 1) || m_images.Add(CBitmap::FromHandle(square), (CBitmap*)nullptr) < 0)
+      return false;
+    ::DeleteObject(square);
+    const int ty = bars.bottom + x + w / 2;
+    if (!m_tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(x, ty, x + w * 2, ty + w), this,
+                       IDC_ROWS))
+      return false;
+    m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    HTREEITEM first = m_tree.InsertItem(L"Hg 1", 0, 0);
+    m_tree.InsertItem(L"Hg 2", 0, 0, first);
+    m_tree.InsertItem(L"Hg 3", 0, 0);
+    m_tree.Expand(first, TVE_EXPAND);
+    return true;
   }
   // A button's rectangle on the screen.
   static CRect ButtonOnScreen(CToolBar& bar, int i) {
@@ -142,7 +163,8 @@ inline std::pair<int, int> DarkRows(cairo_surface_t* s, const CRect& in) {
 // grey square shows as itself at 1 and as its chequer board at 2; the halves
 // meet sharply at 1 and through greys at 2 (enlarged smoothly, not pixel
 // blocks); the combo's text ink lies inside its field with room above and
-// below; a check box's box is 13 pixels square times f.
+// below; a check box's box is 13 pixels square times f; a tree's pictures
+// of the screen's size each have a row of their own with the label beside.
 inline void CheckBarPictures(int f) {
   using namespace zkscreen;
   // a frame deletes itself as its window goes
@@ -229,6 +251,31 @@ inline void CheckBarPictures(int f) {
   CRect check;
   frame.m_check.GetWindowRect(&check);
   EXPECT_EQ(NotFace(shot, check, face).Size(), CSize(13 * f, 13 * f)) << "the check box's box" << where;
+
+  // the tree: in each item's row a blue square 16 pixels (times f) wide and
+  // high, whole, and the item's label right of it
+  int rows = 0;
+  for (HTREEITEM it = frame.m_tree.GetRootItem(); it; it = frame.m_tree.GetNextVisibleItem(it), ++rows) {
+    CRect row;
+    ASSERT_TRUE(frame.m_tree.GetItemRect(it, &row, FALSE));
+    frame.m_tree.ClientToScreen(&row);
+    CRect q(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = row.top; y < row.bottom; ++y)
+      for (int x = row.left; x < row.right; ++x)
+        if (At(shot, x, y) == 0x2050C0) {
+          q.left = std::min<LONG>(q.left, x), q.top = std::min<LONG>(q.top, y);
+          q.right = std::max<LONG>(q.right, x + 1), q.bottom = std::max<LONG>(q.bottom, y + 1);
+        }
+    SCOPED_TRACE(testing::Message() << "row " << rows << " at " << row.top << ".." << row.bottom);
+    EXPECT_EQ(q.Size(), CSize(16 * f, 16 * f)) << "the row's picture is not whole" << where;
+    int leftmost = INT_MAX;
+    for (int y = row.top; y < row.bottom; ++y)
+      for (int x = row.left; x < row.right; ++x)
+        if (x > q.left && Dark(At(shot, x, y)) && At(shot, x, y) != 0x2050C0) leftmost = std::min(leftmost, x);
+    EXPECT_NE(leftmost, INT_MAX) << "no label beside the picture" << where;
+    EXPECT_GE(leftmost, q.right) << "the label runs over the picture" << where;
+  }
+  EXPECT_EQ(rows, 3);
   cairo_surface_destroy(shot);
   frame.DestroyWindow();
   PumpUntil([] { return XWindowOf("Bar pictures").empty(); });
