@@ -252,7 +252,8 @@ void WriteBmp(const std::string& path, int cx, int cy, DWORD (*at)(int, int)) {
 // On a screen of twice the resolution a button's picture is drawn twice as
 // large: from its twin drawn at twice the size ("name@2x.bmp" beside it)
 // where the menu's picture folder has one, else the small one enlarged; at
-// the usual resolution the small one as it is.
+// one and a half times from the twin reduced; at the usual resolution the
+// small one as it is.
 TEST_F(CommandButton, APictureGrowsWithTheScreenFromItsLargerTwinWhereThereIsOne) {
   Start();
   struct Restore {
@@ -264,12 +265,19 @@ TEST_F(CommandButton, APictureGrowsWithTheScreenFromItsLargerTwinWhereThereIsOne
   WriteBmp(images + "/grey.bmp", 16, 16, grey);
   WriteBmp(images + "/twin.bmp", 16, 16, grey);
   WriteBmp(images + "/twin@2x.bmp", 32, 32, [](int x, int y) -> DWORD { return (x + y) % 2 ? 0x000000 : 0xFFFFFF; });
+  WriteBmp(images + "/tint.bmp", 16, 16, grey);
+  WriteBmp(images + "/tint@2x.bmp", 32, 32, [](int, int) -> DWORD { return 0x2050C0; });
   struct Case {
     int dpi;
     const wchar_t* file;
     int size;
     bool chequered;  // the twin shows, pixel for pixel
-  } const cases[] = {{96, L"twin.bmp", 16, false}, {192, L"twin.bmp", 32, true}, {192, L"grey.bmp", 32, false}};
+    DWORD flat;      // otherwise the one colour shown
+  } const cases[] = {{96, L"twin.bmp", 16, false, 0x808080},
+                     {192, L"twin.bmp", 32, true, 0},
+                     {192, L"grey.bmp", 32, false, 0x808080},
+                     // one and a half times the resolution: the twin reduced
+                     {144, L"tint.bmp", 24, false, 0x2050C0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dpi << " " << CW2A(c.file).m_psz);
     ZkSetScreenDpi(c.dpi);
@@ -291,7 +299,7 @@ TEST_F(CommandButton, APictureGrowsWithTheScreenFromItsLargerTwinWhereThereIsOne
       for (int x = std::max<LONG>(0, at.left); x + 1 < std::min<LONG>(cx, at.right); ++x) {
         const DWORD a = px[(size_t)y * cx + x] & 0xFFFFFF, b = px[(size_t)y * cx + x + 1] & 0xFFFFFF;
         ++all;
-        flat += a == 0x808080;
+        flat += a == c.flat;
         chequer += (a == 0 || a == 0xFFFFFF) && (a ^ b) == 0xFFFFFF;
       }
     ASSERT_GT(all, 0);

@@ -316,14 +316,15 @@ namespace {
 // shows the button face, as the common control maps a tool-bar bitmap's
 // colours to the system's; greyed, and lighter, when the button is disabled.
 // Drawn at the screen's resolution: from the pictures at twice the size where
-// the bar has them, else the strip's enlarged smoothly.
+// the bar has them and the screen is nearer twice the usual resolution than
+// once, else the strip's enlarged smoothly.
 void DrawButtonImage(CDC* pDC, const ToolBarState* s, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL bEnabled) {
   int cx = 0, cy = 0;
   const DWORD* px = hStrip ? ZkBitmapPixels(hStrip, &cx, &cy) : nullptr;
   if (!px || index < 0 || (index + 1) * size.cx > cx || size.cy > cy) return;
   const CSize shown = OnScreen(size);
   CSize from = size;
-  if (s && !s->large.empty() && shown.cx >= 2 * size.cx && shown.cy >= 2 * size.cy &&
+  if (s && !s->large.empty() && 2 * shown.cx >= 3 * size.cx && 2 * shown.cy >= 3 * size.cy &&
       (index + 1) * 2 * size.cx <= s->largeStrip.cx && 2 * size.cy <= s->largeStrip.cy) {
     px = s->large.data();
     cx = s->largeStrip.cx;

@@ -17,7 +17,8 @@ PRAVIK_API HINSTANCE PravikInstance();
 PRAVIK_API int PravikOnScreen(int px96);
 // A picture file of size x size pixels (a bitmap of the menu folder) loaded
 // at the screen's size: from its twin drawn at twice the size beside it
-// ("name@2x.bmp") where there is one and the screen wants it, else enlarged
+// ("name@2x.bmp") where there is one and the screen's resolution is at least
+// one and a half times the usual, else enlarged
 // or reduced smoothly, pixels of the key colour kept out of the blend. NULL
 // when the file cannot be read; the caller deletes the bitmap.
 PRAVIK_API HBITMAP PravikScreenPicture(const CString& file, int size, COLORREF key);

@@ -191,7 +191,7 @@ HBITMAP PravikScreenPicture(const CString& file, int size, COLORREF key) {
   const int shown = PravikOnScreen(size);
   HBITMAP bitmap = NULL;
   int drawnAt = 1;
-  if (shown >= 2 * size) {
+  if (2 * shown >= 3 * size) {  // nearer twice the usual resolution than once
     const int dot = file.ReverseFind(L'.');
     const bool hasExt = dot > file.ReverseFind(L'/') && dot > file.ReverseFind(L'\\');
     const CString large = hasExt ? file.Left(dot) + L"@2x" + file.Mid(dot) : file + L"@2x";
