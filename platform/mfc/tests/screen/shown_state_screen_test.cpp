@@ -129,16 +129,7 @@ TEST_F(Desktop, AnActiveWindowChangeLeavesTheOtherWindowsUndrawn) {
   second.DestroyWindow();
 }
 
-class WindowManagerPlaces : public Desktop {
- protected:
-  void SetUp() override {
-    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
-    WantWindowManager() = true;
-    Desktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(Server()->StartWindowManager());
-  }
-};
+class WindowManagerPlaces : public ManagedDesktop {};
 
 // Moved and sized by the window manager, the window stays there as the model
 // follows, also when the program then changes something else of it.
