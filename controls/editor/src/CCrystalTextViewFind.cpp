@@ -260,7 +260,9 @@ BOOL CCrystalTextView::HighlightText(const CPoint& ptStartPos, int nLength) {
 // --- the find command ------------------------------------------------------------------------------
 void CCrystalTextView::OnEditFind() {
   CWinApp* pApp = AfxGetApp();
-  CFindTextDlg dlg(this);
+  // The view's window owns the dialog, as the replace dialog's: the program's
+  // main window (the CAD program's) would have the keys when it closes.
+  CFindTextDlg dlg(this, this);
   if (m_bLastSearch) {
     dlg.m_bMatchCase = (m_dwLastSearchFlags & FIND_MATCH_CASE) != 0;
     dlg.m_bWholeWord = (m_dwLastSearchFlags & FIND_WHOLE_WORD) != 0;

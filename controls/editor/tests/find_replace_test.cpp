@@ -201,6 +201,34 @@ TEST_F(FindReplace, TheFindDialogSelectsTheMatchAndRemembersTheSearch) {
   EXPECT_EQ(CString(L"Ab"), text);
 }
 
+// In the CAD program the editor is not the program's main window: the find
+// dialog belongs to the editor, which has the keys again when it closes
+// (they went to the main window, the user's typing with them).
+TEST_F(FindReplace, TheFindDialogBelongsToTheEditorWhichHasTheKeysAfterIt) {
+  CWinApp app(L"EditorFindOwnerTest");
+  CFrameWnd* host = new CFrameWnd;
+  ASSERT_TRUE(host->Create(NULL, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+  app.m_pMainWnd = host;
+  Reset("ab\rab");
+  Place({0, 1}, {0, 1});
+  ASSERT_EQ(frame->m_hWnd, ::GetActiveWindow());
+  HWND owner = nullptr;
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    owner = ::GetWindow(pDlg->m_hWnd, GW_OWNER);
+    Enter(pDlg, IDC_EDIT_TEXT, L"ab");
+    return IDOK;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(0, ui.Pending());
+  EXPECT_EQ(frame->m_hWnd, owner);
+  EXPECT_EQ(frame->m_hWnd, ::GetActiveWindow());
+  EXPECT_EQ(view->m_hWnd, ::GetFocus());
+  EXPECT_EQ(CPoint(0, 1), Sel0());
+  app.m_pMainWnd = nullptr;
+  host->DestroyWindow();
+}
+
 TEST_F(FindReplace, WithoutAMatchTheDialogStaysAndStartsAgainAtTheTop) {
   Reset("abc\rx\rabc");
   Place({0, 1}, {0, 1});
