@@ -650,12 +650,14 @@ INT_PTR CDialog::DoModal() {
     }
     if (ZkWin(h) && ContinueModal()) EndModalLoop(IDCANCEL);  // no one answers: cancelled
     m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
-    if (ZkWin(h))
-      ::SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
+  // The owner takes the activation, and with it its focused control, before the
+  // dialog goes: else the desktop picks the window that gets the keyboard.
   if (reenable && ZkWin(hParent)) ::EnableWindow(hParent, TRUE);
   if (hParent && ZkWin(hParent) && (::GetActiveWindow() == m_hWnd || !::GetActiveWindow())) ::SetActiveWindow(hParent);
+  if (ZkWin(m_hWnd))
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   if (m_hWnd) DestroyWindow();
   PostModal();
   return m_nModalResult;

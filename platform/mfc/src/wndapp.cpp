@@ -137,8 +137,8 @@ HCURSOR CWinApp::LoadStandardCursor(LPCTSTR n) const { return ::LoadCursorW(null
 HCURSOR CWinApp::LoadOEMCursor(UINT id) const { return ::LoadCursorW(nullptr, MAKEINTRESOURCE(id)); }
 void CWinApp::WinHelp(DWORD_PTR, UINT) {}
 int CWinApp::DoMessageBox(LPCTSTR p, UINT t, UINT) {
-  CWnd* main = GetMainWnd();
-  return ::MessageBoxW(main ? main->m_hWnd : nullptr, p, m_pszAppName ? m_pszAppName : L"", t);
+  CWnd* owner = CWnd::GetSafeOwner(nullptr, nullptr);  // the frame whose command asks, else the main window
+  return ::MessageBoxW(owner ? owner->m_hWnd : nullptr, p, m_pszAppName ? m_pszAppName : L"", t);
 }
 void CWinApp::SetRegistryKey(LPCTSTR k) {
   m_strRegistryKey = k ? k : L"";

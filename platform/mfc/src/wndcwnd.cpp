@@ -616,7 +616,17 @@ int CWnd::SetDlgCtrlID(int nID) { return (int)::SetWindowLongPtrW(m_hWnd, GWLP_I
 CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
 CWnd* CWnd::GetTopWindow() const { return FromHandle(::GetTopWindow(m_hWnd)); }
 CWnd* CWnd::GetNextWindow(UINT nFlag) const { return FromHandle(::GetWindow(m_hWnd, nFlag)); }
-CWnd* CWnd::GetLastActivePopup() const { return const_cast<CWnd*>(this); }
+// The window it owns that was active last, while that can still take the keyboard; else itself.
+static HWND LastActivePopup(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  HWND last = w ? w->lastActive : nullptr;
+  if (!last || last == h || !ZkWin(last) || !ZkVisibleTree(last) || !ZkEnabledTree(last)) return h;
+  for (ZkWindow* o = ZkWin(last); o; o = ZkWin(o->owner))
+    if (o->owner == h) return last;
+  return h;
+}
+
+CWnd* CWnd::GetLastActivePopup() const { return FromHandle(LastActivePopup(m_hWnd)); }
 CWnd* CWnd::GetNextDlgTabItem(CWnd* p, BOOL bPrev) const {
   return FromHandle(::GetNextDlgTabItem(m_hWnd, p ? p->m_hWnd : nullptr, bPrev));
 }
@@ -631,12 +641,15 @@ CWnd* CWnd::ChildWindowFromPoint(POINT pt) const { return FromHandle(::ChildWind
 
 CWnd* PASCAL CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) {
   HWND h = pParent ? pParent->m_hWnd : nullptr;
+  if (!h) h = ZkRoutingFrame();
   if (!h) {
     CWnd* main = AfxGetMainWnd();
     h = main ? main->m_hWnd : nullptr;
   }
   if (!h) h = ::GetActiveWindow();
   if (h) h = ZkRoot(h);
+  // with no parent given, the window of the main window's that the user works in
+  if (!pParent && h) h = LastActivePopup(h);
   if (pWndTop) *pWndTop = nullptr;
   return FromHandle(h);
 }

@@ -374,7 +374,19 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CWnd::OnCommand(wParam, lParam);
 }
 
+namespace {
+thread_local HWND g_routingFrame = nullptr;
+}
+
+HWND ZkRoutingFrame() { return IsWindow(g_routingFrame) ? g_routingFrame : nullptr; }
+
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // a dialog the command opens without a parent is owned by this frame, not the main window
+  struct Routing {
+    HWND was;
+    explicit Routing(HWND h) : was(g_routingFrame) { g_routingFrame = h; }
+    ~Routing() { g_routingFrame = was; }
+  } routing(m_hWnd);
   // The active view (and through it the document) first, then the frame, then the application.
   CView* v = GetActiveView();
   if (v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;

@@ -63,6 +63,7 @@ struct ZkWindow {
   DWORD exStyle = 0;
   HWND parent = nullptr;  // the desktop for top-level windows
   HWND owner = nullptr;
+  HWND lastActive = nullptr;  // of an ownerless window: the last active of it and the windows it owns
   std::vector<HWND> children;  // z-order, topmost first
   RECT rc{0, 0, 0, 0};         // window rectangle in the parent's client coordinates
   std::wstring text;
@@ -134,6 +135,7 @@ RECT ZkWindowRectScreen(HWND h);
 bool ZkVisibleTree(HWND h);  // the window and all its ancestors are visible
 bool ZkEnabledTree(HWND h);
 HWND ZkRoot(HWND h);  // the top-level ancestor
+HWND ZkRoutingFrame();  // the frame whose command handler runs now, if any
 const ZkClass* ZkFindClass(const wchar_t* name);
 void ZkRegisterSystemClass(const wchar_t* name, WNDPROC proc, UINT style, CWnd* (*makeTemp)());
 void ZkEnsureSystemClasses();

@@ -434,6 +434,9 @@ HWND SetActiveWindow(HWND h) {
       v.insert(at, owned.begin(), owned.end());
     }
   }
+  ZkWindow* first = w;
+  while (first && first->owner && ZkWin(first->owner)) first = ZkWin(first->owner);
+  if (first) first->lastActive = h;
   ZkSend(h, WM_NCACTIVATE, TRUE, 0);
   if (ZkWin(h)) ZkSend(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h)), (LPARAM)old);
   return old;

@@ -384,6 +384,109 @@ TEST_F(DlgTest, ModalDialogDisablesItsOwnerMeanwhile) {
   owner.DestroyWindow();
 }
 
+// A frame of the program that is not its main window, with a view, whose
+// command opens the test dialog or a message box without a parent.
+class COwnerView : public CView {
+ public:
+  enum { ID_ASK_FROM_VIEW = 40110 };
+  int m_answer = 0;
+  void OnDraw(CDC*) override {}
+  afx_msg void OnAsk() {
+    CTestDlg dlg;
+    m_answer = (int)dlg.DoModal();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COwnerView, CView)
+  ON_COMMAND(COwnerView::ID_ASK_FROM_VIEW, &COwnerView::OnAsk)
+END_MESSAGE_MAP()
+
+class CAskingFrame : public CFrameWnd {
+ public:
+  enum { ID_ASK_DIALOG = 40100, ID_ASK_MESSAGE };
+  COwnerView* m_view = nullptr;
+  HWND m_dlgOwner = nullptr;
+  int m_answer = 0;
+  afx_msg void OnAskDialog() {
+    CTestDlg dlg;  // no parent
+    m_answer = (int)dlg.DoModal();
+  }
+  afx_msg void OnAskMessage() { m_answer = AfxMessageBox(L"Go on?", MB_OKCANCEL); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAskingFrame, CFrameWnd)
+  ON_COMMAND(CAskingFrame::ID_ASK_DIALOG, &CAskingFrame::OnAskDialog)
+  ON_COMMAND(CAskingFrame::ID_ASK_MESSAGE, &CAskingFrame::OnAskMessage)
+END_MESSAGE_MAP()
+
+TEST_F(DlgTest, AfterAModalDialogOfAFramesCommandTheFrameHasTheKeyboardBack) {
+  CWinApp app{L"OwnerTest"};
+  CFrameWnd* mainFrame = new CFrameWnd;
+  ASSERT_TRUE(mainFrame->Create(nullptr, L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  app.m_pMainWnd = mainFrame;
+  CAskingFrame* frame = new CAskingFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"editor", WS_OVERLAPPEDWINDOW, CRect(50, 50, 450, 350), mainFrame));
+  frame->m_view = new COwnerView;
+  ASSERT_TRUE(frame->m_view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), frame,
+                                    AFX_IDW_PANE_FIRST));
+  frame->SetActiveView(frame->m_view);
+  frame->ShowWindow(SW_SHOW);
+  frame->m_view->SetFocus();
+  ASSERT_EQ(CWnd::GetActiveWindow(), frame);
+  // the view's own command comes from its accelerator, past the frame's routing
+  const struct {
+    const char* name;
+    UINT command;
+    bool message;
+    bool toView;
+  } cases[] = {{"dialog", CAskingFrame::ID_ASK_DIALOG, false, false},
+               {"message box", CAskingFrame::ID_ASK_MESSAGE, true, false},
+               {"dialog of the view's command", COwnerView::ID_ASK_FROM_VIEW, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CZkUiScript script;
+    HWND owner = nullptr, activeMeanwhile = nullptr;
+    BOOL frameEnabled = TRUE;
+    if (c.message) {
+      script.MessageAnswer(IDCANCEL);
+    } else {
+      script.OnDialog([&](CWnd* p) {
+        owner = ::GetParent(p->m_hWnd);
+        activeMeanwhile = ::GetActiveWindow();
+        frameEnabled = frame->IsWindowEnabled();
+        return IDCANCEL;
+      });
+    }
+    (c.toView ? (CWnd*)frame->m_view : frame)->SendMessage(WM_COMMAND, c.command);
+    EXPECT_EQ(c.toView ? frame->m_view->m_answer : frame->m_answer, IDCANCEL);
+    if (!c.message) {
+      EXPECT_EQ(owner, frame->m_hWnd) << "owned by the main window";
+      EXPECT_NE(activeMeanwhile, frame->m_hWnd);
+      EXPECT_FALSE(frameEnabled);
+    }
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_TRUE(mainFrame->IsWindowEnabled());
+    EXPECT_EQ(CWnd::GetActiveWindow(), frame);
+    EXPECT_EQ(CWnd::GetFocus(), frame->m_view);
+  }
+  // the main window in use owns a dialog without a parent
+  mainFrame->SetActiveWindow();
+  CTestDlg dlg;
+  CZkUiScript script;
+  HWND owner = nullptr;
+  script.OnDialog([&](CWnd* p) {
+    owner = ::GetParent(p->m_hWnd);
+    return IDCANCEL;
+  });
+  dlg.DoModal();
+  EXPECT_EQ(owner, mainFrame->m_hWnd);
+  frame->DestroyWindow();
+  mainFrame->DestroyWindow();
+  app.m_pMainWnd = nullptr;
+}
+
 class CSizeDlg : public CDialog {
  public:
   CSizeDlg() : CDialog(IDD_TEST) {}
