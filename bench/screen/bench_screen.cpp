@@ -23,6 +23,9 @@
 // load 3-10: key 1.33-1.61 ms (before 1.40-1.70), move 0.38-0.43 ms
 // (0.36-0.50), blink 0.36-0.51 ms (0.37-0.44): the same within the noise for
 // these few windows, the walk having cost little with three top-level ones.
+// Beside 40 more top-level windows, taken in turns with the build before at
+// load 0.2-1.3 (medians of 9, three rounds): blink 0.60-0.73 ms (before
+// 0.60-0.70), alone 0.62-0.79 ms (0.55-0.74): still within the noise.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
@@ -36,6 +39,7 @@
 #include <functional>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -391,6 +395,32 @@ void BM_WindowMoveProcessorTime(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WindowMoveProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// The caret blink again beside 40 more top-level windows, as a host has them
+// (bars, strips, tips, frames and dialogs kept hidden, a few shown): what a
+// look at the queue costs grows with them when it walks every window.
+void BM_CaretBlinkBeside40TopLevelWindowsProcessorTime(benchmark::State& state) {
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  std::vector<std::unique_ptr<CWnd>> others;
+  for (int i = 0; i < 40; ++i) {
+    others.emplace_back(new CWnd);
+    others.back()->CreateEx(0, AfxRegisterWndClass(0), L"Other", WS_POPUP | WS_BORDER,
+                            CRect(1700 + i % 4 * 40, 100 + i * 20, 1740 + i % 4 * 40, 120 + i * 20), nullptr, 0);
+    if (i % 8 == 0) others.back()->ShowWindow(SW_SHOWNOACTIVATE);
+  }
+  Desk d(2000);
+  d.view->SetFocus();
+  d.view->SetCursorPos(CPoint(4, 10));
+  d.view->EnsureVisible(CPoint(4, 10));
+  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) {
+    if (i % 2) d.view->ShowCaret();
+    else d.view->HideCaret();
+  });
+  if (state.iterations() % 2) d.view->ShowCaret();
+  for (auto& w : others) w->DestroyWindow();
+}
+BENCHMARK(BM_CaretBlinkBeside40TopLevelWindowsProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
