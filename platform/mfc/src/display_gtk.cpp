@@ -598,6 +598,34 @@ class GtkDisplay : public ZkDisplay {
 
   void Make(DesktopWindow& t);
 
+ public:
+  // The window manager takes an owner's whole group away when the user
+  // minimises a window it owns: when the one with the keyboard is owned by
+  // t, that one alone is minimised (put away) and t comes back. False when
+  // none of t's windows has the keyboard (the user minimised t itself).
+  bool MinimisedForAnOwned(DesktopWindow& t) {
+    DesktopWindow* owned = nullptr;
+    for (auto& kv : windows_) {
+      DesktopWindow& o = kv.second;
+      if (o.gone || !o.shown || !o.win || !gtk_window_is_active(GTK_WINDOW(o.win))) continue;
+      for (HWND up = o.want.owner; up && !owned; up = Find(up) ? Find(up)->want.owner : nullptr)
+        if (up == t.h) owned = &o;
+      if (owned) break;
+    }
+    if (!owned) return false;
+    const HWND h = owned->h;
+    SendMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (DesktopWindow* o = Find(h)) {
+      pending_.erase(h);
+      Apply(*o);  // gone from the desktop before its owner comes back, or it would come back with it
+    }
+    // the owner comes back with the keyboard, as the next window takes it when one is minimised
+    t.iconic = false;
+    gtk_window_present(GTK_WINDOW(t.win));
+    return true;
+  }
+
+ private:
   // The desktop asked for what of the model's values it does not have yet;
   // the window's owner first, so that it is made before what it owns.
   void Apply(DesktopWindow& t) {
@@ -1065,6 +1093,9 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   // The window manager drops the states of a window that goes: no user's
   // restore, the model keeps its state and asks for it again at the next show.
   if (!t->shown) return FALSE;
+  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !t->want.owner && !IsIconic(t->h) &&
+      g_gtkDisplay->MinimisedForAnOwned(*t))
+    return FALSE;
   if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
     SendMessageW(t->h, WM_SYSCOMMAND, SC_RESTORE, 0);
   else if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))

@@ -185,6 +185,53 @@ TEST_F(WindowManagerPlaces, AnOwnedWindowMinimisedLeavesItsOwnerOnTheScreen) {
   owner.DestroyWindow();
 }
 
+// The user minimising a window through the window manager (its title bar's
+// button), which takes the whole group of the owner with it: an owned window
+// the user worked in goes alone, its owner stays on the screen with the
+// keyboard, and the program brings the owned one back; the owner minimised
+// takes what it owns along, as on Windows.
+TEST_F(WindowManagerPlaces, TheWindowTheUserMinimisesGoesAloneUnlessItOwnsTheOthers) {
+  const struct {
+    bool ownedMinimised;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ownedMinimised ? "the owned window minimised" : "the owner minimised");
+    CStateFrame owner;
+    const std::string ownerX = owner.Show(L"Owner by user 主窗口");
+    ASSERT_FALSE(ownerX.empty());
+    CWnd owned;
+    ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Owned by user 编辑器",
+                               WS_OVERLAPPEDWINDOW, CRect(160, 120, 460, 320), &owner, 0));
+    owned.ShowWindow(SW_SHOW);
+    const std::string ownedX = WaitXWindow("Owned by user 编辑器");
+    ASSERT_FALSE(ownedX.empty());
+    CWnd& minimised = c.ownedMinimised ? owned : owner;
+    const std::string minimisedX = c.ownedMinimised ? ownedX : ownerX;
+    Server()->Run("xdotool windowactivate " + minimisedX);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == minimised.m_hWnd; }, 10000));
+    PumpFor(300);
+    Server()->Run("xdotool windowminimize " + minimisedX);
+    EXPECT_TRUE(PumpUntil([] { return XWindowOf("Owned by user 编辑器").empty(); }, 10000));
+    PumpFor(1000);
+    if (c.ownedMinimised) {
+      EXPECT_EQ(XWindowOf("Owner by user 主窗口"), ownerX) << "the owner went with the owned window";
+      EXPECT_FALSE(owner.IsIconic());
+      EXPECT_TRUE(owned.IsIconic());
+      EXPECT_EQ(GetActiveWindow(), owner.m_hWnd);
+      owned.ShowWindow(SW_RESTORE);
+      EXPECT_EQ(WaitXWindow("Owned by user 编辑器"), ownedX);
+      EXPECT_FALSE(owned.IsIconic());
+      EXPECT_EQ(XWindowOf("Owner by user 主窗口"), ownerX);
+    } else {
+      EXPECT_TRUE(XWindowOf("Owner by user 主窗口").empty()) << "the owner stayed";
+      EXPECT_TRUE(owner.IsIconic());
+    }
+    owned.DestroyWindow();
+    owner.DestroyWindow();
+    PumpFor(300);
+  }
+}
+
 // The window manager drops a window's maximised state as the window goes
 // (a frame hidden while its drawing is placed): that is no restore by the
 // user, the window stays hidden and comes back maximised.
