@@ -333,9 +333,7 @@ void ChangeProcessorTime(benchmark::State& state, HWND frame, const std::functio
 
 // The caret of the script editor going off and on, as it blinks (the
 // desktop's blink and a hidden caret damage the caret's rectangle alike).
-void BM_CaretBlinkInTheScriptEditorProcessorTime(benchmark::State& state) {
-  XScreen* screen = OnScreen(state);
-  if (!screen) return;
+void CaretBlinkProcessorTime(benchmark::State& state) {
   Desk d(2000);
   d.view->SetFocus();
   d.view->SetCursorPos(CPoint(4, 10));
@@ -345,6 +343,10 @@ void BM_CaretBlinkInTheScriptEditorProcessorTime(benchmark::State& state) {
     else d.view->HideCaret();
   });
   if (state.iterations() % 2) d.view->ShowCaret();
+}
+
+void BM_CaretBlinkInTheScriptEditorProcessorTime(benchmark::State& state) {
+  if (OnScreen(state)) CaretBlinkProcessorTime(state);
 }
 BENCHMARK(BM_CaretBlinkInTheScriptEditorProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
@@ -409,15 +411,7 @@ void BM_CaretBlinkBeside40TopLevelWindowsProcessorTime(benchmark::State& state) 
                             CRect(1700 + i % 4 * 40, 100 + i * 20, 1740 + i % 4 * 40, 120 + i * 20), nullptr, 0);
     if (i % 8 == 0) others.back()->ShowWindow(SW_SHOWNOACTIVATE);
   }
-  Desk d(2000);
-  d.view->SetFocus();
-  d.view->SetCursorPos(CPoint(4, 10));
-  d.view->EnsureVisible(CPoint(4, 10));
-  ChangeProcessorTime(state, d.frame.m_hWnd, [&](int i) {
-    if (i % 2) d.view->ShowCaret();
-    else d.view->HideCaret();
-  });
-  if (state.iterations() % 2) d.view->ShowCaret();
+  CaretBlinkProcessorTime(state);
   for (auto& w : others) w->DestroyWindow();
 }
 BENCHMARK(BM_CaretBlinkBeside40TopLevelWindowsProcessorTime)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);

@@ -70,6 +70,27 @@ inline std::string WaitXWindow(const std::string& title) {
   return id;
 }
 
+// A top-level frame for what the desktop shows of a window: shown at
+// (100, 80), 400 x 300, under a title.
+class CShownFrame : public CWnd {
+ public:
+  // Its desktop window, "" when none showed.
+  std::string Show(const wchar_t* title, HBRUSH background = nullptr) {
+    if (!CreateEx(0, AfxRegisterWndClass(0, nullptr, background), title, WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380),
+                  nullptr, 0))
+      return "";
+    ShowWindow(SW_SHOW);
+    return WaitXWindow(ZkToUtf8(title));
+  }
+  // The client area on the screen.
+  CRect Client() {
+    CRect c;
+    GetClientRect(&c);
+    ClientToScreen(&c);
+    return c;
+  }
+};
+
 // Runs an X tool while the layer pumps, so that it can answer the tool.
 inline std::string RunPumping(const std::string& command) {
   std::atomic<bool> done{false};

@@ -64,7 +64,7 @@ TEST_F(Desktop, FramePixelsOnTheServerMatchTheModelsRendering) {
 }
 
 // --- places --------------------------------------------------------------------------------------------------
-class CPlacedFrame : public CWnd {
+class CPlacedFrame : public CShownFrame {
  public:
   std::vector<CPoint> m_moves;
   std::vector<CSize> m_sizes;
@@ -72,19 +72,6 @@ class CPlacedFrame : public CWnd {
     if (m == WM_MOVE) m_moves.emplace_back(GET_X_LPARAM(l), GET_Y_LPARAM(l));
     if (m == WM_SIZE) m_sizes.emplace_back(LOWORD(l), HIWORD(l));
     return CWnd::WindowProc(m, w, l);
-  }
-  // Shown at (100, 80), 400 x 300, under a title; its desktop window, "" when none showed.
-  std::string Show(const wchar_t* title) {
-    if (!CreateEx(0, AfxRegisterWndClass(0), title, WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380), nullptr, 0))
-      return "";
-    ShowWindow(SW_SHOW);
-    return WaitXWindow(ZkToUtf8(title));
-  }
-  CRect Client() {
-    CRect c;
-    GetClientRect(&c);
-    ClientToScreen(&c);
-    return c;
   }
 };
 

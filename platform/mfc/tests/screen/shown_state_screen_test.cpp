@@ -15,22 +15,10 @@ namespace {
 
 using namespace zkscreen;
 
-class CStateFrame : public CWnd {
+// Its client area in the window colour.
+class CStateFrame : public CShownFrame {
  public:
-  // Shown at (100, 80), 400 x 300, under a title; its desktop window, "" when none showed.
-  std::string Show(const wchar_t* title) {
-    if (!CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), title, WS_OVERLAPPEDWINDOW,
-                  CRect(100, 80, 500, 380), nullptr, 0))
-      return "";
-    ShowWindow(SW_SHOW);
-    return WaitXWindow(ZkToUtf8(title));
-  }
-  CRect Client() {
-    CRect c;
-    GetClientRect(&c);
-    ClientToScreen(&c);
-    return c;
-  }
+  std::string Show(const wchar_t* title) { return CShownFrame::Show(title, (HBRUSH)(COLOR_WINDOW + 1)); }
 };
 
 std::string Text(const CRect& r) {
