@@ -604,16 +604,15 @@ class GtkDisplay : public ZkDisplay {
   // t, that one alone is minimised (put away) and t comes back. False when
   // none of t's windows has the keyboard (the user minimised t itself).
   bool MinimisedForAnOwned(DesktopWindow& t) {
-    DesktopWindow* owned = nullptr;
-    for (auto& kv : windows_) {
-      DesktopWindow& o = kv.second;
-      if (o.gone || !o.shown || !o.win || !gtk_window_is_active(GTK_WINDOW(o.win))) continue;
-      for (HWND up = o.want.owner; up && !owned; up = Find(up) ? Find(up)->want.owner : nullptr)
-        if (up == t.h) owned = &o;
-      if (owned) break;
-    }
+    const DesktopWindow* active = nullptr;
+    for (const auto& kv : windows_)
+      if (!kv.second.gone && kv.second.shown && kv.second.win && gtk_window_is_active(GTK_WINDOW(kv.second.win)))
+        active = &kv.second;
+    bool owned = false;
+    for (const DesktopWindow* up = active ? Find(active->want.owner) : nullptr; up && !owned; up = Find(up->want.owner))
+      owned = up->h == t.h;
     if (!owned) return false;
-    const HWND h = owned->h;
+    const HWND h = active->h;
     SendMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (DesktopWindow* o = Find(h)) {
       pending_.erase(h);
