@@ -195,8 +195,16 @@ TEST_F(WindowManagerPlaces, TheWindowTheUserMinimisesGoesAloneUnlessItOwnsTheOth
     ASSERT_FALSE(ownedX.empty());
     CWnd& minimised = c.ownedMinimised ? owned : owner;
     const std::string minimisedX = c.ownedMinimised ? ownedX : ownerX;
-    Server()->Run("xdotool windowactivate " + minimisedX);
-    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == minimised.m_hWnd; }, 10000));
+    PumpFor(500);  // the owned window's own activation on the desktop is done before the user's
+    // the user works in it: the server and the program agree it has the keyboard
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const std::string active = Server()->Run("xdotool getactivewindow");
+          if (GetActiveWindow() == minimised.m_hWnd && active.substr(0, active.find('\n')) == minimisedX) return true;
+          Server()->Run("xdotool windowactivate " + minimisedX);
+          return false;
+        },
+        10000));
     PumpFor(300);
     Server()->Run("xdotool windowminimize " + minimisedX);
     EXPECT_TRUE(PumpUntil([] { return XWindowOf("Owned by user 编辑器").empty(); }, 10000));
