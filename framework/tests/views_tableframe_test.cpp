@@ -319,6 +319,34 @@ TEST_F(TableFrame, TheProgramEndingAsksAboutEachChangedTableAndACancelKeepsThem)
   }
 }
 
+// The window manager's close (its close button, Alt+F4) asks as the
+// program's end does: a Cancel or a save not made keeps the frame and its
+// tabs, No and a save made let it go.
+TEST_F(TableFrame, TheWindowManagersCloseAsksAboutAChangedTableAndACancelKeepsTheFrame) {
+  const std::string file = Native("tables/wmclosed.mkf");
+  const UnsavedCase cases[] = {
+      {"unchanged", false, 0, false, false},
+      {"cancel keeps", true, IDCANCEL, false, true},
+      {"yes, save cancelled, keeps", true, IDYES, false, true},
+      {"no closes", true, IDNO, false, false},
+      {"yes, saved, closes", true, IDYES, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CViewTable* second = AskAboutSecondTab(c, file, true, nullptr, [&] { ZkClickCloseBox(frame->GetSafeHwnd()); });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame != nullptr, c.keeps);
+    if (c.keeps) {
+      ASSERT_EQ(frame->GetTabCount(), 2);
+      EXPECT_EQ(View(), second);
+      EXPECT_EQ(second->GetGrid()->GetItemText(1, 1), CString(L"changed"));
+    }
+    ExpectSaved(c, file, nullptr);
+    if (frame) frame->DestroyWindow();
+    ASSERT_EQ(frame, nullptr);
+  }
+}
+
 TEST_F(TableFrame, TheLastTabNeverCloses) {
   ASSERT_NE(Open(), nullptr);
   View()->GetGrid()->SetItemText(1, 1, L"changed");

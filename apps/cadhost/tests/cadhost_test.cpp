@@ -342,6 +342,8 @@ TEST(Cadhost, OpensADrawingAndAddsToIt) {
 // CLOSE and CLOSEALL ask whether to save only a drawing changed since it was
 // read, made or saved; an unchanged one closes without the question.
 TEST(Cadhost, ClosingAsksToSaveOnlyDrawingsChangedSinceTheirLastSave) {
+    // the drawing's question, in the language of its buttons
+    const std::string kQuestion = "是否将改动保存到 ";
     struct Case {
         const char* input;
         size_t questions;
@@ -360,7 +362,7 @@ TEST(Cadhost, ClosingAsksToSaveOnlyDrawingsChangedSinceTheirLastSave) {
         EXPECT_EQ(cadhost("--drawing '" + t.file("d.dxf") + "' --script '" + t.file("run.scr") + "'", out), 0)
             << c.input << out;
         size_t n = 0;
-        for (size_t p = out.find("Save changes to"); p != std::string::npos; p = out.find("Save changes to", p + 1)) ++n;
+        for (size_t p = out.find(kQuestion); p != std::string::npos; p = out.find(kQuestion, p + 1)) ++n;
         EXPECT_EQ(n, c.questions) << c.input << out;
     }
     // what was saved stays

@@ -320,7 +320,7 @@ TEST_F(HostOnScreen, ClosingTheLastSavedDrawingLeavesTheBareWorkspace) {
       return at != std::string::npos && log.find("Command: ", at) != std::string::npos;
     })) << Log().substr(before);
   }
-  EXPECT_EQ(Log().find("Save changes"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("是否将改动保存到"), std::string::npos) << Log();
   EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD$'").empty(); }))
       << "the title still names the closed drawing";
   Xdo("mousemove 1200 150");

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -960,6 +961,99 @@ TEST_F(CadOnScreen, ClosingTheHostWithAChangedScriptAsksAndCancelKeepsBoth) {
                                  "' 2>&1"));
     }
   }
+}
+
+// The table module's editor opened by its typed command, a cell typed into
+// and left in its editing: closing the host through the window manager
+// (Alt+F4) asks the editor's question; Cancel keeps the host, the editor
+// and the typed cell. The window manager's close of the editor alone asks
+// the same; No at the host's close ends the host.
+TEST_F(CadOnScreen, ClosingTheHostWithATypedTableCellAsksAndCancelKeepsBoth) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  const std::string question = "^Zarnek\xE8\xBD\xAF\xE4\xBB\xB6$";   // "Zarnek软件"
+  ASSERT_TRUE(StartCad(dir_.file("table.dxf"), "table.dxf"));
+  const std::string host = AwaitWindow("^AutoCAD - \\[table.dxf\\]$");
+  ASSERT_FALSE(host.empty());
+  Xdo("mousemove 800 500 click 1");
+  ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
+  const std::string editor = AwaitWindow("^Morlacke$");
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  Xdo("windowactivate --sync " + editor);
+  Xdo("windowmove --sync " + editor + " 0 0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // a cell of the new table's third row: the typed text shows in it
+  const std::vector<int> at = Geometry(editor);
+  const int x = at[0] + 200, y = at[1] + 150;
+  Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The clicked cell's inside: as far as the selection's colour reaches from the click.
+  auto pixel = [](cairo_surface_t* shot, int px, int py) {
+    return *(const unsigned*)(cairo_image_surface_get_data(shot) + (size_t)py * cairo_image_surface_get_stride(shot) +
+                              (size_t)px * 4) & 0xFFFFFF;
+  };
+  cairo_surface_t* selected = x_.Screenshot();
+  ASSERT_NE(selected, nullptr);
+  cairo_surface_flush(selected);
+  const unsigned fill = pixel(selected, x, y);
+  int left = x, right = x, top = y, bottom = y;
+  while (left > 0 && pixel(selected, left - 1, y) == fill) --left;
+  while (right < 1279 && pixel(selected, right + 1, y) == fill) ++right;
+  while (top > 0 && pixel(selected, x, top - 1) == fill) --top;
+  while (bottom < 1023 && pixel(selected, x, bottom + 1) == fill) ++bottom;
+  cairo_surface_destroy(selected);
+  ASSERT_GT(right - left, 30) << "no selected cell at the click";
+  ASSERT_GT(bottom - top, 10) << "no selected cell at the click";
+  // Text in that cell, whatever its colours: pixels unlike the cell's own
+  // background (its most common colour), its border left out.
+  auto typedShows = [&] {
+    cairo_surface_t* now = x_.Screenshot();
+    if (!now) return false;
+    cairo_surface_flush(now);
+    std::map<unsigned, int> colours;
+    for (int py = top + 2; py <= bottom - 2; ++py)
+      for (int px = left + 2; px <= right - 2; ++px) colours[pixel(now, px, py)]++;
+    unsigned background = 0;
+    int most = 0;
+    for (const auto& c : colours)
+      if (c.second > most) most = c.second, background = c.first;
+    int glyph = 0;
+    for (int py = top + 2; py <= bottom - 2; ++py)
+      for (int px = left + 2; px <= right - 2; ++px) {
+        const unsigned p = pixel(now, px, py);
+        int far = 0;
+        for (int shift : {0, 8, 16}) far = std::max(far, std::abs((int)((p >> shift) & 0xFF) - (int)((background >> shift) & 0xFF)));
+        glyph += far > 80;
+      }
+    cairo_surface_destroy(now);
+    return glyph > 20;
+  };
+  ASSERT_FALSE(typedShows()) << "the empty cell shows text";
+  Xdo("type --delay 30 kept");
+  ASSERT_TRUE(WaitFor(typedShows)) << "the typed text does not show in the cell; " << HostLog();
+
+  // Alt+F4 on the host, then on the editor alone: the editor's question,
+  // Cancel keeping the host, the editor and the cell; then on the host with No.
+  const struct {
+    const std::string& window;
+    const char* where;
+    const char* answer;
+  } closes[] = {{host, "the host", "Escape"}, {editor, "the editor", "Escape"}, {host, "the host", "alt+n"}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(std::string("Alt+F4 on ") + c.where + ", " + c.answer);
+    Xdo("windowactivate --sync " + c.window);
+    Xdo("key alt+F4");
+    const std::string asked = AwaitWindow(question);
+    ASSERT_FALSE(asked.empty()) << "no question; " << HostLog();
+    EXPECT_TRUE(KeyUntilGone(asked, c.answer)) << "the question stays";
+    if (std::string(c.answer) != "Escape") break;
+    EXPECT_FALSE(WaitFor([&] { return HostEnded(); }, 2000)) << "Cancel ended the host";
+    EXPECT_FALSE(AwaitWindow("^AutoCAD - \\[table.dxf\\]$").empty()) << "the host's window went";
+    EXPECT_FALSE(AwaitWindow("^Morlacke$").empty()) << "the editor went";
+    EXPECT_TRUE(WaitFor(typedShows)) << "the editor lost the typed cell";
+  }
+  ASSERT_TRUE(WaitFor([&] { return HostEnded(); }, 30000)) << "the host stays after No; " << HostLog();
+  pid_ = -1;
 }
 
 // At twice the desktop's scale (GDK_SCALE=2), and at the usual scale with

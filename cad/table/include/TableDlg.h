@@ -51,6 +51,7 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   CMainToolBar m_wndFormatBar; // 229, with the size box
   CString m_sCloseCommand;     // sent when a registered editor goes
   int m_nSizeBoxMode;          // 0 text heights, 1 image scales
+  int m_bKeptNowhere;          // 1: a table imported from Excel, neither saved nor drawn yet
 
   // (Re)builds the view from m_cTable; 0 when the grid cannot be made.
   int initDialog();
@@ -80,6 +81,13 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
+  // Whether the grid holds a table kept nowhere else: changed since it was
+  // filled, saved or drawn, or imported from Excel and not yet saved or drawn.
+  int HoldsUnsavedTable();
+  // Before the window goes (its close, the host's end): with an unsaved
+  // table, the question whether to save it; 0 keeps the window.
+  int MayClose();
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -103,9 +111,16 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   void Flip(int bHorz);
   int HasDocument();
   void CloseEditor();
+  // The grid as it reads back now, in the millimetres last shown.
+  void ShownTable(CTableParam& table);
+  // What the grid shows counts as kept (filled, saved or drawn).
+  void KeepAsFilled();
+  // The save dialog and the file; 1 when the table was written.
+  int SaveTable();
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnClose();
+  afx_msg BOOL OnQueryEndSession();
   afx_msg void OnDestroy();
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
   afx_msg LRESULT onAcadKeepFocus(WPARAM wParam, LPARAM lParam);
@@ -159,6 +174,7 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   int m_bWritingBox;  // boxes being filled by the editor itself
   // Millimetres of the rows and columns last shown, with their pixels then.
   CGridKeptSizes m_cKept;
+  CTableParam m_cKeptTable;  // the grid as last filled, saved or drawn
 };
 
 // --- what the module's commands ask of the editor ----------------------------------

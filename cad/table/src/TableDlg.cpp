@@ -36,6 +36,9 @@ const wchar_t kZoomKey[] = L"ZoomView";
 const wchar_t kTurnSection[] = L"FKEY_TURNTEXT_CFG";
 const wchar_t kTurnKey[] = L"DWG_B_TEXTTURN";
 const wchar_t kFilter[] = L"Morlacke File(*.mkf)|*.mkf ||";
+// The question before a changed table goes, as the table frame's tabs ask it.
+const wchar_t kUnsaved[] = L"该表格还未保存，是否保存？";
+const wchar_t kCaption[] = L"Zarnek软件";
 const wchar_t* const kZooms[] = {L"10%",  L"25%",  L"50%",  L"75%",  L"100%", L"125%",
                                  L"150%", L"175%", L"200%", L"400%", L"800%"};
 const UINT kMainIds[] = {32830, 32831, 32872, 0,     32834, 0,     32873, 32874, 0,     32787, 32786, 32788, 0,    32878,
@@ -153,6 +156,7 @@ using namespace table_dlg;
 BEGIN_MESSAGE_MAP(CTableDlg, CResizingDialog)
   ON_WM_SIZE()
   ON_WM_CLOSE()
+  ON_WM_QUERYENDSESSION()
   ON_WM_DESTROY()
   ON_WM_HELPINFO()
   ON_WM_INITMENUPOPUP()
@@ -214,6 +218,7 @@ CTableDlg::CTableDlg(CWnd* pParent)
       m_nWindowKind(KIND_MODULE),
       m_dZoom(1.0),
       m_nSizeBoxMode(0),
+      m_bKeptNowhere(0),
       m_bWritingBox(0) {
   m_strPlaceFile = MKGlobeInfo()->GetSettFile();
 }
@@ -328,6 +333,7 @@ int CTableDlg::initDialog() {
   OnInitToolBarMenu();
   m_cTable.ReviseParam();
   UpdateViewFromData(m_cTable);
+  KeepAsFilled();
   return 1;
 }
 
@@ -803,14 +809,27 @@ void CTableDlg::OnOpen() {
   m_cLink.Reset();
   UpdateViewFromData(table);
   m_nTableSource = SOURCE_FILE;
+  KeepAsFilled();
 }
 
-void CTableDlg::OnSave() {
+void CTableDlg::OnSave() { SaveTable(); }
+
+int CTableDlg::SaveTable() {
   CFileDialog dlg(FALSE, L"mkf", L"*.mkf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
-  if (dlg.DoModal() != IDOK) return;
+  if (dlg.DoModal() != IDOK) return 0;
+  if (m_pGridCtrl) m_pGridCtrl->EndEditing();
   CTableParam table;
   UpdateDataFromView(table);
-  table.SaveFile(dlg.GetPathName());
+  const CString path = dlg.GetPathName();
+  if (!table.SaveFile(path)) {
+    // Said, and the table stays unsaved: a close waiting for this save keeps the window.
+    CString text;
+    text.Format(MKText(L"IDS_FILE_NOT_SAVED", L"无法保存表格文件: %s"), (LPCWSTR)path);
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+  KeepAsFilled();
+  return 1;
 }
 
 void CTableDlg::OnEdit() {
@@ -906,12 +925,16 @@ BOOL CTableDlg::PreTranslateMessage(MSG* pMsg) {
 void CTableDlg::OnOK() {
   CMKGlobeInfo* info = MKGlobeInfo();
   if (m_pGridCtrl) {
+    // A cell still being typed into goes with the table.
+    m_pGridCtrl->EndEditing();
     CDataFile file(info->GetSettFile());
     file.SetData(kTurnSection, kTurnKey, m_pGridCtrl->m_bTurnText);
   }
   UpdateDataFromView(m_cTable);
   m_cTable.SaveFile(AutoSaveFile());
   info->m_cTable = m_cTable;
+  // Handed on (to the drawing, the caller or the module asking): nothing to ask at close.
+  if (m_nWindowKind != KIND_MODULE || HasDocument()) KeepAsFilled();
   if (m_nWindowKind == KIND_MODAL) {
     EndDialog(IDOK);
   } else if (m_nWindowKind == KIND_REGISTERED) {
@@ -930,9 +953,51 @@ void CTableDlg::CloseEditor() {
   else DestroyWindow();
 }
 
+// The Cancel button drops the table; the window's close (the window
+// manager's, Alt+F4, 关闭) asks first, as the host's end does.
 void CTableDlg::OnCancel() { CloseEditor(); }
-void CTableDlg::OnClose() { CloseEditor(); }
-void CTableDlg::OnMenuClose() { CloseEditor(); }
+void CTableDlg::OnClose() {
+  if (MayClose()) CloseEditor();
+}
+void CTableDlg::OnMenuClose() { OnClose(); }
+BOOL CTableDlg::OnQueryEndSession() { return MayClose() ? TRUE : FALSE; }
+
+void CTableDlg::ShownTable(CTableParam& table) {
+  if (!m_pGridCtrl) return;
+  UpdateDataFromView(table);
+  m_cKept.Take(m_pGridCtrl, table);
+}
+
+void CTableDlg::KeepAsFilled() {
+  m_cKeptTable = CTableParam();
+  ShownTable(m_cKeptTable);
+  m_bKeptNowhere = 0;
+}
+
+int CTableDlg::HoldsUnsavedTable() {
+  if (!m_pGridCtrl || !::IsWindow(m_pGridCtrl->GetSafeHwnd())) return 0;
+  // A cell being typed into counts with what it shows.
+  m_pGridCtrl->EndEditing();
+  if (m_bKeptNowhere) return 1;
+  CTableParam now;
+  ShownTable(now);
+  return now == m_cKeptTable ? 0 : 1;
+}
+
+int CTableDlg::MayClose() {
+  if (!HoldsUnsavedTable()) return 1;
+  // The table asked about is shown while asked.
+  if (IsIconic() || !IsWindowVisible()) ShowWindow(SW_RESTORE);
+  switch (MessageBox(kUnsaved, kCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      // A save that did not happen keeps the window and the table.
+      return SaveTable();
+    case IDNO:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 void CTableDlg::OnSize(UINT nType, int cx, int cy) {
   CWndOpr::AcMinimizedDialog(this, nType);
@@ -1031,7 +1096,8 @@ class CTableEditors : public CMKEditors {
     CTableParam table;
     CLinkExcelInfo link;
     if (!g_excelImport(table, link)) return;
-    MKEditorShow(table, &link, CTableDlg::SOURCE_FILE, -1);
+    // Read from a workbook, the table is nowhere else as a table yet.
+    if (CTableDlg* dlg = MKEditorShow(table, &link, CTableDlg::SOURCE_FILE, -1)) dlg->m_bKeptNowhere = 1;
   }
 
   int EditorTable(CTableParam& table) override {

@@ -1,7 +1,8 @@
 // The table editor driven as a user drives it: the zoom and size boxes, row
 // insertion and sizes, the kind buttons, the auto-save swap, OK by window
 // kind, the complete-table flag's bars and menu, its settings, a registered
-// editor, a table file that does not load, and a picture of the window.
+// editor, a table file that does not load, the question before an unsaved
+// table goes, and a picture of the window.
 #include <afxwin.h>  // the window layer before the ADS names
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DataFile.h"
+#include "DlgExcelImport.h"
 #include "MKCommands.h"
 #include "MKDialogs.h"
 #include "MorlackeEntry.h"
@@ -437,6 +441,168 @@ TEST_F(Editor, ATableFileThatDoesNotLoadIsReportedAndTheTableStays) {
   Command(dlg, 32831);
   EXPECT_EQ(4, dlg->m_pGridCtrl->GetColumnCount());
   EXPECT_EQ(CTableDlg::SOURCE_FILE, dlg->m_nTableSource);
+}
+
+// A table read from a workbook: the import's runner for the tests below.
+int ImportedTable(CTableParam& table, CLinkExcelInfo& link) {
+  table = Texts({10, 10}, {20, 20});
+  link.Reset();
+  return 1;
+}
+
+// The window's close asks only about a table kept nowhere else: typed into
+// (even while its cell is still being edited), a file opened and changed, a
+// table imported from Excel; not a table as it was filled, opened, saved or
+// drawn, nor one only seen at another zoom. A Cancel keeps the editor and
+// what it holds.
+TEST_F(Editor, TheWindowsCloseAsksOnlyAboutATableKeptNowhereElse) {
+  TempDir dir;
+  const std::string mkf = dir.file("kept.mkf");
+  ASSERT_TRUE(Texts({10, 10}, {20, 20}).SaveFile(CString(mkf.c_str())));
+  auto type = [](CTableDlg* dlg) {
+    ClickCell(dlg, 1, 1);
+    ZkTypeText(L"zk");
+    ZkPumpMessages();
+  };
+  auto open = [&](CTableDlg* dlg) {
+    CZkUiScript ui;
+    ui.FileAnswer(CString(mkf.c_str()));
+    Command(dlg, 32831);
+  };
+  const struct {
+    const char* name;
+    std::function<CTableDlg*()> make;
+    bool asks;
+    bool typed;  // "zk" typed into cell (1, 1)
+  } cases[] = {
+      {"new", [&] { return Open(Texts({10, 10}, {20, 20})); }, false, false},
+      {"typed, still editing", [&] { CTableDlg* d = Open(Texts({10, 10}, {20, 20})); type(d); return d; }, true, true},
+      {"opened", [&] { CTableDlg* d = Open(Texts({10}, {20})); open(d); return d; }, false, false},
+      {"opened and typed", [&] { CTableDlg* d = Open(Texts({10}, {20})); open(d); type(d); return d; }, true, true},
+      {"merged", [&] { CTableDlg* d = Open(Texts({10, 10}, {20, 20})); Select(d, 1, 1, 1, 2); Command(d, 32864); return d; },
+       true, false},
+      {"at another zoom", [&] {
+         CTableDlg* d = Open(Texts({10, 10}, {20, 20}));
+         ZkComboPick(d->m_wndToolBar.m_wndComboBox.GetSafeHwnd(), 0);
+         return d;
+       }, false, false},
+      {"imported", [&] {
+         MKSetExcelImport(&ImportedTable);
+         MKGlobeInfo()->Editors()->ImportExcel();
+         MKSetExcelImport(&MKRunExcelImport);
+         return MKEditor();
+       }, true, false},
+      {"typed and saved", [&] {
+         CTableDlg* d = Open(Texts({10, 10}, {20, 20}));
+         type(d);
+         CZkUiScript ui;
+         ui.FileAnswer(CString(dir.file("saved.mkf").c_str()));
+         Command(d, 32872);
+         return d;
+       }, false, true},
+      {"typed and drawn", [&] { CTableDlg* d = Open(Texts({10, 10}, {20, 20})); type(d); Command(d, IDOK); return d; },
+       false, true},
+  };
+  // The window manager's close (a hidden editor has no close box to click).
+  auto wmClose = [](CTableDlg* dlg) {
+    dlg->PostMessage(WM_SYSCOMMAND, SC_CLOSE);
+    ZkPumpMessages();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableDlg* dlg = c.make();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_EQ(dlg, MKEditor());
+    CTableParam before;
+    dlg->UpdateDataFromView(before);
+    {
+      CZkUiScript ui;
+      ui.MessageAnswer(IDCANCEL);
+      wmClose(dlg);
+      ASSERT_EQ(c.asks ? 1u : 0u, ui.m_log.size());
+      if (c.asks) EXPECT_EQ(CString(L"message 该表格还未保存，是否保存？"), ui.m_log[0]);
+    }
+    EXPECT_EQ(c.asks ? dlg : nullptr, MKEditor());
+    if (!c.asks) continue;
+    // the Cancel kept the table, the typed cell ended and kept
+    if (c.typed) {
+      EXPECT_EQ(CString(L"zk"), GridText(dlg, 1, 1));
+    } else {
+      CTableParam after;
+      dlg->UpdateDataFromView(after);
+      EXPECT_TRUE(after == before);
+    }
+    CZkUiScript ui;
+    ui.MessageAnswer(IDNO);
+    wmClose(dlg);
+    EXPECT_EQ(nullptr, MKEditor());
+  }
+}
+
+// Each way of closing answers the question alike: the window manager's close,
+// 关闭 and the host's end (which asks, the window staying till the host goes).
+// Cancel and a save not made keep the editor; No and a save made let it go;
+// the Cancel button drops the table without asking.
+TEST_F(Editor, EveryCloseAsksTheSameQuestionAndOnlyCancelOrAFailedSaveKeepsTheEditor) {
+  TempDir dir;
+  const std::string file = dir.file("asked.mkf");
+  // (the window manager's close is what its close button and Alt+F4 send)
+  enum Door { kWmClose, kMenuClose, kHostEnd };
+  const struct {
+    const char* name;
+    Door door;
+    int answer;
+    bool saveDialog;  // after Yes: the file given (else the save dialog cancelled)
+    bool keeps;
+  } cases[] = {
+      {"window manager, Cancel", kWmClose, IDCANCEL, false, true},
+      {"window manager, No", kWmClose, IDNO, false, false},
+      {"window manager, Yes saved", kWmClose, IDYES, true, false},
+      {"window manager, Yes, save cancelled", kWmClose, IDYES, false, true},
+      {"关闭, Cancel", kMenuClose, IDCANCEL, false, true},
+      {"关闭, No", kMenuClose, IDNO, false, false},
+      {"host's end, Cancel", kHostEnd, IDCANCEL, false, true},
+      {"host's end, No", kHostEnd, IDNO, false, false},
+      {"host's end, Yes saved", kHostEnd, IDYES, true, false},
+      {"host's end, Yes, save cancelled", kHostEnd, IDYES, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(file.c_str());
+    CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+    ASSERT_NE(nullptr, dlg);
+    dlg->m_pGridCtrl->SetItemText(1, 1, L"changed");
+    dlg->ShowWindow(SW_MINIMIZE);
+    CZkUiScript ui;
+    ui.MessageAnswer(c.answer);
+    if (c.answer == IDYES) {
+      if (c.saveDialog) ui.FileAnswer(CString(file.c_str()));
+      else ui.Cancel();
+    }
+    if (c.door == kWmClose) dlg->PostMessage(WM_SYSCOMMAND, SC_CLOSE);
+    else if (c.door == kMenuClose) Command(dlg, 32840);
+    else EXPECT_EQ(c.keeps ? FALSE : TRUE, (BOOL)dlg->SendMessage(WM_QUERYENDSESSION));
+    ZkPumpMessages();
+    EXPECT_EQ(0, ui.Pending());
+    ASSERT_FALSE(ui.m_log.empty());
+    EXPECT_EQ(CString(L"message 该表格还未保存，是否保存？"), ui.m_log[0]);
+    // the table asked about is shown
+    if (MKEditor()) EXPECT_FALSE(dlg->IsIconic());
+    EXPECT_EQ(c.keeps || c.door == kHostEnd, MKEditor() == dlg);
+    if (c.keeps) EXPECT_EQ(CString(L"changed"), GridText(dlg, 1, 1));
+    CTableParam saved;
+    EXPECT_EQ(c.saveDialog ? 1 : 0, saved.LoadFile(CString(file.c_str())));
+    if (c.saveDialog) EXPECT_EQ(CString(L"changed"), saved.GetItem(0, 0).sText);
+    if (MKEditor()) MKEditor()->DestroyWindow();
+  }
+  // The Cancel button: no question, the editor goes.
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  dlg->m_pGridCtrl->SetItemText(1, 1, L"changed");
+  CZkUiScript ui;
+  Command(dlg, IDCANCEL);
+  EXPECT_TRUE(ui.m_log.empty());
+  EXPECT_EQ(nullptr, MKEditor());
 }
 
 TEST_F(Editor, EscAndEnterDoNotCloseTheEditor) {

@@ -246,7 +246,11 @@ void CFrameTable::OnDestroy() {
   OnCloseFrame();
 }
 
-void CFrameTable::OnClose() { CFrameWnd::OnClose(); }
+// The window manager's close (Alt+F4, its close button) and 关闭 ask about
+// every changed tab first, as the host's end does.
+void CFrameTable::OnClose() {
+  if (OnQueryEndSession()) CFrameWnd::OnClose();
+}
 
 BOOL CFrameTable::OnQueryEndSession() {
   // Each changed tab is shown while it is asked about; the tab the user had

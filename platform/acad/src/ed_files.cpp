@@ -182,7 +182,8 @@ bool zkEdCloseDrawing(AcApDocument* doc) {
         acDocManager->closeDocument(doc);
         return true;
     }
-    std::wstring question = std::wstring(L"Save changes to ") + doc->docTitle() + L"?";
+    // In the language of the box's buttons.
+    std::wstring question = std::wstring(L"是否将改动保存到 ") + doc->docTitle() + L"?";
     int answer = AfxMessageBox(question.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES && !QuickSave(doc)) return false;
