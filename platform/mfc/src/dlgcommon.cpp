@@ -5,6 +5,7 @@
 #include "wndimpl.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <zkwin.h>
 
@@ -33,6 +34,28 @@ std::wstring Join(const std::wstring& dir, const std::wstring& name) {
   return (last == L'\\' || last == L'/') ? dir + name : dir + sep + name;
 }
 
+bool DirExists(const std::wstring& p);
+
+// The folder the last name was picked in, for dialogs that name none.
+std::wstring& LastFolder() {
+  static std::wstring folder;
+  return folder;
+}
+
+// A dialog that names no folder opens where the user last picked a file,
+// else in the documents folder, else home: never in the program's working
+// folder, which for a host started from a shell is anybody's folder.
+std::wstring DefaultFolder() {
+  if (!LastFolder().empty() && DirExists(LastFolder())) return LastFolder();
+  for (int csidl : {CSIDL_PERSONAL, CSIDL_PROFILE}) {
+    wchar_t f[MAX_PATH * 4] = {0};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, f)) && f[0] && DirExists(f)) return f;
+  }
+  wchar_t cur[MAX_PATH * 4] = {0};
+  GetCurrentDirectoryW(MAX_PATH * 4, cur);
+  return cur;
+}
+
 std::wstring BaseDir(const OPENFILENAMEW& ofn) {
   if (ofn.lpstrInitialDir && *ofn.lpstrInitialDir) return ofn.lpstrInitialDir;
   if (ofn.lpstrFile && *ofn.lpstrFile) {
@@ -40,9 +63,7 @@ std::wstring BaseDir(const OPENFILENAMEW& ofn) {
     size_t s = LastSep(f);
     if (s != std::wstring::npos && IsAbsolute(f)) return f.substr(0, s);
   }
-  wchar_t cur[MAX_PATH * 4] = {0};
-  GetCurrentDirectoryW(MAX_PATH * 4, cur);
-  return cur;
+  return DefaultFolder();
 }
 
 std::wstring FilterText(LPCWSTR f) {
@@ -174,7 +195,7 @@ BOOL AskFile(OPENFILENAMEW& ofn, bool open, const std::function<bool()>& onOk) {
     p.fields[L"filter"] = FilterText(ofn.lpstrFilter);
     p.fields[L"defext"] = ofn.lpstrDefExt ? ofn.lpstrDefExt : L"";
     p.fields[L"file"] = ofn.lpstrFile;
-    p.fields[L"folder"] = ofn.lpstrInitialDir ? ofn.lpstrInitialDir : L"";
+    p.fields[L"folder"] = BaseDir(ofn);
     p.fields[L"flags"] = std::to_wstring(ofn.Flags);
     p.fields[L"filterindex"] = std::to_wstring(ofn.nFilterIndex);
     p.choices = {IDOK, IDCANCEL};
@@ -187,6 +208,7 @@ BOOL AskFile(OPENFILENAMEW& ofn, bool open, const std::function<bool()>& onOk) {
     if (!CheckNames(ofn, open, names, BaseDir(ofn))) continue;  // the dialog stays: ask again
     if (!StoreNames(ofn, names)) return FALSE;
     if (onOk && !onOk()) continue;
+    if (LastSep(names[0]) != std::wstring::npos) LastFolder() = names[0].substr(0, LastSep(names[0]));
     return TRUE;
   }
   return FALSE;

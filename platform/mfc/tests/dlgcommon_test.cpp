@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "test_folder.h"
 
 namespace {
@@ -48,6 +50,49 @@ TEST_F(FileDlgTest, OpenAnswersAPathAndTheFilterIsShown) {
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileName()), L"a.txt");
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileExt()), L"txt");
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileTitle()), L"a");
+}
+
+// A dialog that names no folder never opens in the program's working folder
+// (a host started from a shell in a source checkout saved tables there): it
+// opens in the documents folder, else home, and then where the user last
+// picked a name; a relative name counts from the folder shown.
+TEST_F(FileDlgTest, ADialogNamingNoFolderOpensInDocumentsThenWhereTheLastNameWasPicked) {
+  const std::string home = dir + "/home", work = dir + "/work", other = dir + "/other";
+  for (const std::string& d : {home, home + "/Documents", work, other}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+  const char* oldHome = getenv("HOME");
+  std::string keptHome = oldHome ? oldHome : "";
+  char* oldCwd = getcwd(nullptr, 0);
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+  std::vector<std::wstring> shown;
+  std::vector<std::wstring> answers = {L"t1", wide(other) + L"/t2.txt", L"t3", L"t4"};
+  size_t next = 0;
+  ZkAnswerer inner = ZkSetAnswerer([&](const ZkPrompt& p) {
+    shown.push_back(p.fields.at(L"folder"));
+    ZkAnswer a;
+    a.id = IDOK;
+    a.text = answers[next++];
+    return a;
+  });
+  std::vector<std::wstring> saved;
+  for (int i = 0; i < 3; ++i) {
+    CFileDialog dlg(FALSE, L"txt", nullptr, OFN_OVERWRITEPROMPT, L"Text (*.txt)|*.txt||");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    saved.push_back((LPCTSTR)dlg.GetPathName());
+  }
+  // the folder the last name was in is gone: documents again
+  ASSERT_EQ(rmdir(other.c_str()), 0);
+  CFileDialog open(FALSE, L"txt", nullptr, 0, L"Text (*.txt)|*.txt||");
+  EXPECT_EQ(open.DoModal(), IDOK);
+  ZkSetAnswerer(inner);
+  setenv("HOME", keptHome.c_str(), 1);
+  if (oldCwd) (void)!chdir(oldCwd);
+  free(oldCwd);
+  const std::wstring docs = wide(home) + L"/Documents";
+  EXPECT_EQ(shown, (std::vector<std::wstring>{docs, docs, wide(other), docs}));
+  EXPECT_EQ(saved, (std::vector<std::wstring>{docs + L"/t1.txt", wide(other) + L"/t2.txt", wide(other) + L"/t3.txt"}));
+  EXPECT_EQ(std::wstring((LPCTSTR)open.GetPathName()), docs + L"/t4.txt");
 }
 
 TEST_F(FileDlgTest, AMissingFileIsReportedAndAskedAgain) {
