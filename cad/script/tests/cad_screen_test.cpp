@@ -5,14 +5,11 @@
 // placed, its lines show between the clicked pixels and U takes the run back.
 // Drawn as a script entity, a dragged grip runs the script again: the
 // result follows the cursor and is saved where the grip was let go.
-#include <X11/SM/SMlib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../platform/mfc/tests/screen/session_manager.h"
 #include "../../../platform/mfc/tests/screen/xserver.h"
 #include "scripts_cad.h"
 #include "JScript.h"
@@ -1440,139 +1438,6 @@ TEST_F(CadOnASmallScreen, TheProjectPanelsButtonsAreWholeInsideThePanel) {
   }
 }
 
-// A desktop's session manager of the test's own (XSMP, libSM's manager side):
-// it listens, registers the programs that join, and at AskShutdown asks each
-// to save itself for a shutdown that lets it ask its user; it grants every
-// interaction, then cancels the shutdown when a program asked for it, else
-// tells the programs to die. All ICE traffic stays on its own thread.
-class SessionManager {
- public:
-  ~SessionManager() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listen_) IceFreeListenObjs(count_, listen_);
-  }
-  bool Start() {
-    char error[256] = {};
-    // a program that goes leaves its connection to the loop, never ends the test
-    IceSetIOErrorHandler([](IceConn) {});
-    if (!SmsInitialize("zk-test", "1", NewClient, this, Anyone, sizeof error - 1, error)) return false;
-    if (!IceListenForConnections(&count_, &listen_, sizeof error - 1, error)) return false;
-    for (int i = 0; i < count_; ++i) IceSetHostBasedAuthProc(listen_[i], Anyone);
-    char* ids = IceComposeNetworkIdList(count_, listen_);
-    ids_ = ids ? ids : "";
-    free(ids);
-    thread_ = std::thread([this] { Loop(); });
-    return !ids_.empty();
-  }
-  const std::string& NetworkIds() const { return ids_; }
-  void AskShutdown() { ask_ = true; }
-  std::atomic<int> registered{0}, interactions{0}, cancels{0}, agreements{0}, dies{0}, cancelsSent{0};
-
- private:
-  static Bool Anyone(char*) { return True; }
-  static Status NewClient(SmsConn sms, SmPointer data, unsigned long* mask, SmsCallbacks* calls, char**) {
-    *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
-            SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
-            SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
-            SmsGetPropertiesProcMask;
-    calls->register_client.callback = [](SmsConn c, SmPointer d, char*) -> Status {
-      char* id = SmsGenerateClientID(c);
-      const Status ok = SmsRegisterClientReply(c, id);
-      free(id);
-      auto* m = static_cast<SessionManager*>(d);
-      m->clients_.push_back(c);
-      ++m->registered;
-      return ok;
-    };
-    calls->register_client.manager_data = data;
-    calls->interact_request.callback = [](SmsConn c, SmPointer d, int) {
-      ++static_cast<SessionManager*>(d)->interactions;
-      SmsInteract(c);
-    };
-    calls->interact_request.manager_data = data;
-    calls->interact_done.callback = [](SmsConn, SmPointer d, Bool cancel) {
-      auto* m = static_cast<SessionManager*>(d);
-      ++(cancel ? m->cancels : m->agreements);
-      if (cancel) m->cancelled_ = true;
-    };
-    calls->interact_done.manager_data = data;
-    calls->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {};
-    calls->save_yourself_phase2_request.callback = [](SmsConn, SmPointer) {};
-    calls->save_yourself_done.callback = [](SmsConn c, SmPointer d, Bool) {
-      auto* m = static_cast<SessionManager*>(d);
-      if (m->cancelled_) {
-        SmsShutdownCancelled(c);
-        ++m->cancelsSent;
-      } else {
-        SmsDie(c);
-        ++m->dies;
-      }
-      m->cancelled_ = false;
-    };
-    calls->save_yourself_done.manager_data = data;
-    calls->close_connection.callback = [](SmsConn c, SmPointer d, int, char**) {
-      auto* m = static_cast<SessionManager*>(d);
-      m->Forget(c);
-    };
-    calls->close_connection.manager_data = data;
-    calls->set_properties.callback = [](SmsConn, SmPointer, int n, SmProp** props) {
-      for (int i = 0; i < n; ++i) SmFreeProperty(props[i]);
-      free(props);
-    };
-    calls->delete_properties.callback = [](SmsConn, SmPointer, int, char**) {};
-    calls->get_properties.callback = [](SmsConn c, SmPointer) { SmsReturnProperties(c, 0, nullptr); };
-    (void)sms;
-    return 1;
-  }
-  void Forget(SmsConn c) {
-    IceConn ice = SmsGetIceConnection(c);
-    clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
-    SmsCleanUp(c);
-    IceSetShutdownNegotiation(ice, False);
-    IceCloseConnection(ice);
-    ices_.erase(std::remove(ices_.begin(), ices_.end(), ice), ices_.end());
-  }
-  void Loop() {
-    while (!stop_) {
-      if (ask_.exchange(false))
-        for (SmsConn c : clients_) SmsSaveYourself(c, SmSaveBoth, True, SmInteractStyleAny, False);
-      std::vector<pollfd> fds;
-      for (int i = 0; i < count_; ++i) fds.push_back(pollfd{IceGetListenConnectionNumber(listen_[i]), POLLIN, 0});
-      for (IceConn ice : ices_) fds.push_back(pollfd{IceConnectionNumber(ice), POLLIN, 0});
-      if (poll(fds.data(), fds.size(), 50) <= 0) continue;
-      for (int i = 0; i < count_; ++i)
-        if (fds[i].revents & POLLIN) {
-          IceAcceptStatus status;
-          IceConn ice = IceAcceptConnection(listen_[i], &status);
-          if (ice && status == IceAcceptSuccess) ices_.push_back(ice);
-        }
-      const std::vector<IceConn> now(ices_);
-      for (size_t k = 0; k < now.size(); ++k) {
-        if (!(fds[count_ + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        if (std::find(ices_.begin(), ices_.end(), now[k]) == ices_.end()) continue;
-        const auto st = IceProcessMessages(now[k], nullptr, nullptr);
-        if (st == IceProcessMessagesIOError) {
-          // the program went without a word: its registration goes with it
-          for (SmsConn c : std::vector<SmsConn>(clients_))
-            if (SmsGetIceConnection(c) == now[k]) clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
-          IceSetShutdownNegotiation(now[k], False);
-          IceCloseConnection(now[k]);
-          ices_.erase(std::remove(ices_.begin(), ices_.end(), now[k]), ices_.end());
-        }
-      }
-    }
-  }
-  int count_ = 0;
-  IceListenObj* listen_ = nullptr;
-  std::string ids_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false}, ask_{false};
-  bool cancelled_ = false;
-  std::vector<SmsConn> clients_;
-  std::vector<IceConn> ices_;
-};
-
 // The desktop session's end, asked by a session manager with the host in
 // it, asks the script editor's question about a changed script as closing
 // the host does: Cancel cancels the shutdown (the manager is told so) and
@@ -1582,7 +1447,7 @@ class SessionManager {
 TEST_F(CadOnScreen, TheSessionsEndAsksAboutAChangedScriptAndCancelKeepsTheHost) {
   if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
   ASSERT_TRUE(x_.StartWindowManager());
-  SessionManager manager;
+  ZkTestSessionManager manager;
   ASSERT_TRUE(manager.Start()) << "no session manager listens";
   setenv("SESSION_MANAGER", manager.NetworkIds().c_str(), 1);
   const bool started = StartCad(dir_.file("session.dxf"), "session.dxf");

@@ -13,11 +13,18 @@ void ZkX11WatchActiveWindow(void (*changed)());
 
 // Joins the desktop's session when a session manager is named
 // (SESSION_MANAGER, XSMP; on X11 and Wayland alike), so that the session's
-// end asks the program as its user's own close would. At a shutdown that
-// lets programs ask their user, mayEnd() answers whether the program lets
-// the session end (false cancels the shutdown); ended(true) ends the program
-// once the session ends, ended(false) tells it the shutdown was cancelled
-// after it had agreed. Nothing happens without a session manager.
+// end asks the program as its user's own close would. Only a manager of the
+// user's own is joined (its socket file and folder, the peer's credentials);
+// the joining and every word with the manager run on a thread of their own
+// and never hold the program: a manager that does not answer within 2 s,
+// stalls in a message, sends garbage or reports a fatal error is left with
+// a line in the log, and the program goes on outside the session. At a
+// shutdown that lets programs ask their user, mayEnd() answers whether the
+// program lets the session end (false cancels the shutdown); the manager's
+// Die ends the program (ended(true)) only when the user agreed at that
+// question, or else when mayEnd() then agrees (it asks as the program's
+// close does); ended(false) tells it the shutdown was cancelled after it had
+// agreed. Nothing happens without a session manager.
 void ZkX11JoinSession(bool (*mayEnd)(), void (*ended)(bool));
 // Runs what the session manager asked for since the last call; called from
 // the program's own message loop, never inside the desktop's event dispatch
