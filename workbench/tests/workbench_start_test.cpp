@@ -15,6 +15,7 @@
 
 #include "DlgImgMenu.h"
 #include "FrameScript.h"
+#include "ViewScript.h"
 #include "WorkbenchApp.h"
 #include "editor_frameparam_util.h"
 
@@ -357,6 +358,44 @@ TEST_F(WorkbenchStart, PrintToRunsTheScriptWithTheTextFilesLinesAndHandsTheRunOv
 namespace workbench_start_test {
 
 // --- the tools in the main window's menu --------------------------------------------------------
+
+// The program ends with its main window: closing the parameter frame asks a
+// script editor opened beside it about its changed script, as the editor's
+// own close would; Cancel keeps the program, the editor and the change, No
+// lets the program end.
+TEST_F(WorkbenchStart, ClosingTheMainWindowAsksAnotherWindowAboutItsChangedScript) {
+  for (int answer : {IDCANCEL, IDNO}) {
+    SCOPED_TRACE(answer == IDCANCEL ? "Cancel" : "No");
+    ASSERT_TRUE(Start(L""));
+    CWnd* main = app->m_pMainWnd;
+    ASSERT_NE(nullptr, main);
+    const HWND mainWnd = main->GetSafeHwnd();
+    CFrameScript* editor = CFrameScript::OpenNewFrame(NULL);
+    ASSERT_NE(nullptr, editor);
+    const HWND editorWnd = editor->GetSafeHwnd();
+    editor->SetFilePath(Report("s/closing.qnf"));
+    CViewScript* view = editor->GetViewScript();
+    ASSERT_NE(nullptr, view);
+    view->SetFocus();
+    view->SetCursorPos(CPoint(0, 0));
+    ZkTypeText(L"int kept = 1;\r");
+    ZkPumpMessages();
+    CZkUiScript ui;
+    ui.MessageAnswer(answer);
+    // the window manager's close, as its close button and Alt+F4 send it
+    ::PostMessageW(mainWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ZkPumpMessages();
+    ASSERT_EQ(1u, ui.m_log.size());
+    EXPECT_EQ(CString(L"message 脚本已修改，是否保存?"), ui.m_log[0]);
+    EXPECT_EQ(answer == IDCANCEL, ::IsWindow(mainWnd) != FALSE);
+    ASSERT_TRUE(::IsWindow(editorWnd));
+    editor->UpdateDataFromView(editor->m_script, 1);
+    ASSERT_GT(editor->m_script.m_aAction.GetSize(), 0);
+    EXPECT_EQ(CString(L"int kept = 1;"), editor->m_script.m_aAction[0].m_aCode[0]);
+    editor->SetModified(0);
+    editor->DestroyWindow();
+  }
+}
 
 TEST_F(WorkbenchStart, TheToolsOpenFromTheMainWindowsMenuOnceEach) {
   OpenExe(L"1");

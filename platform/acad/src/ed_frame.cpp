@@ -13,6 +13,7 @@
 #include "acgsrender.h"
 #include "edscreen.h"
 #include "zkkeys.h"
+#include "zkprogramend.h"
 
 namespace {
 std::wstring g_typing;               // the command line's keyboard buffer
@@ -121,22 +122,8 @@ class CZkAcadFrame : public CMDIFrameWnd {
     // The suite's windows first, each asking as its own close would: a
     // Cancel in any keeps the host with everything in it. Then, on screen,
     // the drawings, each modified one after its save question.
-    if (askOthers && !otherWindowsLetTheHostEnd(m_hWnd)) return false;
+    if (askOthers && !ZkOtherWindowsLetTheProgramEnd(m_hWnd)) return false;
     return !frameOnScreen() || zkEdCloseDrawingsOnScreen();
-  }
-  // Every other top-level window of the program is asked whether the
-  // program may end (WM_QUERYENDSESSION, as the system asks at the session's
-  // end); a window with unsaved work asks its user. False at the first that
-  // keeps the program.
-  static bool otherWindowsLetTheHostEnd(HWND host) {
-    std::vector<HWND> tops;
-    ::EnumWindows([](HWND h, LPARAM l) -> BOOL {
-      reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&tops));
-    for (HWND h : tops)
-      if (h != host && ::IsWindow(h) && !::SendMessageW(h, WM_QUERYENDSESSION, 0, 0)) return false;
-    return true;
   }
 };
 

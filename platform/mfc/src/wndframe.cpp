@@ -3,6 +3,7 @@
 #include "wndframe.h"
 #include "afxstatbar.h"
 #include "wndimpl.h"
+#include "zkprogramend.h"
 #include <map>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -403,6 +404,8 @@ void CFrameWnd::OnClose() {
   if (app && app->m_pMainWnd == this) {
     // the frame's own document has answered already
     if (!doc && !app->SaveAllModified()) return;
+    // The program ends with its main window: its other windows answer first.
+    if (!ZkOtherWindowsLetTheProgramEnd(self)) return;
     app->CloseAllDocuments(FALSE);
     if (!::IsWindow(self)) return;  // the documents took the frame with them
     doc = GetActiveDocument();

@@ -2,6 +2,7 @@
 // procedure.
 #include "wndimpl.h"
 #include "wnddisplay.h"
+#include "zkprogramend.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -727,6 +728,12 @@ bool ZkQueryEndSession() {
     return false;
   }
   return true;
+}
+
+BOOL ZkOtherWindowsLetTheProgramEnd(HWND hMain) {
+  for (HWND h : TopLevelWindows())
+    if (h != hMain && IsWindow(h) && !SendMessageW(h, WM_QUERYENDSESSION, 0, 0)) return FALSE;
+  return TRUE;
 }
 
 void ZkEndSession(bool ending) {
