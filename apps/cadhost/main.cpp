@@ -16,9 +16,11 @@
 // --script, no --save, standard input no pipe or file) with a drawing while
 // another host of the user listens hands the drawing over: it opens there, in
 // a tab of its own (one that does not exist yet is made there), that host
-// comes to the front, and this one ends (0). A host that does not answer
-// within seconds (stopped, stuck in a command) keeps its socket, and the
-// drawing opens in this host, which then does not listen. What makes such a
+// comes to the front, and this one ends (0); hosts started at the same
+// moment take turns, so their drawings all open in the first one, as tabs.
+// A host that does not answer within seconds (stopped, stuck in a command)
+// keeps its socket, and the drawing opens in this host, which then does not
+// listen. What makes such a
 // start fail is also shown on the desktop in a message box. Text they send is queued and run at the
 // host's idle point: before the next line of its own input is read, never
 // inside a running command. When its own input has ended the host keeps
@@ -370,10 +372,17 @@ bool saveTo(const std::string& target, const std::string& shown) {
 }
 
 // A start from the desktop has no terminal: what it has to say also goes to
-// the desktop, as a message box.
+// the desktop, as a message box. Only a start that ends says something so:
+// the next start does not wait for the box, and a stop signal ends the box
+// with the start.
 void tell(bool fromDesktop, const std::string& text) {
     fprintf(stderr, "cadhost: %s\n", text.c_str());
-    if (fromDesktop && ZkOnScreen()) MessageBoxW(nullptr, fromUtf8(text).c_str(), L"AutoCAD", MB_OK | MB_ICONERROR);
+    acAxEndStart();
+    if (!fromDesktop || !ZkOnScreen()) return;
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    if (g_stopSignal) return;
+    MessageBoxW(nullptr, fromUtf8(text).c_str(), L"AutoCAD", MB_OK | MB_ICONERROR);
 }
 
 // As AutoCAD records the current profile: the default value of the product's "Profiles" key.
@@ -401,6 +410,9 @@ struct HostOptions {
 
 // A step that may end the host gives its exit code, else this.
 constexpr int kGoOn = -1;
+// How long a listening start waits while another start of the user is under
+// way (reading its drawing, loading its plug-ins).
+constexpr int kStartTurnWaitMs = 30000;
 
 int parseArguments(int argc, char** argv, HostOptions& o) {
     std::string save;
@@ -559,17 +571,24 @@ bool openDrawing(const HostOptions& o, const std::string& drawingPath, bool from
     return true;
 }
 
-// false: the host was to listen and cannot (and no silent host explains it).
-bool startListening(const HostOptions& o, bool silentHost, bool fromDesktop) {
-    if (!o.listen || acAxListen()) return true;
+// 0 (handed over) or 2: the host was to listen and cannot (and no silent host
+// explains it), else kGoOn.
+int startListening(const HostOptions& o, const std::string& drawingPath, bool silentHost, bool fromDesktop) {
+    if (!o.listen || acAxListen()) return kGoOn;
+    // A host that began listening after this start looked (one whose start
+    // outlasted the wait for the turn) takes the drawing all the same.
+    if (fromDesktop && !o.drawing.empty() && !silentHost) {
+        const int rc = handOverToRunningHost(o, drawingPath, silentHost);
+        if (rc != kGoOn) return rc;
+    }
     if (silentHost) {
         // The drawing is what the user asked for; drawings opened later go to the silent host's socket.
         fprintf(stderr, "cadhost: the running CAD host does not answer; %s opens in this one, which does not listen: %s\n",
                 o.drawing.c_str(), toUtf8(acAxHostError()).c_str());
-        return true;
+        return kGoOn;
     }
     tell(fromDesktop, toUtf8(acAxHostError()));
-    return false;
+    return 2;
 }
 
 // Where typed input comes from: the frame on screen, else the source; dialogs
@@ -669,6 +688,10 @@ int main(int argc, char** argv) {
     for (const std::string& target : o.saves) savePaths.push_back(absoluteFromStart(target));
     if (!savesHaveKnownFormats(o.saves)) return 2;
     const bool fromDesktop = o.listen && o.script.empty() && o.saves.empty() && !inputIsPipeOrFile(0);
+    // Hosts started together (the desktop opening several drawings at once)
+    // take turns: the first listens, each later one finds it answering and
+    // hands its drawing over. A start that keeps the turn too long is passed.
+    if (o.listen) acAxBeginStart(kStartTurnWaitMs);
     bool silentHost = false;
     if (fromDesktop && !o.drawing.empty())
         if (int rc = handOverToRunningHost(o, drawingPath, silentHost); rc != kGoOn) return rc;
@@ -684,9 +707,9 @@ int main(int argc, char** argv) {
     catchStopSignals();
     if (!openDrawing(o, drawingPath, fromDesktop)) return 2;
     AcDbHandle seedAtStart = curDoc()->database()->handseed();
-    if (!startListening(o, silentHost, fromDesktop)) {
+    if (int rc = startListening(o, drawingPath, silentHost, fromDesktop); rc != kGoOn) {
         acDocManager->closeAll();
-        return 2;
+        return rc;
     }
 
     LineSource source(inFd);
@@ -699,6 +722,8 @@ int main(int argc, char** argv) {
     // As AutoCAD does at start: the applications registered to load with it.
     acrxLoadStartupApps();
 
+    // Serving from here on: the next start finds this host answering.
+    acAxEndStart();
     int code = runCommands();
     acAxStopListening();
     if (g_stopSignal) {

@@ -1,5 +1,8 @@
 // The CAD host run as a program, and the plug-in loaded in this process.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +16,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
@@ -27,6 +32,7 @@
 #include <afxdisp.h>
 #include <zksocket.h>
 #include "acautomation.h"
+#include "acaxapp.h"
 #include "aced.h"
 #include "arxHeaders.h"
 #include "dbspfilt.h"
@@ -1562,6 +1568,305 @@ TEST(CadhostAutomation, TheComponentLayerStartsTheHostOnceAndOthersFindIt) {
     std::string check = ezdxfLines(dxf);
     EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
     EXPECT_NE(check.find("line 0,0,0 7,3,0"), std::string::npos) << check;
+}
+
+namespace {
+// A drawing of that many lines, as another program writes it.
+void writeLinesDxf(const std::string& path, int lines) {
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < lines; ++i)
+        dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n30\n0\n11\n" + std::to_string(i + 10) + "\n21\n5\n31\n0\n";
+    writeText(path, dxf + "0\nENDSEC\n0\nEOF\n");
+}
+// A start as the desktop makes it for a drawing (the entry's --listen, input
+// not a file), both its streams into log: its process id, or 0.
+pid_t startFromDesktop(const std::string& drawing, const std::string& log) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::string exe = ZK_CADHOST_EXE, listen = "--listen", file = drawing;
+    char* argv[] = {&exe[0], &listen[0], &file[0], nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, ::environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+// Processes a test started end with it.
+struct EndAll {
+    std::vector<pid_t> pids;
+    ~EndAll() {
+        for (pid_t p : pids)
+            if (p > 0 && waitpid(p, nullptr, WNOHANG) == 0) {
+                kill(p, SIGCONT);
+                kill(p, SIGTERM);
+                waitpid(p, nullptr, 0);
+            }
+    }
+};
+// A host listening at the test's socket, its input a pipe kept open and its
+// errors in log, ended with the test.
+struct ListeningHost {
+    explicit ListeningHost(const std::string& log) {
+        pid = startHostOnPipe({"--listen"}, log, input);
+        for (int i = 0; pid > 0 && i < 500 && !listening(); ++i) usleep(20000);
+    }
+    ~ListeningHost() {
+        close(input);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool listening() const { return pid > 0 && access(acAxSocketPath().c_str(), F_OK) == 0; }
+    pid_t pid = 0;
+    int input = -1;
+};
+// One property or method of a dispatch object, with at most one argument.
+HRESULT invokeOn(IDispatch* on, DISPID id, WORD flags, VARIANT* arg, VARIANT& out) {
+    DISPPARAMS dp{arg, nullptr, arg ? 1u : 0u, 0};
+    VariantInit(&out);
+    return on->Invoke(id, IID_NULL, 0, flags, &dp, &out, nullptr, nullptr);
+}
+// The names of the documents open in the listening host, in its order.
+std::vector<std::string> openDocumentNames() {
+    AcAxApplication app;
+    if (!app.attach(std::string(), 20000)) return {"no host: " + err(app)};
+    VARIANT docs, count;
+    if (FAILED(invokeOn(app.application(), kAcAxAppDocuments, DISPATCH_PROPERTYGET, nullptr, docs)) || docs.vt != VT_DISPATCH)
+        return {"no documents"};
+    std::vector<std::string> names;
+    if (SUCCEEDED(invokeOn(docs.pdispVal, kAcAxDocsCount, DISPATCH_PROPERTYGET, nullptr, count)))
+        for (long i = 0; i < count.lVal; ++i) {
+            VARIANT index, doc, name;
+            index.vt = VT_I4;
+            index.lVal = i;
+            if (FAILED(invokeOn(docs.pdispVal, kAcAxDocsItem, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &index, doc)) ||
+                doc.vt != VT_DISPATCH) {
+                names.push_back("?");
+                continue;
+            }
+            invokeOn(doc.pdispVal, kAcAxDocName, DISPATCH_PROPERTYGET, nullptr, name);
+            names.push_back(name.vt == VT_BSTR ? narrow(name.bstrVal) : "?");
+            VariantClear(&name);
+            VariantClear(&doc);
+        }
+    VariantClear(&docs);
+    return names;
+}
+// Waits (up to ms) until the process ends: its wait status, or -1.
+int waitEnd(pid_t pid, int ms) {
+    int status = 0;
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(20000);
+    }
+    return -1;
+}
+}  // namespace
+
+// The desktop starts the host once for each of several drawings selected
+// together: whatever order the starts look for a running host in, one host
+// listens and every drawing opens in it, as a tab of its own; the other
+// starts end (0) without a word.
+TEST(CadhostAutomation, DrawingsOpenedTogetherFromTheDesktopAllOpenInOneHost) {
+    TempDir t;
+    for (const int apartMs : {0, 120}) {
+        SCOPED_TRACE(apartMs ? "started 120 ms apart" : "started at the same moment");
+        EndAll end;
+        std::vector<std::string> names;
+        for (const char* n : {"a", "b", "c", "d"}) {
+            names.push_back(std::string(n) + std::to_string(apartMs) + ".dxf");
+            // Each takes its host a moment to read, as a drawing of some size does.
+            writeLinesDxf(t.file(names.back()), 60000);
+        }
+        for (const std::string& n : names) {
+            end.pids.push_back(startFromDesktop(t.file(n), t.file(n + ".log")));
+            ASSERT_GT(end.pids.back(), 0);
+            if (apartMs) usleep(apartMs * 1000);
+        }
+        // All but the one that listens end, having handed their drawings over.
+        pid_t host = 0;
+        size_t ended = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::vector<bool> gone(names.size(), false);
+        while (ended + 1 < names.size() && std::chrono::steady_clock::now() < deadline) {
+            for (size_t i = 0; i < names.size(); ++i) {
+                int status = 0;
+                if (gone[i] || waitpid(end.pids[i], &status, WNOHANG) != end.pids[i]) continue;
+                gone[i] = true;
+                ++ended;
+                const std::string said = readText(t.file(names[i] + ".log"));
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << names[i] << ": " << said;
+                EXPECT_EQ("", said) << names[i];
+            }
+            usleep(20000);
+        }
+        ASSERT_EQ(ended + 1, names.size()) << "starts still running after 120 s";
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!gone[i]) host = end.pids[i];
+        EXPECT_EQ(hostPid(), host);
+        std::vector<std::string> open = openDocumentNames();
+        std::sort(open.begin(), open.end());
+        EXPECT_EQ(open, names);
+        AcAxApplication app;
+        ASSERT_EQ(app.attach(std::string(), 20000), 1) << err(app);
+        EXPECT_EQ(app.quit(), 1) << err(app);
+        const int status = waitEnd(host, 30000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// Clients of the user that hold objects of the host, 64 and more, never keep
+// a newcomer out: the next client is answered, and a drawing opened from the
+// desktop is handed over within the seconds a desktop start gives a host.
+TEST(CadhostAutomation, ClientsHoldingObjectsLeaveRoomForANewcomerAndTheDesktop) {
+    TempDir t;
+    const std::string sock = acAxSocketPath();
+    ListeningHost host(t.file("host.txt"));
+    ASSERT_TRUE(host.listening());
+    // Seventy clients, each holding the documents collection.
+    std::vector<IDispatch*> held;
+    struct Release {
+        std::vector<IDispatch*>& objects;
+        ~Release() {
+            for (IDispatch* p : objects) p->Release();
+        }
+    } release{held};
+    for (int i = 0; i < 70; ++i) {
+        IDispatch* root = nullptr;
+        std::wstring why;
+        ASSERT_EQ(S_OK, ZkConnectPrivateDispatch(sock, &root, &why, 20000)) << i << ": " << narrow(why);
+        held.push_back(root);
+        VARIANT docs;
+        ASSERT_EQ(S_OK, invokeOn(root, kAcAxAppDocuments, DISPATCH_PROPERTYGET, nullptr, docs)) << "client " << i + 1;
+        ASSERT_EQ(VT_DISPATCH, docs.vt);
+        held.push_back(docs.pdispVal);
+    }
+    // The seventy-first is answered.
+    AcAxApplication next;
+    ASSERT_EQ(next.attach(std::string(), 20000), 1) << err(next);
+    bool visible = true;
+    EXPECT_EQ(next.getVisible(visible), 1) << err(next);
+    next.detach();
+    // A drawing from the desktop goes to the host (a silent host would have it open in the start's own).
+    writeLinesDxf(t.file("late.dxf"), 1);
+    std::string out;
+    EXPECT_EQ(0, run("timeout 60 '" + std::string(ZK_CADHOST_EXE) + "' --listen '" + t.file("late.dxf") + "' </dev/null", out)) << out;
+    EXPECT_EQ("", out);
+    std::vector<std::string> open = openDocumentNames();
+    EXPECT_EQ(open, (std::vector<std::string>{"Drawing1.dwg", "late.dxf"}));
+    EXPECT_EQ(readText(t.file("host.txt")).find("cadhost:"), std::string::npos) << readText(t.file("host.txt"));
+}
+
+namespace {
+// What one client of a burst got for its call: "answer", "refusal" (an error
+// reply with its reason) or what went wrong.
+std::string burstClient(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
+    if (connect(fd, (sockaddr*)&a, sizeof(a)) != 0) {
+        const std::string why = std::string("connect: ") + strerror(errno);
+        close(fd);
+        return why;
+    }
+    // Visible, read: 'C', reference 1, dispatch id 1, DISPATCH_PROPERTYGET, no arguments.
+    const std::string call("C\x01\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00", 13);
+    const std::string frame = std::to_string(call.size()) + "\n" + call;
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != (ssize_t)frame.size()) {
+        const std::string why = std::string("send: ") + strerror(errno);
+        close(fd);
+        return why;
+    }
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) {
+            close(fd);
+            return "no reply in 60 s";
+        }
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            const std::string why = n == 0 ? "closed after " + std::to_string(got.size()) + " bytes" : std::string("recv: ") + strerror(errno);
+            close(fd);
+            return why;
+        }
+        got.append(buf, (size_t)n);
+        const size_t nl = got.find('\n');
+        if (nl != std::string::npos && got.size() - nl - 1 >= (size_t)atoi(got.c_str())) break;
+    }
+    close(fd);
+    const std::string payload = got.substr(got.find('\n') + 1);
+    if (payload == std::string("V\x0b\x00\x00\x00", 5) || payload == std::string("V\x0b\x00\xff\xff", 5)) return "answer";
+    // 'E', SCODE, wCode, the source, then a description that says why.
+    auto u32At = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= (uint32_t)(uint8_t)payload[at + i] << (8 * i);
+        return v;
+    };
+    if (payload.size() >= 15 && payload[0] == 'E') {
+        const size_t source = u32At(7);
+        if (payload.size() >= 15 + source) {
+            const size_t said = u32At(11 + source);
+            if (said > 0 && payload.size() == 15 + source + said) return "refusal";
+        }
+    }
+    return "reply " + payload;
+}
+}  // namespace
+
+// A thousand clients of the user at once, each sending one call as soon as
+// it is connected: each gets its answer, or a refusal that says why; none
+// finds its connection closed under it.
+TEST(CadhostAutomation, ABurstOfClientsIsAllAnsweredOrRefusedWithAReason) {
+    TempDir t;
+    const std::string sock = acAxSocketPath();
+    ListeningHost host(t.file("host.txt"));
+    ASSERT_TRUE(host.listening());
+    const int kClients = 1000;
+    std::vector<std::string> got(kClients);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    struct Client {
+        std::vector<std::string>* got;
+        std::atomic<int>* ready;
+        std::atomic<bool>* go;
+        const std::string* sock;
+        int index;
+    };
+    std::vector<Client> clients(kClients);
+    std::vector<pthread_t> threads;
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    for (int i = 0; i < kClients; ++i) {
+        clients[i] = Client{&got, &ready, &go, &sock, i};
+        pthread_t th;
+        auto body = [](void* p) -> void* {
+            Client& c = *static_cast<Client*>(p);
+            ++*c.ready;
+            while (!*c.go) usleep(1000);
+            (*c.got)[c.index] = burstClient(*c.sock);
+            return nullptr;
+        };
+        ASSERT_EQ(0, pthread_create(&th, &small, body, &clients[i]));
+        threads.push_back(th);
+    }
+    pthread_attr_destroy(&small);
+    while (ready < kClients) usleep(1000);
+    go = true;
+    for (pthread_t th : threads) pthread_join(th, nullptr);
+    std::map<std::string, int> kinds;
+    for (const std::string& g : got) ++kinds[g];
+    std::string seen;
+    for (const auto& k : kinds) seen += k.first + ": " + std::to_string(k.second) + "\n";
+    EXPECT_EQ(kinds["answer"] + kinds["refusal"], kClients) << seen;
+    // The host goes on answering.
+    EXPECT_EQ("answer", burstClient(sock));
 }
 
 TEST(Cadhost, DrawsSolidsByTheirEdges) {

@@ -88,20 +88,32 @@ class HostOnScreen : public ::testing::Test {
     zkscreen::UseXServer(nullptr);
   }
   void StopHost() { ZkStopChild(pid_, 5000); }
-  // The host with a new drawing, standard input the null device (as from a menu).
-  void StartHost(const std::string& drawing, const char* option = nullptr) {
+  // The host with these arguments on the test's server, in the test's
+  // folders, standard input the null device (as from a menu), both its
+  // streams into log: its process id.
+  pid_t StartCadhost(const std::string& log, std::vector<const char*> args) {
+    args.insert(args.begin(), ZK_CADHOST_EXE);
+    args.push_back(nullptr);
     const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
       x_.BecomeClient(parent);
       setenv("ZK_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
       setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);
-      if (!freopen("/dev/null", "r", stdin) || !freopen((dir_ + "/host.log").c_str(), "w", stdout)) _exit(126);
+      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout)) _exit(126);
       dup2(1, 2);
-      execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--drawing", (dir_ + "/" + drawing).c_str(), option, (char*)nullptr);
+      execv(ZK_CADHOST_EXE, (char* const*)args.data());
       _exit(127);
     }
+    return pid;
+  }
+  // The host with a new drawing.
+  void StartHost(const std::string& drawing, const char* option = nullptr) {
+    const std::string path = dir_ + "/" + drawing;
+    std::vector<const char*> args = {"--drawing", path.c_str()};
+    if (option) args.push_back(option);
+    pid_ = StartCadhost(dir_ + "/host.log", args);
   }
   // The host with a new drawing on screen and the test plug-in loaded by a
   // typed ARXLOAD (a click first gives the view the keyboard).
@@ -1187,18 +1199,8 @@ TEST_F(HostOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
   ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
   ASSERT_TRUE(WaitLog("Command: ")) << Log();
   ASSERT_EQ(0, mkfifo((dir_ + "/fifo.dxf").c_str(), 0600));
-  const pid_t parent = getpid();
-  const pid_t start = fork();
-  if (start == 0) {
-    x_.BecomeClient(parent);
-    setenv("ZK_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
-    setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);
-    if (!freopen("/dev/null", "r", stdin) || !freopen((dir_ + "/start.log").c_str(), "w", stdout)) _exit(126);
-    dup2(1, 2);
-    execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--listen", (dir_ + "/fifo.dxf").c_str(), (char*)nullptr);
-    _exit(127);
-  }
+  const std::string fifo = dir_ + "/fifo.dxf";
+  const pid_t start = StartCadhost(dir_ + "/start.log", {"--listen", fifo.c_str()});
   const std::string box = zkscreen::AwaitXWindow("^AutoCAD$");
   EXPECT_FALSE(box.empty()) << "no message box";
   int status = -1;
@@ -1219,6 +1221,36 @@ TEST_F(HostOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
   Xdo("type --delay 10 REGEN");
   Xdo("key Return");
   EXPECT_TRUE(WaitFor([&] { return Log().find("Command: ", before) != std::string::npos; })) << Log().substr(before);
+}
+
+// A start that can only say why it fails, in a message box (a second host
+// of the user started from the desktop's menu while one listens), ends when
+// it is sent SIGTERM, as the session's end sends it, without waiting for the
+// box's OK.
+TEST_F(HostOnScreen, AStartSayingWhyItFailsEndsOnSigtermWhileItsBoxIsUp) {
+  StartHost("first.dxf", "--listen");
+  ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
+  ASSERT_TRUE(WaitLog("Command: ")) << Log();
+  const pid_t start = StartCadhost(dir_ + "/start.log", {"--listen"});
+  struct End {
+    pid_t pid;
+    ~End() {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } end{start};
+  const std::string box = zkscreen::AwaitXWindow("^AutoCAD$");
+  ASSERT_FALSE(box.empty()) << "no message box";
+  ASSERT_EQ(0, kill(start, SIGTERM));
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return waitpid(start, &status, WNOHANG) == start; }, 20000)) << "the start outlived SIGTERM";
+  std::ifstream said(dir_ + "/start.log");
+  std::stringstream text;
+  text << said.rdbuf();
+  EXPECT_NE(text.str().find("Another CAD host is listening"), std::string::npos) << text.str();
+  EXPECT_TRUE(WaitFor([&] { return zkscreen::XWindowOf("^AutoCAD$").empty(); })) << "the box stayed";
 }
 
 // A frame whose desktop window another client destroys (as a window manager

@@ -106,6 +106,16 @@ private:
 };
 
 // --- the host side (cadhost) ----------------------------------------------------------
+// Starts of hosts of one user take turns: a host that is to listen takes the
+// turn before it looks for a running host and keeps it until it serves
+// (acAxEndStart) or ends, so hosts started at the same moment (the desktop
+// opening several drawings) find the first one listening instead of each
+// opening its drawing alone. The turn is a lock beside the socket
+// ("zarnek-cadhost.lock"), freed by the system when its holder ends. Waits
+// up to waitMs while another start has it: 1 taken, 0 not (the wait ran out,
+// or no private folder).
+ACAD_API int acAxBeginStart(int waitMs);
+ACAD_API void acAxEndStart();
 // Listens at socketPath ("" = acAxSocketPath()). 0 when another host answers
 // there or the socket cannot be made (acAxHostError tells).
 ACAD_API int acAxListen(const std::string& socketPath = std::string());
@@ -119,11 +129,13 @@ ACAD_API void acAxStopListening();
 ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
 ACAD_API bool acAxQuitRequested();
 // Connections that send nothing for this long are closed (default 30 s; 0 or
-// less restores it). At most 64 connections are kept: a new client closes
-// the one that has been quiet longest among those holding no object and
-// sending nothing, else waits until one ends; a connection in the middle of
-// a call is never closed for a newer one, and a client whose quiet
-// connection was closed as it sent a call connects again and sends it again.
+// less restores it). At most 64 connections holding no object are kept: a
+// new client closes the one that has been quiet longest among them, else
+// waits until one frees; connections holding objects have places of their
+// own (zksocket.h), and a client beyond every place is answered with the
+// reason. A connection in the middle of a call is never closed for a newer
+// one, and a client whose quiet connection was closed as it sent a call
+// connects again and sends it again.
 ACAD_API void acAxSetIdleTimeout(int ms);
 ACAD_API size_t acAxConnectionCount();
 ACAD_API const std::wstring& acAxHostError();

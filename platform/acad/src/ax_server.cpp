@@ -1,5 +1,10 @@
 // Automation host side: cadhost serves the Application object on its socket.
 #include "acautomation.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <zkwin.h>
 #include <zksocket.h>
 #include "acaxapp.h"
@@ -9,6 +14,7 @@ namespace {
 struct Host {
     ZkWireListener listener;
     std::wstring error;
+    int startTurn = -1;  // the user's start lock while this host holds it
 };
 Host& host() {
     static Host* h = new Host;   // lives for the whole process
@@ -53,3 +59,40 @@ int acAxServe(int timeoutMs, int waitFd) {
 void acAxSetIdleTimeout(int ms) { host().listener.SetIdleTimeout(ms); }
 size_t acAxConnectionCount() { return host().listener.Connections(); }
 const std::wstring& acAxHostError() { return host().error; }
+
+int acAxBeginStart(int waitMs) {
+    Host& h = host();
+    if (h.startTurn >= 0) return 1;
+    const std::string path = ZkPrivateSocketPath("zarnek-cadhost.lock");
+    if (path.empty()) return 0;
+    // In the user's private folder; a link or anything but a plain file there is not ours to lock.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            h.startTurn = fd;
+            return 1;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= waitMs) break;
+        usleep(20000);
+    }
+    close(fd);
+    return 0;
+}
+
+void acAxEndStart() {
+    Host& h = host();
+    if (h.startTurn < 0) return;
+    close(h.startTurn);  // the lock goes with the descriptor
+    h.startTurn = -1;
+}

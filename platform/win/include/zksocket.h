@@ -25,10 +25,16 @@ WIN_API int ZkConnectPrivate(const std::string& path, std::wstring& why);
 
 // Serves the root object to every connection at a path. Connections that send
 // nothing for the idle time and hold no object but the root are closed (their
-// clients connect again); at most 64 are kept: a new client closes the one
-// that has been quiet longest among those holding no object and sending
-// nothing, else waits in the listen queue until one ends. A connection in
-// the middle of a call is never closed for a newer one.
+// clients connect again). At most 64 connections holding no object are kept:
+// a new client closes the one that has been quiet longest among them (quiet
+// for half a second at least, nothing of a call received), else waits in the
+// listen queue until one frees. Connections holding objects have places of
+// their own (192 connections in all), so they never keep a new client out;
+// when every place is taken by connections that will not free one soon, a
+// new client's call is read and answered with the reason
+// (RPC_E_SERVERCALL_RETRYLATER), then its connection closed. A connection in
+// the middle of a call is never closed for a newer one, nor one whose client
+// has just connected.
 class WIN_API ZkWireListener {
  public:
   ZkWireListener();

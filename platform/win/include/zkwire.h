@@ -18,6 +18,10 @@ WIN_API std::string ZkWireFrame(const std::string& payload);
 // -1 malformed (the connection is to be closed).
 WIN_API int ZkWireTakeFrame(std::string& buf, std::string& payload);
 
+// A reply payload that fails the call with sc and a description (the
+// server raised an exception), as a listener refuses a call it cannot take.
+WIN_API std::string ZkWireErrorReply(HRESULT sc, const std::wstring& description);
+
 // Answers the calls of one connection. Reference 1 is the root object; an
 // object a call answers gets a reference of its own, held until the client
 // releases it or the connection (this object) goes.

@@ -22,9 +22,23 @@
 
 namespace {
 // A connection that sends nothing this long (holding no object but the root)
-// is closed; at most kMaxConns are kept.
+// is closed.
 const int kDefaultIdleMs = 30000;
+// Places for connections holding no object but the root; a newcomer takes
+// the place of the quietest of them. Connections that hold objects have
+// places of their own, so however many a client keeps, a newcomer (the
+// desktop handing a drawing over) still gets in, up to kMaxAll in all.
 const size_t kMaxConns = 64;
+const size_t kMaxAll = 192;
+// A connection is closed for a newcomer only after it has been quiet this
+// long: a client that has just connected is about to send its call.
+const int kQuietBeforeClosingMs = 500;
+// Newcomers beyond every place get a refusal as the answer to their call;
+// at most this many wait for it at once, each at most kRefusalWaitMs.
+const size_t kMaxRefusing = 64;
+const int kRefusalWaitMs = 2000;
+// RPC_E_SERVERCALL_RETRYLATER: the server is busy, the call may be made again later.
+const HRESULT kRetryLater = static_cast<HRESULT>(0x8001010AL);
 // How long a connect waits while the listener's queue is full.
 const int kConnectWaitMs = 10000;
 
@@ -47,6 +61,19 @@ bool SocketAddress(const std::string& path, sockaddr_un& addr) {
   if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
+}
+
+// Whether a listener is at the address: one whose queue is full (busy
+// serving others) is there as much as one that takes the connection.
+bool Answering(const sockaddr_un& addr) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  int rc;
+  do rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+  while (rc != 0 && errno == EINTR);
+  const bool there = rc == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  close(fd);
+  return there;
 }
 
 }  // namespace
@@ -138,6 +165,14 @@ struct ZkWireListener::Impl {
     std::string in;
     long long last;  // when it last sent something (or was accepted)
     std::unique_ptr<ZkDispatchServer> server;
+    bool Holding() const { return server->References() > 1; }
+  };
+  // A newcomer beyond every place: its call is read and answered with the
+  // reason, then it is closed (closing it unread would break its pipe).
+  struct Refused {
+    int fd;
+    std::string in;
+    long long until;
   };
   int listenFd = -1;
   std::string path;
@@ -145,37 +180,70 @@ struct ZkWireListener::Impl {
   int homeLock = -1;  // held while listening in a folder of this process alone
   IDispatch* root = nullptr;
   std::vector<Conn> conns;
+  std::vector<Refused> refused;
   int idleMs = kDefaultIdleMs;
+  long long acceptPausedUntil = 0;  // out of descriptors: the queue waits a moment
 
   void CloseConn(size_t i) {
     close(conns[i].fd);
     conns.erase(conns.begin() + static_cast<long>(i));
   }
 
+  static bool Unread(int fd) {
+    int pending = 0;
+    return ioctl(fd, FIONREAD, &pending) != 0 || pending > 0;
+  }
+
   // The connection to close for a new client: the quietest holding no object
-  // but the root and with nothing of a call received (its client connects
-  // again at its next call). -1: none, and new clients wait in the listen
-  // queue until a connection ends.
-  long Evictable() const {
+  // but the root, with nothing of a call received and quiet for a moment at
+  // least (its client connects again at its next call). -1: none.
+  long Evictable(long long now) const {
     long best = -1;
     for (size_t i = 0; i < conns.size(); ++i) {
       const Conn& c = conns[i];
-      if (!c.in.empty() || c.server->References() > 1) continue;
-      int pending = 0;
-      if (ioctl(c.fd, FIONREAD, &pending) != 0 || pending > 0) continue;
+      if (!c.in.empty() || c.Holding() || now - c.last < kQuietBeforeClosingMs || Unread(c.fd)) continue;
       if (best < 0 || c.last < conns[static_cast<size_t>(best)].last) best = static_cast<long>(i);
     }
     return best;
   }
 
-  bool Full() const { return conns.size() >= kMaxConns && Evictable() < 0; }
+  enum Admission { kTake, kWait, kRefuse };
+  // What a newcomer gets now: a place (after closing the connection named by
+  // evict, when >= 0), a wait in the listen queue until a place frees (at
+  // most until wakeAt, 0: when a connection answers), or a refusal.
+  Admission Admit(long long now, long& evict, long long& wakeAt) const {
+    evict = -1;
+    wakeAt = 0;
+    size_t quiet = 0;
+    for (const Conn& c : conns)
+      if (!c.Holding()) ++quiet;
+    if (quiet < kMaxConns && conns.size() < kMaxAll) return kTake;
+    evict = Evictable(now);
+    if (evict >= 0) return kTake;
+    // A place frees soon when a connection without objects and without half
+    // a call falls quiet long enough, or its call is served now.
+    bool soon = false;
+    for (const Conn& c : conns) {
+      if (!c.in.empty() || c.Holding()) continue;
+      soon = true;
+      if (!Unread(c.fd) && (wakeAt == 0 || c.last + kQuietBeforeClosingMs < wakeAt)) wakeAt = c.last + kQuietBeforeClosingMs;
+    }
+    return soon ? kWait : kRefuse;
+  }
 
   void AcceptAll() {
     for (;;) {
-      if (Full()) return;
+      const long long now = NowMs();
+      if (now < acceptPausedUntil) return;
+      long evict = -1;
+      long long wakeAt = 0;
+      const Admission a = Admit(now, evict, wakeAt);
+      if (a == kWait || (a == kRefuse && refused.size() >= kMaxRefusing)) return;
       int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors: the queue waits instead of waking the poll at once again.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) acceptPausedUntil = now + 100;
         return;
       }
       // Only the listener's own user may drive it.
@@ -183,16 +251,48 @@ struct ZkWireListener::Impl {
         close(fd);
         continue;
       }
-      if (conns.size() >= kMaxConns) {
-        const long quietest = Evictable();
-        if (quietest < 0) {
-          close(fd);  // cannot happen: Full() was checked
-          return;
-        }
-        CloseConn(static_cast<size_t>(quietest));
+      if (a == kRefuse) {
+        refused.push_back(Refused{fd, std::string(), now + kRefusalWaitMs});
+        continue;
       }
-      conns.push_back(Conn{fd, std::string(), NowMs(), std::unique_ptr<ZkDispatchServer>(new ZkDispatchServer(root))});
+      if (evict >= 0) CloseConn(static_cast<size_t>(evict));
+      conns.push_back(Conn{fd, std::string(), now, std::unique_ptr<ZkDispatchServer>(new ZkDispatchServer(root))});
     }
+  }
+
+  // Reads what a refused newcomer sent and answers each whole call with the
+  // reason. False: done with it (answered, ended, malformed or out of time).
+  bool ReadRefused(Refused& r, long long now) {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = recv(r.fd, buf, sizeof(buf), 0);
+      if (n > 0) {
+        r.in.append(buf, static_cast<size_t>(n));
+        if (r.in.size() > kZkWireMaxFrame + 16) return false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return false;
+    }
+    bool answered = false;
+    std::string payload;
+    for (;;) {
+      int t = ZkWireTakeFrame(r.in, payload);
+      if (t < 0) return false;
+      if (t == 0) break;
+      if (payload.empty() || payload[0] != 'C') continue;  // a release wants no answer
+      const std::wstring why = L"The CAD host serves " + std::to_wstring(conns.size()) +
+                               L" connections of this user already; try again later.";
+      if (!ZkWireWriteAll(r.fd, ZkWireFrame(ZkWireErrorReply(kRetryLater, why)), 1000)) return false;
+      answered = true;
+    }
+    return !answered && now < r.until;
+  }
+
+  void CloseRefused(size_t i) {
+    close(refused[i].fd);
+    refused.erase(refused.begin() + static_cast<long>(i));
   }
 
   // Quiet connections go, unless their client still holds objects of theirs.
@@ -200,7 +300,9 @@ struct ZkWireListener::Impl {
     if (idleMs <= 0) return;
     long long now = NowMs();
     for (size_t i = conns.size(); i-- > 0;)
-      if (now - conns[i].last >= idleMs && conns[i].server->References() <= 1) CloseConn(i);
+      if (now - conns[i].last >= idleMs && !conns[i].Holding()) CloseConn(i);
+    for (size_t i = refused.size(); i-- > 0;)
+      if (now >= refused[i].until) CloseRefused(i);
   }
 
   Conn* Find(int fd) {
@@ -284,10 +386,7 @@ BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstri
   };
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
-    std::wstring ignored;
-    int probe = ZkConnectPrivate(path, ignored);
-    if (probe >= 0) {
-      close(probe);
+    if (Answering(addr)) {
       why = L"Another server is listening at " + ZkFromUtf8(path) + L".";
       return refuse();
     }
@@ -306,7 +405,9 @@ BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstri
   int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
   int bindErr = errno;
   umask(old);
-  if (rc != 0 || listen(fd, 16) != 0) {
+  // A long queue: a burst of clients waits there for a place instead of
+  // finding the door shut.
+  if (rc != 0 || listen(fd, SOMAXCONN) != 0) {
     why = L"Cannot listen at " + ZkFromUtf8(path) + L": " + ZkFromUtf8(strerror(rc != 0 ? bindErr : errno));
     close(fd);
     return refuse();
@@ -325,6 +426,7 @@ BOOL ZkWireListener::Listening() const { return m_impl->listenFd >= 0; }
 void ZkWireListener::Stop() {
   Impl& h = *m_impl;
   while (!h.conns.empty()) h.CloseConn(h.conns.size() - 1);
+  while (!h.refused.empty()) h.CloseRefused(h.refused.size() - 1);
   if (h.listenFd < 0) return;
   close(h.listenFd);
   h.listenFd = -1;
@@ -345,25 +447,42 @@ int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>
   if (finished() && timeoutMs != 0) return 1;
   long long end = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
   for (;;) {
+    const long long now = NowMs();
+    // While no place can be had now, new clients wait in the listen queue
+    // (a negative descriptor is left out of the poll) until one frees.
+    long evict = -1;
+    long long wakeAt = 0;
+    const Impl::Admission admission = h.Admit(now, evict, wakeAt);
+    bool accepting = now >= h.acceptPausedUntil && admission != Impl::kWait &&
+                     (admission == Impl::kTake || h.refused.size() < kMaxRefusing);
+    if (now < h.acceptPausedUntil) wakeAt = h.acceptPausedUntil;
     std::vector<pollfd> fds;
-    // While every place is taken by a busy connection, new clients wait in
-    // the listen queue (a negative descriptor is left out of the poll).
-    const bool full = h.Full();
-    fds.push_back(pollfd{full ? -1 : h.listenFd, POLLIN, 0});
+    fds.push_back(pollfd{accepting ? h.listenFd : -1, POLLIN, 0});
     std::vector<int> connFds;
     for (auto& c : h.conns) {
       fds.push_back(pollfd{c.fd, POLLIN, 0});
       connFds.push_back(c.fd);
     }
+    std::vector<int> refusedFds;
+    for (auto& r : h.refused) {
+      fds.push_back(pollfd{r.fd, POLLIN, 0});
+      refusedFds.push_back(r.fd);
+    }
     if (waitFd >= 0) fds.push_back(pollfd{waitFd, POLLIN, 0});
-    int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : static_cast<int>(std::max(0LL, end - NowMs()));
-    // Wake up for the first connection that falls idle.
+    int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : static_cast<int>(std::max(0LL, end - now));
+    auto wakeBy = [&](long long at) {
+      int w = static_cast<int>(std::max(0LL, at - now));
+      if (wait < 0 || w < wait) wait = w;
+    };
+    // Wake up for the first connection that falls idle, a refusal's end and
+    // a place that frees.
     if (!h.conns.empty() && h.idleMs > 0) {
       long long first = h.conns[0].last;
       for (auto& c : h.conns) first = std::min(first, c.last);
-      int idleWait = static_cast<int>(std::max(0LL, first + h.idleMs - NowMs()));
-      if (wait < 0 || idleWait < wait) wait = idleWait;
+      wakeBy(first + h.idleMs);
     }
+    for (auto& r : h.refused) wakeBy(r.until);
+    if (wakeAt > 0) wakeBy(wakeAt);
     int r = poll(fds.data(), fds.size(), wait);
     // A signal ends the wait too, so the caller can see why it came.
     if (r < 0) return 1;
@@ -385,9 +504,19 @@ int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>
         }
       }
       if (h.listenFd < 0) return 1;  // a call stopped the listener
-      if (!full && fds[0].revents) h.AcceptAll();
+      for (size_t k = 0; k < refusedFds.size(); ++k) {
+        if (!fds[1 + connFds.size() + k].revents) continue;
+        for (size_t i = 0; i < h.refused.size(); ++i)
+          if (h.refused[i].fd == refusedFds[k]) {
+            if (!h.ReadRefused(h.refused[i], NowMs())) h.CloseRefused(i);
+            break;
+          }
+      }
+      if (accepting && fds[0].revents) h.AcceptAll();
       if (waitFd >= 0 && fds.back().revents) return 2;
     }
+    // A place freed while newcomers waited in the queue: they come in.
+    if (!accepting) h.AcceptAll();
     h.CloseIdle();
     if (timeoutMs == 0 || served || finished()) return 1;
     if (timeoutMs > 0 && NowMs() >= end) return 1;

@@ -302,6 +302,12 @@ int ZkWireTakeFrame(std::string& buf, std::string& payload) {
   return 1;
 }
 
+std::string ZkWireErrorReply(HRESULT sc, const std::wstring& description) {
+  Writer w;
+  PutError(w, sc, 0, nullptr, description.c_str());
+  return w.out;
+}
+
 // --- server ---------------------------------------------------------------------------------
 
 struct ZkDispatchServer::Impl {

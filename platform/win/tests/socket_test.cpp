@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testutil.h"
 #include "zksocket.h"
@@ -198,4 +199,71 @@ TEST(PrivateSocket, AnotherUserIsRefusedBothWays) {
   waitpid(pid, &status, 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+// Clients holding objects have places of their own: with 64 of them a
+// newcomer is served; when every place is taken by a holder, a newcomer's
+// call is answered with the reason instead of left waiting, and it is served
+// once a holder lets go.
+TEST(PrivateSocket, HoldersLeaveRoomAndAFullHouseRefusesWithAReason) {
+  Runtime rt;
+  std::string path = ZkPrivateSocketPath("t.sock");
+  SocketObj* root = new SocketObj;
+  ZkWireListener l;
+  std::wstring why;
+  ASSERT_TRUE(l.Listen(path, root, why));
+  {
+    Server s(l);
+    std::vector<IDispatch*> roots, held;
+    auto newcomer = [&](HRESULT& hr, std::wstring& said) {
+      IDispatch* app = nullptr;
+      said.clear();
+      if (ZkConnectPrivateDispatch(path, &app, &why, 20000) != S_OK) {
+        hr = E_FAIL;
+        said = why;
+        return;
+      }
+      DISPPARAMS none{nullptr, nullptr, 0, 0};
+      VARIANT r;
+      VariantInit(&r);
+      EXCEPINFO info{};
+      hr = app->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, &info, nullptr);
+      if (info.bstrDescription) said = info.bstrDescription;
+      SysFreeString(info.bstrDescription);
+      SysFreeString(info.bstrSource);
+      SysFreeString(info.bstrHelpFile);
+      app->Release();
+    };
+    HRESULT hr = S_OK;
+    std::wstring said;
+    for (int i = 0; i < 192; ++i) {
+      IDispatch* app = nullptr;
+      ASSERT_EQ(ZkConnectPrivateDispatch(path, &app, &why, 20000), S_OK);
+      roots.push_back(app);
+      VARIANT r;
+      ASSERT_EQ(Call(app, 1, &r), S_OK) << "holder " << i + 1;
+      held.push_back(r.pdispVal);
+      if (i == 69) {
+        newcomer(hr, said);
+        EXPECT_EQ(hr, S_OK) << "beside 70 holders: " << ZkToUtf8(said);
+      }
+    }
+    newcomer(hr, said);
+    EXPECT_EQ(hr, DISP_E_EXCEPTION);
+    EXPECT_NE(said.find(L"try again later"), std::wstring::npos) << ZkToUtf8(said);
+    held.back()->Release();
+    held.pop_back();
+    // The release reaches the listener on the holder's own connection, in its own time.
+    for (int i = 0; i < 250; ++i) {
+      newcomer(hr, said);
+      if (hr == S_OK) break;
+      usleep(20000);
+    }
+    EXPECT_EQ(hr, S_OK) << ZkToUtf8(said);
+    for (IDispatch* p : held) p->Release();
+    for (IDispatch* p : roots) p->Release();
+  }
+  l.Stop();
+  root->Release();
+  EXPECT_EQ(g_objects, 0);
 }
