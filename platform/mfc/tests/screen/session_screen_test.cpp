@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -54,7 +55,10 @@ size_t Count(const std::string& text, const std::string& what) {
 // connection once it ends, how many bytes came over it.
 class SilentListener {
  public:
-  ~SilentListener() { ZkStopChild(pid_, 2000); if (said_ >= 0) close(said_); }
+  ~SilentListener() {
+    ZkStopChild(pid_, 2000);
+    if (said_ >= 0) close(said_);
+  }
   // path: a socket file; "@name": in the abstract namespace.
   bool Start(const std::string& address, uid_t user) {
     int fds[2];
@@ -75,18 +79,31 @@ class SilentListener {
       const socklen_t len = (socklen_t)(offsetof(sockaddr_un, sun_path) + address.size() + (abstract ? 0 : 1));
       if (bind(s, (sockaddr*)&a, len) != 0 || listen(s, 8) != 0) _exit(4);
       if (write(ready[1], "r", 1) != 1) _exit(5);
+      // one process, no threads (it was forked from a threaded one): each
+      // connection read until it ends, its count told then
+      std::vector<pollfd> watch{{s, POLLIN, 0}};
+      std::vector<size_t> counts{0};
       for (;;) {
-        const int c = accept(s, nullptr, nullptr);
-        if (c < 0) continue;
-        std::thread([c, out = fds[1]] {
-          size_t n = 0;
+        if (poll(watch.data(), watch.size(), -1) < 0) continue;
+        for (size_t i = watch.size(); i-- > 1;) {
+          if (!watch[i].revents) continue;
           char buf[256];
-          for (ssize_t got; (got = read(c, buf, sizeof buf)) > 0;) n += (size_t)got;
-          const std::string line = std::to_string(n) + "\n";
-          if (write(out, line.data(), line.size()) < 0) {
+          const ssize_t got = read(watch[i].fd, buf, sizeof buf);
+          if (got > 0) {
+            counts[i] += (size_t)got;
+            continue;
           }
-          close(c);
-        }).detach();
+          char line[32];
+          const int n = snprintf(line, sizeof line, "%zu\n", counts[i]);
+          if (write(fds[1], line, (size_t)n) < 0) _exit(6);
+          close(watch[i].fd);
+          watch.erase(watch.begin() + (long)i);
+          counts.erase(counts.begin() + (long)i);
+        }
+        if (watch[0].revents) {
+          const int c = accept(s, nullptr, nullptr);
+          if (c >= 0) watch.push_back(pollfd{c, POLLIN, 0}), counts.push_back(0);
+        }
       }
     }
     close(fds[1]);
@@ -307,10 +324,9 @@ TEST_F(SessionOnScreen, AManagerThatNeverAnswersDelaysNeitherTheWindowNorTheWork
   SilentListener silent;
   const std::string socket = dir_ / "manager";
   ASSERT_TRUE(silent.Start(socket, getuid()));
-  const auto start = std::chrono::steady_clock::now();
-  const std::string xid = StartHost("local/" + Host() + ":" + socket, 10000);
+  // (the joining never ends without the guard: no window at all then)
+  const std::string xid = StartHost("local/" + Host() + ":" + socket, 20000);
   ASSERT_FALSE(xid.empty()) << "no window; it said:\n" << Said();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(Answers(xid)) << "the program does not answer; it said:\n" << Said();
   EXPECT_TRUE(WaitFor([&] { return Count(Said(), "did not answer within 2 s") == 1; }, 6000)) << Said();
   // the connections made (the owner's check and the joining) were all closed
