@@ -7,10 +7,9 @@
 
 namespace {
 
-// A text as a save writes it back: line breaks left out, so each group and
-// button stays on its line.
+// A text as a save writes it back: line feeds left out, so each group and
+// button stays on its line; a lone CR stays.
 CString Saved(CString text) {
-  text.Remove(L'\r');
   text.Remove(L'\n');
   return text;
 }
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JImgMenuArray first;
   if (!first.LoadToolbarFile(in.wpath().c_str())) return 0;
   // A line the absolute paths make longer than a line may be is refused on
-  // the second reading; a caption of line breaks alone is none.
+  // the second reading; a caption of line feeds alone is none.
   for (INT_PTR g = 0; g < first.GetSize(); g++)
     for (INT_PTR i = 0; i < first[g].m_aButtons.GetSize(); i++) {
       const CJButtonParam& b = first[g].m_aButtons[i];

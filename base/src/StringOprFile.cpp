@@ -45,6 +45,15 @@ bool IsLink(const CString& path, const WIN32_FIND_DATAW& fd) {
 }
 bool IsFolder(const WIN32_FIND_DATAW& fd) { return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// Whether the path itself (not what it points to) is a link; a trailing
+// separator does not make the link its target's folder.
+bool IsLinkItself(CString path) {
+  while (path.GetLength() > 1 && (path[path.GetLength() - 1] == L'\\' || path[path.GetLength() - 1] == L'/'))
+    path.Truncate(path.GetLength() - 1);
+  struct stat st;
+  return lstat(ZkNativePath(std::wstring(path.GetString())).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void RemoveLink(const CString& path) {
   if (!DeleteFileW(path)) RemoveDirectoryW(path);
 }
@@ -264,6 +273,12 @@ int CStringOpr::getFilesInFolder(const wchar_t* folder, CStringArray& files, int
 
 void CStringOpr::DeleteDirectory(CString folder) {
   if (folder.IsEmpty()) return;
+  // a link named as the folder goes as a link: its target is not emptied
+  if (IsLinkItself(folder)) {
+    folder.TrimRight(L"\\/");
+    RemoveLink(folder);
+    return;
+  }
   ForEachEntry(folder, [&](const CString& path, const WIN32_FIND_DATAW& fd) {
     if (IsLink(path, fd)) {
       RemoveLink(path);
@@ -281,7 +296,7 @@ void CStringOpr::DeleteDirectory(CString folder) {
 }
 
 void CStringOpr::DeleteEmptyDirectory(CString folder) {
-  if (folder.IsEmpty()) return;
+  if (folder.IsEmpty() || IsLinkItself(folder)) return;
   ForEachEntry(folder, [&](const CString& path, const WIN32_FIND_DATAW& fd) {
     if (IsLink(path, fd)) return;
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);

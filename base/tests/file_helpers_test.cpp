@@ -310,6 +310,28 @@ TEST(Trees, DeleteCopyAndPrune) {
   EXPECT_EQ("k", ReadNative(dir.native() + "/outside/keep.txt"));
 }
 
+// A link named as the folder to delete or prune is the link alone: deleting
+// removes the link, pruning leaves it, and the folder it points to keeps
+// every file and empty subfolder, with or without a trailing separator.
+TEST(Trees, ALinkNamedAsTheFolderIsNeverFollowed) {
+  TempDir dir;
+  WriteNativeMakingFolders(dir.native() + "/outside/keep.txt", "k");
+  WriteNativeMakingFolders(dir.native() + "/outside/sub/deeper.txt", "d");
+  fs::create_directories(dir.native() + "/outside/empty");
+  for (const wchar_t* name : {L"alias", L"alias\\", L"alias/"}) {
+    SCOPED_TRACE(ZkToUtf8(name));
+    fs::create_directory_symlink(dir.native() + "/outside", dir.native() + "/alias");
+    CStringOpr::DeleteEmptyDirectory(dir.win() + name);
+    EXPECT_TRUE(fs::is_symlink(dir.native() + "/alias"));
+    EXPECT_TRUE(fs::is_directory(dir.native() + "/outside/empty"));
+    CStringOpr::DeleteDirectory(dir.win() + name);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.native() + "/alias")));
+    EXPECT_EQ("k", ReadNative(dir.native() + "/outside/keep.txt"));
+    EXPECT_EQ("d", ReadNative(dir.native() + "/outside/sub/deeper.txt"));
+    EXPECT_TRUE(fs::is_directory(dir.native() + "/outside/empty"));
+  }
+}
+
 TEST(TempFiles, PrivateFolderAndExclusiveNames) {
   const CString folder = CStringOpr::GetTempFilePath(L"", 1);
   ASSERT_FALSE(folder.IsEmpty());

@@ -6,6 +6,7 @@
 #include <officelive.h>
 
 #include "run_command.h"
+#include "source_dir.h"
 #include "setup_support.h"
 
 namespace setup_register_test {
@@ -182,6 +183,18 @@ TEST_F(Registration, AllPointsTheUsersLibreOfficeAtTheSuiteAndNullTakesItOut) {
   EXPECT_NE(std::wstring::npos, shown[0].text.find(L"LibreOffice: ")) << ZkToUtf8(shown[0].text);
   EXPECT_EQ(0, Word(L"null"));
   EXPECT_EQ(port, ReadWholeFile(xcu));
+}
+
+// A profile merged by hand holds the suite's setting and the user's own
+// properties in one item: "null" takes out the setting alone (with its line
+// when it has one), every property of the user's stays byte for byte.
+TEST_F(Registration, NullTakesOnlyTheSuitesSettingOutOfAnItemTheUserShares) {
+  const std::string data = zkTestSourceDir() + "/deploy/tests/data/";
+  const std::string name = "config/libreoffice/4/user/registrymodifications.xcu", xcu = desktop_.file(name);
+  desktop_.write(name, ReadWholeFile(data + "hand-merged-profile.xcu"));
+  ASSERT_EQ(0, Word(L"null"));
+  EXPECT_EQ(ReadWholeFile(data + "hand-merged-profile-after-null.xcu"), ReadWholeFile(xcu));
+  EXPECT_TRUE(answers_.shown().empty());
 }
 
 TEST_F(Registration, AssociationsQuoteTheProgramAndKeepTheOpenMode) {

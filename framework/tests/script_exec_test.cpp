@@ -1,6 +1,12 @@
 // Script runs end to end in the interpreter: the prelude, declarations,
 // drawing built-ins becoming images, read-back and error-line mapping.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -295,6 +301,19 @@ TEST_F(ScriptExec, CallOfAMissingOrUnreadableFileFailsTheRunNamingIt) {
   WriteFile("scripts/text.qnf", "this is no script, only text long enough to pass forty bytes");
   WriteFile("scripts/short.qnf", "X");
   ASSERT_EQ(0, system(("mkdir -p '" + Native("scripts/folder.qnf") + "'").c_str()));
+  // no regular file: said as such, never as a file that may not be read
+  ASSERT_EQ(0, mkfifo(Native("scripts/fifo.qnf").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", Native("scripts/zero.qnf").c_str()));
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = Native("scripts/socket.qnf");
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(0, listen(listener, 1));
+  }
   struct Case {
     const char* file;
     const char* why;
@@ -303,6 +322,9 @@ TEST_F(ScriptExec, CallOfAMissingOrUnreadableFileFailsTheRunNamingIt) {
       {"text.qnf", "not a script file"},
       {"short.qnf", "not a script file"},
       {"folder.qnf", "a folder, not a script file"},
+      {"fifo.qnf", "not a regular file"},
+      {"zero.qnf", "not a regular file"},
+      {"socket.qnf", "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -320,6 +342,7 @@ TEST_F(ScriptExec, CallOfAMissingOrUnreadableFileFailsTheRunNamingIt) {
     EXPECT_TRUE(answers.shown().empty()) << "no update message inside a run";
     EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 0);
   }
+  close(listener);
   // Opening the same file for editing still tells the user.
   ZkScriptedAnswers answers;
   JScript opened;

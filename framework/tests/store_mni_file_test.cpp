@@ -14,6 +14,7 @@
 #include "ImgMenu.h"
 #include "JScript.h"
 #include "script_frame_test_util.h"
+#include "source_dir.h"
 
 namespace store_mni_file_test {
 
@@ -237,8 +238,9 @@ TEST_F(MniFile, TextsBeyondTheCodePageComeBackWhole) {
 }
 
 // Each group and button stays on its own line, whatever its texts hold: a
-// line break inside one is not written, and a NUL ends a line's text.
-TEST_F(MniFile, LineBreaksInTextsAndNulsNeverSplitALine) {
+// line feed inside one is not written, a lone CR is written where it stands
+// and reads back there (also at a line's end), and a NUL ends a line's text.
+TEST_F(MniFile, LineFeedsInTextsAndNulsNeverSplitALineAndCrsComeBack) {
   Boxes boxes;
   JImgMenuArray menu;
   menu.m_sMenuName = L"m";
@@ -253,18 +255,18 @@ TEST_F(MniFile, LineBreaksInTextsAndNulsNeverSplitALine) {
   menu.Add(group);
   ASSERT_EQ(menu.SaveToolbarFile(P("w.mni")), 1);
   const std::string saved = Read("w.mni");
-  for (size_t at = saved.find('\r'); at != std::string::npos; at = saved.find('\r', at + 1))
-    ASSERT_EQ(saved[at + 1], '\n') << "a lone CR at " << at;
-  EXPECT_NE(saved.find("\r\n***g|abc|3|3|25|25|0|1|1|1\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("c\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\n***g\r|a\rbc|3|3|25|25|0|1|1|1\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("x\r.qnf|t\r|||0\r\r\n"), std::string::npos) << saved;
   JImgMenuArray back;
   ASSERT_EQ(back.LoadToolbarFile(P("w.mni")), 1);
   ASSERT_EQ(back.GetSize(), 1);
-  EXPECT_EQ(back[0].m_sName, CString(L"g"));
-  EXPECT_EQ(back[0].m_sTip, CString(L"abc"));
+  EXPECT_EQ(back[0].m_sName, CString(L"g"));  // a group's fields are trimmed as they are read
+  EXPECT_EQ(back[0].m_sTip, CString(L"a\rbc"));
   ASSERT_EQ(back[0].m_aButtons.GetSize(), 1);
-  EXPECT_EQ(back[0].m_aButtons[0].m_sName, P("") + L"x.qnf");
-  EXPECT_EQ(back[0].m_aButtons[0].m_sTip, CString(L"t"));
-  EXPECT_EQ(back[0].m_aButtons[0].m_sBitmap, CString(L"0"));
+  EXPECT_EQ(back[0].m_aButtons[0].m_sName, P("") + L"x\r.qnf");
+  EXPECT_EQ(back[0].m_aButtons[0].m_sTip, CString(L"t\r"));
+  EXPECT_EQ(back[0].m_aButtons[0].m_sBitmap, CString(L"0\r"));
 
   // A group line holding a CR and then a NUL: the text stops at the NUL.
   WriteFile("nul.mni", std::string("m,0\r\n***g\r\0tail\r\nx\r\n", 20));
@@ -278,6 +280,36 @@ TEST_F(MniFile, LineBreaksInTextsAndNulsNeverSplitALine) {
   ASSERT_EQ(again.GetSize(), 1);
   EXPECT_EQ(again[0].m_sName, CString(L"g"));
   EXPECT_EQ(again[0].m_aButtons.GetSize(), 1);
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+// A hand-made GBK file with lone CRs in a menu name, a group's name and
+// tip, a button's path, caption and tip and at the end of a line's last
+// field: each reads back with its CR, and the file saves to the same bytes.
+TEST_F(MniFile, LoneCarriageReturnsReadAndWriteBackByteForByte) {
+  Boxes boxes;
+  std::ifstream in(zkTestSourceDir() + "/framework/tests/data/lone-cr.mni", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string fixture = bytes.str();
+  ASSERT_FALSE(fixture.empty());
+  WriteFile("menus/cr.mni", fixture);
+  JImgMenuArray menu;
+  ASSERT_EQ(menu.LoadToolbarFile(P("menus/cr.mni")), 1);
+  EXPECT_EQ(menu.m_sMenuName, WideText("菜单\r"));
+  ASSERT_EQ(menu.GetSize(), 1);
+  EXPECT_EQ(menu[0].m_sName, WideText("组\r名"));
+  EXPECT_EQ(menu[0].m_sTip, WideText("提\r示"));
+  ASSERT_EQ(menu[0].m_aButtons.GetSize(), 2);
+  const CJButtonParam& stairs = menu[0].m_aButtons[0];
+  EXPECT_EQ(stairs.m_sName, WideText("/abs/楼\r梯.qnf"));
+  EXPECT_EQ(stairs.m_sCommand, WideText("第一\r;第二"));
+  EXPECT_EQ(stairs.m_sTip, WideText("提示\r"));
+  EXPECT_EQ(stairs.m_sBitmap, CString(L"\r"));
+  EXPECT_EQ(menu[0].m_aButtons[1].m_sTip, CString(L"\r"));
+  EXPECT_EQ(menu[0].m_aButtons[1].m_sBitmap, CString(L"1\r"));
+  ASSERT_EQ(menu.SaveToolbarFile(P("menus/out.mni")), 1);
+  EXPECT_TRUE(Read("menus/out.mni") == fixture) << Read("menus/out.mni");
   EXPECT_TRUE(boxes.seen.empty());
 }
 

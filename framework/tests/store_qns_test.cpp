@@ -8,7 +8,14 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -634,6 +641,160 @@ TEST_F(StoreQnsTest, AStagingFolderLeftBehindGoesWithTheNextInstall) {
   EXPECT_EQ(Read(Download() / "a.qnf"), "a");
   EXPECT_FALSE(std::filesystem::exists(Store() / "Cache/~stage999999-0"));
   EXPECT_TRUE(std::filesystem::exists(Store() / "Cache/~stage999998-0/Flat/m1.txt"));
+}
+
+// A stale staging entry is weighed by what it is itself: a link into a
+// folder of the user's is never followed (an old one goes as a link, a
+// young one stays), a file and another user's folder stay; the user's
+// folder and its subfolders keep every file through the install.
+TEST_F(StoreQnsTest, AStagingEntryThatIsNoFolderOfTheStoresIsNeverFollowedOrEmptied) {
+  // the user's folder, 8 hours old like everything in it
+  WriteFile("mine/keep.qnf", "mine");
+  WriteFile("mine/sub/deeper.txt", "deeper");
+  const std::string mine = root_ + "/mine";
+  const auto setAge = [](const std::string& path, int hours, bool link) {
+    const time_t at = time(nullptr) - hours * 3600;
+    const timespec times[2] = {{at, 0}, {at, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), times, link ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+  };
+  for (const char* p : {"mine/keep.qnf", "mine/sub/deeper.txt", "mine/sub", "mine"}) ASSERT_TRUE(setAge(root_ + "/" + p, 8, false));
+  const std::filesystem::path cache = Store() / "Cache";
+  std::filesystem::create_directories(cache);
+  struct Case {
+    const char* name;
+    const char* what;
+    bool stays;
+  } cases[] = {
+      {"~stage999-0", "an old link to the user's folder", false},
+      {"~stage998-0", "a young link to the user's folder", true},
+      {"~stage997-0", "an old link that leads nowhere", false},
+      {"~stage996-0", "an old file", true},
+      {"~stage995-0", "an old folder of another user", true},
+  };
+  ASSERT_EQ(0, symlink(mine.c_str(), (cache / "~stage999-0").c_str()));
+  ASSERT_TRUE(setAge((cache / "~stage999-0").string(), 8, true));
+  ASSERT_EQ(0, symlink(mine.c_str(), (cache / "~stage998-0").c_str()));
+  ASSERT_EQ(0, symlink((root_ + "/nowhere").c_str(), (cache / "~stage997-0").c_str()));
+  ASSERT_TRUE(setAge((cache / "~stage997-0").string(), 8, true));
+  WriteFile("Support/QnStore/Cache/~stage996-0", "a file of the user's");
+  ASSERT_TRUE(setAge((cache / "~stage996-0").string(), 8, false));
+  WriteFile("Support/QnStore/Cache/~stage995-0/theirs.txt", "theirs");
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(0, chown((cache / "~stage995-0").c_str(), 65534, 65534));
+  ASSERT_TRUE(setAge((cache / "~stage995-0").string(), 8, false));
+
+  Serve("7|P|2014-5-20 9:30|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(Zip({{"a.qnf", "a"}}))}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "a.qnf"), "a");
+  for (const Case& c : cases) {
+    if (!root && std::string(c.name) == "~stage995-0") continue;
+    EXPECT_EQ(std::filesystem::symlink_status(cache / c.name).type() != std::filesystem::file_type::not_found, c.stays)
+        << c.what;
+  }
+  EXPECT_EQ(Read(root_ + "/mine/keep.qnf"), "mine");
+  EXPECT_EQ(Read(root_ + "/mine/sub/deeper.txt"), "deeper");
+  EXPECT_EQ(Read(cache / "~stage996-0"), "a file of the user's");
+  if (root) EXPECT_EQ(Read(cache / "~stage995-0/theirs.txt"), "theirs");
+}
+
+// A store that cannot be reached, or a server without the store's list,
+// says why and where, for an install and for a package saved elsewhere.
+TEST_F(StoreQnsTest, AStoreThatCannotBeReachedSaysWhyAndWhere) {
+  // a port nobody listens on: bound, then closed
+  int port = 0;
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len));
+    port = ntohs(addr.sin_port);
+    close(fd);
+  }
+  LoopbackServer bare({{"/index.html", LoopbackServer::Ok("<html></html>")}});
+  ASSERT_TRUE(bare.ok());
+  WriteFile("emptystore/qnstore/index.html", "<html></html>");
+  struct Case {
+    const char* what;
+    std::string base;
+    const wchar_t* why;
+  } cases[] = {
+      {"a refused port", "http://127.0.0.1:" + std::to_string(port), L"无法连接到服务器"},
+      {"a web server without the list", bare.url(""), L"没有商店列表"},
+      {"a store folder without the list", "file://" + root_ + "/emptystore", L"文件不存在"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QnsArray::SetStoreBase(CString(c.base.c_str()));
+    const CString base = QnsArray::GetStoreBase();
+    const std::wstring said = RefusedInstall();
+    EXPECT_NE(said.find(L"无法访问商店 " + std::wstring((LPCWSTR)base) + L"："), std::wstring::npos) << ZkToUtf8(said);
+    EXPECT_NE(said.find(c.why), std::wstring::npos) << ZkToUtf8(said);
+    // the command line's list says it too
+    QnsArray list;
+    CString why;
+    EXPECT_FALSE(QnsArray::GetWebQnsList(list, why));
+    EXPECT_EQ(std::wstring((LPCWSTR)why), said);
+    EXPECT_EQ(list.GetSize(), 0);
+  }
+  // a package saved elsewhere goes to the store's download address, which
+  // fails with its reason too
+  QnsArray::SetStoreBase(CString(cases[0].base.c_str()));
+  saveAs_ = ZkFromUtf8(root_ + "/saved.zip");
+  prompts_.clear();
+  CString url;
+  QnsArray::DownQnStore(L"7", L"x.zip", url, L"save");
+  std::wstring said;
+  for (const ZkPrompt& p : prompts_)
+    if (p.kind == ZkPromptKind::MessageBox) said += p.text;
+  EXPECT_NE(said.find(L"qndown.php?key=7"), std::wstring::npos) << ZkToUtf8(said);
+  EXPECT_NE(said.find(L"无法连接到服务器"), std::wstring::npos) << ZkToUtf8(said);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/saved.zip"));
+}
+
+// A package of a store folder that is no regular file (a FIFO, a folder, a
+// socket, a link to a device) is refused as what it is, never as a file
+// that may not be read; nothing is waited on.
+TEST_F(StoreQnsTest, APackageThatIsNoRegularFileIsRefusedAsSuch) {
+  WriteFile("folderstore/qnstore/index.html", "<html></html>");
+  WriteFile("folderstore/qnstore/list.txt", "7|P|2014-5-20 9:30|\n");
+  QnsArray::SetStoreBase(CString(("file://" + root_ + "/folderstore").c_str()));
+  const std::string package = Native("folderstore/qnstore/packages/7.zip");
+  enum Kind { Fifo, Folder, Socket, DeviceLink };
+  const struct {
+    const char* what;
+    Kind kind;
+  } cases[] = {{"a FIFO", Fifo}, {"a folder", Folder}, {"a socket", Socket}, {"a link to /dev/zero", DeviceLink}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(package);
+    int listener = -1;
+    switch (c.kind) {
+      case Fifo: ASSERT_EQ(0, mkfifo(package.c_str(), 0600)); break;
+      case Folder: ASSERT_TRUE(std::filesystem::create_directory(package)); break;
+      case DeviceLink: ASSERT_EQ(0, symlink("/dev/zero", package.c_str())); break;
+      case Socket: {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(package.size(), sizeof addr.sun_path);
+        memcpy(addr.sun_path, package.c_str(), package.size() + 1);
+        ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+        ASSERT_EQ(0, listen(listener, 1));
+        break;
+      }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::wstring said = RefusedInstall();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    if (listener >= 0) close(listener);
+    EXPECT_NE(said.find(L"packages/7.zip：不是普通文件"), std::wstring::npos) << ZkToUtf8(said);
+    EXPECT_EQ(said.find(L"denied"), std::wstring::npos) << ZkToUtf8(said);
+    EXPECT_FALSE(std::filesystem::exists(Download() / "P"));
+  }
 }
 
 // A store folder without the package says which file it could not take

@@ -33,10 +33,13 @@ bool Answer(const CString& prompt, CString& answer) {
 // when the user ended it at a pause.
 bool ListStore() {
   QnsArray list;
-  QnsArray::GetWebQnsList(list);
+  CString why;
+  QnsArray::GetWebQnsList(list, why);
   const int count = static_cast<int>(list.GetSize());
   acutPrintf(L"%ls", kRule);
   acutPrintf(L"\n搜索Quennit商店，共计 %d 个开始列出：", count);
+  // a store that cannot be reached says why, not only that it lists nothing
+  if (!why.IsEmpty()) acutPrintf(L"\n%ls", static_cast<LPCWSTR>(why));
   acutPrintf(L"\n\tID | 名称 | 更新日期");
   for (int i = 0; i < count; i++) {
     acutPrintf(L"\n\t%ls", static_cast<LPCWSTR>(list[i].GetString()));

@@ -6,10 +6,14 @@
 // desktops set it) its window shows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -56,8 +60,10 @@ class CadSession : public ::testing::Test {
     WaitUntil([&] { return HostWindows().empty(); }, 20000);
   }
   // scripts/cad with the drawing, until its window and the prompt show.
+  // inChild runs in the child before scripts/cad starts (false: it ends).
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName,
-                                      const std::string& build = ZK_BINARY_DIR) {
+                                      const std::string& build = ZK_BINARY_DIR,
+                                      const std::function<bool()>& inChild = nullptr) {
     ++starts_;
     err_ = dir_.file("cad" + std::to_string(starts_) + ".err");
     const pid_t parent = getpid();
@@ -66,6 +72,7 @@ class CadSession : public ::testing::Test {
       x_.BecomeClient(parent);
       ZkBecomeScriptsCadUser(home_, tmp_.path);
       setenv("ZK_BUILD_DIR", build.c_str(), 1);
+      if (inChild && !inChild()) _exit(125);
       if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
       const std::string script = std::string(ZK_SOURCE_DIR) + "/scripts/cad";
       execl("/bin/bash", "bash", script.c_str(), drawing.c_str(), (char*)nullptr);
@@ -81,10 +88,16 @@ class CadSession : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return ::testing::AssertionSuccess();
   }
-  // The folder scripts/cad names on its first line.
+  // The folder scripts/cad names on its first line (after what kept it from
+  // making its own install, when something did).
   std::string RunFolder() {
     const std::string said = readText(err_);
-    return said.substr(0, said.find('\n'));
+    for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1) {
+      const std::string line = said.substr(at, said.find('\n', at) - at);
+      if (!line.empty() && line[0] == '/') return line;
+      if (said.find('\n', at) == std::string::npos) break;
+    }
+    return std::string();
   }
   std::string HostLog() {
     const std::string folder = RunFolder();
@@ -180,6 +193,55 @@ TEST_F(CadSession, TheStoreAddressAndAnInstalledPackageLastIntoLaterStartsAndAnU
   EXPECT_NE(readText(settings).find("QNSTOREURL=file://" + store), std::string::npos);
   EXPECT_EQ(installed, readText(list));
   EXPECT_EQ(scriptBytes, readText(script));
+}
+
+// A data folder too full for an upgrade: scripts/cad says "no space left"
+// once (not every failed write of cp), removes what the upgrade began (no
+// Sys17x64.new, no copy of the new support) and starts the last good
+// install as it was. The full folder is a small file system of the start's
+// own (a mount namespace: it goes with the start), holding a copy of the
+// install made before.
+TEST_F(CadSession, AFullDataFolderSaysNoSpaceOnceAndStartsTheLastGoodInstall) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system for the start";
+  if (ZkRunCommand("unshare -m true 2>&1") != "") GTEST_SKIP() << "no mount namespaces here";
+  const std::string build = dir_.file("build");
+  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
+                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" + build +
+                       "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
+                          .c_str()));
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  Stop();
+  const std::string own = home_ + "/data/zarnek/cad";
+  const std::string made = readText(own + "/made");
+  ASSERT_FALSE(made.empty());
+  // the next build: an upgrade to make, which needs room for its modules
+  writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+  const long usedKb = std::stol(ZkRunCommand("du -sk '" + own + "' | cut -f1"));
+  const std::string full = dir_.file("full");
+  ASSERT_EQ(0, mkdir(full.c_str(), 0700));
+  const auto smallDisk = [&] {
+    const std::string size = "size=" + std::to_string(usedKb + 16 * 1024) + "k,mode=0700";
+    return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", full.c_str(), "tmpfs", 0, size.c_str()) == 0 &&
+           system(("cp -a '" + own + "/.' '" + full + "/'").c_str()) == 0 &&
+           mount(full.c_str(), own.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build, smallDisk)) << readText(err_);
+  const std::string said = readText(err_);
+  size_t told = 0;
+  for (size_t at = said.find("no space left"); at != std::string::npos; at = said.find("no space left", at + 1)) told++;
+  EXPECT_EQ(told, 1u) << said;
+  EXPECT_EQ(said.find("No space left"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no folder of your own"), std::string::npos) << said;
+  EXPECT_NE(SetupLog().find("install not upgraded: " + Install()), std::string::npos) << SetupLog();
+  // what the start sees of its small file system
+  const std::string seen = "/proc/" + std::to_string(pid_) + "/root" + own;
+  EXPECT_TRUE(std::filesystem::is_directory(seen + "/Zarnek/Sys17x64"));
+  EXPECT_FALSE(std::filesystem::exists(seen + "/Zarnek/Sys17x64.new"));
+  EXPECT_FALSE(std::filesystem::exists(seen + "/Zarnek/Sys17x64.old"));
+  EXPECT_FALSE(std::filesystem::exists(seen + "/new"));
+  EXPECT_FALSE(std::filesystem::exists(seen + "/Zarnek/Support/Sample/added.txt"));
+  EXPECT_EQ(readText(seen + "/made"), made);
 }
 
 // gio open of a drawing (the desktop's opener, through the desktop entry

@@ -1,6 +1,11 @@
 // The stored forms of a script: plain and packed ".qnf" files and the hex
 // text that drawings keep. Packing and unpacking happen in memory; saves go
 // through a fresh file beside the target and a rename.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <afxwin.h>
 #include <windows.h>
 #include <zkwin.h>
@@ -166,10 +171,15 @@ CString JScript::WhyNoScriptFile(CString path) {
   const DWORD attributes = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return L"not found";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"a folder, not a script file";
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE)
-    return ::GetLastError() == ERROR_ACCESS_DENIED ? L"cannot be read: permission denied" : L"cannot be read";
-  CloseHandle(h);
+  // opened as the file layer opens it, for the true reason: a FIFO, a socket
+  // or a device is no regular file, which the layer reports as access denied
+  const int fd = ZkOpenRegular(ZkNativePath(std::wstring(path.GetString())), O_RDONLY);
+  if (fd < 0) {
+    if (errno == ZK_ENOTREGULAR) return L"not a regular file";
+    if (errno == EISDIR) return L"a folder, not a script file";
+    return errno == EACCES || errno == EPERM ? L"cannot be read: permission denied" : L"cannot be read";
+  }
+  close(fd);
   if (JustFileType(path) < 0) return L"not a script file";
   return CString();
 }

@@ -85,6 +85,9 @@ class CORVASET_API QnsArray : public CArray<QnsItem, QnsItem&> {
   // Where the package of a key is fetched from.
   static CString GetPackageRequest(CString base, CString key);
   static void GetWebQnsList(QnsArray& list);
+  // As above; false, with why in words for the user, when the store cannot
+  // be reached or has no list.
+  static bool GetWebQnsList(QnsArray& list, CString& why);
   static void GetLocalQnsList(QnsArray& list);
   static void SetLocalQnsList(const QnsArray& list);
   static double VersionDouble(CString version);

@@ -15,6 +15,11 @@
 #include <zklistings.h>
 #include <zkwin.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -221,21 +226,30 @@ bool Unpack(const CString& package, const CString& stage, QnsItem& remote, CStri
 
 // An installation that was ended midway (the program stopped or killed)
 // leaves its staging folder behind: one untouched for this long is no
-// running installation's, and goes when the next one starts.
-const ULONGLONG kStaleStage = 6ull * 3600 * 10000000;  // 100-ns units
+// running installation's, and goes when the next one starts. Only a folder
+// of the store's own making is emptied: the entry's own kind, owner and age
+// are weighed, never what a link points to; an old link goes as a link, and
+// a file or another user's folder stays.
+const long long kStaleStageSeconds = 6 * 3600;
 
 void RemoveStaleStages(const CString& cache) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const ULONGLONG at = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const long long now = (long long)(((ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 10000000) - 11644473600LL;
   CStringArray stale;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(cache + L"~stage*", &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const ULONGLONG written =
-        (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && written + kStaleStage < at) stale.Add(data.cFileName);
+    const CString name = data.cFileName;
+    struct stat st;
+    if (lstat(ZkNativePath(std::wstring((LPCWSTR)(cache + name))).c_str(), &st) != 0) continue;
+    if ((long long)st.st_mtime + kStaleStageSeconds >= now) continue;
+    if (S_ISLNK(st.st_mode)) {
+      DeleteFileW(cache + name);
+    } else if (S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+      stale.Add(name);
+    }
   } while (FindNextFileW(find, &data));
   FindClose(find);
   for (INT_PTR i = 0; i < stale.GetSize(); i++) CStringOpr::DeleteDirectory(cache + stale[i]);
@@ -252,11 +266,17 @@ CString MakeStage(const CString& cache) {
   return CString();
 }
 
+// Whether the entry is a link (looked at itself, not its target).
+bool IsLinkEntry(const CString& path) {
+  struct stat st;
+  return lstat(ZkNativePath(std::wstring((LPCWSTR)path)).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Moves a file, also to another file system (copied, then the source
 // removed); false leaves the source where it was.
 bool MoveOne(const CString& from, const CString& to) {
   CPath(to).CreateDirectorys();
-  SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
+  if (!IsLinkEntry(from)) SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
   return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
 }
 
@@ -320,7 +340,8 @@ bool Install(const CStringArray& names, const CString& stage, const CString& dow
 }
 
 // Moves every file below from (a folder ending in "\\") to the same place
-// below to; false when one could not be moved (it stays where it was).
+// below to; false when one could not be moved (it stays where it was). A
+// link moves as itself: what it points to is never walked.
 bool MoveTree(const CString& from, const CString& to) {
   bool all = true;
   WIN32_FIND_DATAW data;
@@ -329,7 +350,7 @@ bool MoveTree(const CString& from, const CString& to) {
   do {
     const CString name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkEntry(from + name))
       all = MoveTree(from + name + L"\\", to + name + L"\\") && all;
     else
       all = MoveOne(from + name, to + name) && all;
@@ -366,6 +387,19 @@ void OpenInstalled(const QnsItem& local) {
   }
 }
 
+// Why a file could not be taken, after the call that failed: a folder, a
+// FIFO, a socket or a device named as the file is no regular file, whatever
+// the call's own error says.
+CString WhyNotTaken(const CString& path) {
+  const CString words = LastErrorWords();
+  const int fd = ZkOpenRegular(ZkNativePath(std::wstring((LPCWSTR)path)), O_RDONLY);
+  if (fd >= 0) {
+    close(fd);
+    return words;
+  }
+  return errno == ZK_ENOTREGULAR || errno == EISDIR ? CString(L"不是普通文件") : words;
+}
+
 enum FetchResult { kFetched, kCancelled, kFailed };
 
 // A package comes from the store's folder by copy, from a web store through
@@ -378,7 +412,7 @@ FetchResult Fetch(const CString& request, const CString& path, bool otherHostAll
     CString source = folder;
     source.TrimRight(L"/");
     if (CopyFileW(source, path, FALSE)) return kFetched;
-    AfxMessageBox(L"无法从商店文件夹取得 " + source + L"：" + LastErrorWords() + L"。", MB_OK | MB_ICONWARNING);
+    AfxMessageBox(L"无法从商店文件夹取得 " + source + L"：" + WhyNotTaken(source) + L"。", MB_OK | MB_ICONWARNING);
     return kFailed;
   }
   CHttpDownloadDlg dlg;
@@ -419,7 +453,11 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   }
 
   QnsArray remoteList, localList;
-  GetWebQnsList(remoteList);
+  CString unreachable;
+  if (!GetWebQnsList(remoteList, unreachable)) {
+    AfxMessageBox(unreachable, MB_OK | MB_ICONWARNING);
+    return false;
+  }
   GetLocalQnsList(localList);
   const int remoteAt = remoteList.Find(key);
   if (remoteAt < 0) return false;

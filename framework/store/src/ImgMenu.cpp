@@ -111,7 +111,6 @@ CString ButtonLine(const CJButtonParam& b) {
   if (!b.m_sCommand.IsEmpty()) {
     CString caption = b.m_sCommand;
     caption.Replace(L";", L"&");
-    caption.Remove(L'\r');
     caption.Remove(L'\n');
     path.Format(L"%s?%s", (LPCWSTR)b.m_sName, (LPCWSTR)caption);
   }
@@ -123,11 +122,11 @@ CString ButtonLine(const CJButtonParam& b) {
 
 bool IsGroupLine(const CString& line) { return line.GetLength() >= 3 && line.Left(3) == L"***"; }
 
-// A group or button line as written: a line break held by one of its texts
-// would split it for a reader that ends lines at a lone CR (and for anyone
-// editing the file by hand), so none is written.
+// A group or button line as written: a line feed held by one of its texts
+// would split it, so none is written. A lone CR is a character of the text
+// like any other: the reader ends lines at LF (taking one CR before it), so
+// it reads back where it stood, also at a line's end.
 CString OneLine(CString line) {
-  line.Remove(L'\r');
   line.Remove(L'\n');
   return line;
 }

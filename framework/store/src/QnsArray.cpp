@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace qns_array {
@@ -287,8 +289,40 @@ int QnsArray::ESerialize(CArchive& ar) {
 // --- the store server and the lists --------------------------------------------
 
 namespace qns_array {
-// The remote list's bytes over HTTP; false when the request fails.
-bool FetchList(const CString& base, std::string& body, std::string& contentType);
+// The remote list's bytes over HTTP; false, with the reason in why, when the
+// request fails.
+bool FetchList(const CString& base, std::string& body, std::string& contentType, CString& why);
+
+// Why a request to the store failed, in words for the user.
+CString HttpFailure(DWORD error, const CString& base) {
+  CString s;
+  switch (error) {
+    case ERROR_INTERNET_CANNOT_CONNECT: return L"无法连接到服务器";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return L"无法解析服务器名称";
+    case ERROR_INTERNET_TIMEOUT: return L"服务器长时间没有回应";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return L"连接中断";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return L"服务器的回答无效";
+    case ERROR_INTERNET_SEC_CERT_ERRORS: return L"服务器的证书无法验证";
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return L"无法与服务器建立安全连接";
+    case ERROR_INTERNET_INVALID_URL:
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return L"商店地址无效";
+    case ERROR_INTERNET_EXTENDED_ERROR: {
+      // the status is asked again: the failed request keeps none
+      ZkHttpOptions options;
+      options.connectTimeoutMs = 5000;
+      options.stallTimeoutMs = 5000;
+      ZkHttpInfo info;
+      ZkHttpHead(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &info);
+      if (info.status == 404 || info.status == 410) return L"服务器上没有商店列表 /qnstore/list.txt";
+      if (info.status >= 400) {
+        s.Format(L"服务器拒绝了商店列表的请求（HTTP %ld）", info.status);
+        return s;
+      }
+      return L"服务器拒绝了商店列表的请求";
+    }
+    default: s.Format(L"请求失败（错误 %lu）", (unsigned long)error); return s;
+  }
+}
 }  // namespace qns_array
 
 CString QnsArray::GetStoreBase() {
@@ -363,36 +397,54 @@ void QnsArray::SetStoreBase(CString url) {
 }
 
 void QnsArray::GetWebQnsList(QnsArray& list) {
+  CString why;
+  GetWebQnsList(list, why);
+}
+
+bool QnsArray::GetWebQnsList(QnsArray& list, CString& why) {
+  why.Empty();
   const CString base = GetStoreBase();
-  if (base.IsEmpty()) return;
+  if (base.IsEmpty()) {
+    why = L"未设置商店地址。";
+    return false;
+  }
   std::string body;
   std::string contentType;
   const CString folder = GetStoreFolder(base);
   if (!folder.IsEmpty()) {
     // a folder's list is read as far as a list may go
     BOOL cut = FALSE;
-    if (!ZkReadNativeFile(ZkNativePath(std::wstring((LPCWSTR)(folder + L"qnstore/list.txt"))), body,
-                          qns_array::kMaxListBytes, &cut))
-      return;
+    const std::string path = ZkNativePath(std::wstring((LPCWSTR)(folder + L"qnstore/list.txt")));
+    if (!ZkReadNativeFile(path, body, qns_array::kMaxListBytes, &cut)) {
+      const int error = errno;
+      why = L"无法访问商店 " + base + L"：无法读取商店列表 " + CString(ZkFromNative(path).c_str()) + L"（" +
+            (error == ENOENT ? CString(L"文件不存在")
+             : error == ZK_ENOTREGULAR || error == EISDIR ? CString(L"不是普通文件")
+                                                           : CString(ZkFromUtf8(strerror(error)).c_str())) +
+            L"）。";
+      return false;
+    }
     if (cut) {
       const size_t end = body.rfind('\n');
       body.resize(end == std::string::npos ? 0 : end + 1);
     }
-  } else if (!qns_array::FetchList(base, body, contentType)) {
-    return;
+  } else if (!qns_array::FetchList(base, body, contentType, why)) {
+    why = L"无法访问商店 " + base + L"：" + why + L"。";
+    return false;
   }
   // The list is 8-bit text: it ends at a zero byte.
   body.resize(std::min(body.size(), body.find('\0')));
   CString text = DecodeListText(body, contentType);
   text.Remove(L'\r');
   text.Trim(L" \t\n");
-  if (text.IsEmpty()) return;
+  if (text.IsEmpty()) return true;
   CStringArray lines;
   qns_array::Split(text, L'\n', lines);
   list.SetStringArray(lines);
+  return true;
 }
 
-bool qns_array::FetchList(const CString& base, std::string& body, std::string& contentType) {
+bool qns_array::FetchList(const CString& base, std::string& body, std::string& contentType, CString& why) {
   ZkHttpRequest* request = nullptr;
   ZkHttpOptions options;
   options.connectTimeoutMs = 15000;
@@ -400,7 +452,11 @@ bool qns_array::FetchList(const CString& base, std::string& body, std::string& c
   // a list that trickles in is given up like one that stalls
   options.lowSpeedBytes = 1024;
   options.lowSpeedWindowMs = 15000;
-  if (ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request) != 0 || !request) return false;
+  const DWORD error = ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request);
+  if (error != 0 || !request) {
+    why = HttpFailure(error, base);
+    return false;
+  }
   bool cut = false;
   bool failed = false;
   char buffer[16384];

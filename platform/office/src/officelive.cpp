@@ -31,7 +31,7 @@
 #include "officeuno.h"
 #include "xmltext.h"
 
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 
 namespace zklive {
 
@@ -230,11 +230,19 @@ const char kConnectionProp[] = "oor:name=\"ooSetupConnectionURL\"";
 const size_t kProfileMax = size_t(64) << 20;
 
 // One connection item of a registrymodifications.xcu: where it lies in the
-// text (from "<item" to the end of "</item>") and its accept string.
+// text (from "<item" to the end of "</item>"), where its connection property
+// lies (from "<prop" to the end of its "</prop>" or "/>"), whether the item
+// holds properties beside it (a profile merged by hand) and its accept
+// string.
 struct ConnectionItem {
   size_t begin = 0, end = 0;
+  size_t propBegin = 0, propEnd = 0;
+  bool others = false;
   std::string accept;
 };
+
+// Why a profile's text was not taken.
+enum class XcuRead { Ok, Malformed, TooDeep };
 
 // A registrymodifications.xcu read as the XML it is: the connection items,
 // where the root's end tag starts (npos: no root of LibreOffice's settings
@@ -246,40 +254,49 @@ struct Xcu {
   const char* eol = "\n";
 };
 
-// Whether libxml2 takes the text as well-formed XML: read as a stream, so
-// memory stays bounded whatever the file's shape.
+// Whether libxml2 takes the text as well-formed XML: parsed with no
+// handler, so nothing of the document is kept and memory stays bounded
+// whatever its shape, in time linear in its length. The file is the user's
+// own and bounded as a whole (kProfileMax), and the forward pass refused any
+// document type before this: a value may be as long as the file, past the
+// parser's default cap on one text.
 bool WellFormed(const std::string& text) {
   if (text.size() > size_t(INT_MAX)) return false;
-  xmlTextReaderPtr r = xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (!r) return false;
-  int got;
-  while ((got = xmlTextReaderRead(r)) == 1) {
-  }
-  xmlFreeTextReader(r);
-  return got == 0;
+  xmlSAXHandler none;
+  memset(&none, 0, sizeof none);
+  none.initialized = XML_SAX2_MAGIC;
+  xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&none, nullptr, nullptr, 0, nullptr);
+  if (!ctxt) return false;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  const bool parsed = xmlParseChunk(ctxt, text.data(), int(text.size()), 1) == 0;
+  const bool wellFormed = parsed && ctxt->wellFormed;
+  xmlFreeParserCtxt(ctxt);
+  return wellFormed;
 }
 
 // Reads the text's tags in one forward pass, keeping the byte offsets an
-// edit needs; false when it is not well-formed XML (or declares a document
-// type: the settings never do, and entities could change what is read).
-bool ReadXcu(const std::string& x, Xcu* out) {
+// edit needs; Malformed when it is not well-formed XML (or declares a
+// document type: the settings never do, and entities could change what is
+// read), TooDeep when its elements nest deeper than any settings file.
+XcuRead ReadXcu(const std::string& x, Xcu* out) {
+  const XcuRead bad = XcuRead::Malformed;
   // the settings nest a few levels; a deeper file is no profile
   const size_t kMaxDepth = 64;
   const size_t npos = std::string::npos, n = x.size();
   *out = Xcu();
   // read as bytes of UTF-8: a file in UTF-16 (NULs between its ASCII
   // characters) would be spoilt by a line of UTF-8 put in
-  if (x.find('\0') != npos) return false;
+  if (x.find('\0') != npos) return bad;
   const size_t lf = x.find('\n');
   if (lf != npos && lf > 0 && x[lf - 1] == '\r') out->eol = "\r\n";
   std::vector<std::string> open;  // the open elements' names
   bool rootDone = false;
   // the item being read: its start, node path, connection prop and value
-  size_t itemBegin = 0;
+  size_t itemBegin = 0, propBegin = 0, propEnd = 0;
   std::string itemPath, value;
   std::vector<std::string> nodes;
   bool connection = false, inProp = false, inValue = false, valued = false;
+  int props = 0;  // the item's properties
   std::string accept;
   auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   auto joined = [&]() {
@@ -293,13 +310,14 @@ bool ReadXcu(const std::string& x, Xcu* out) {
       out->rootEnd = at;
       rootDone = true;
     } else if (depth == 1 && name == "item") {
-      if (connection) out->items.push_back(ConnectionItem{itemBegin, after, accept});
+      if (connection) out->items.push_back(ConnectionItem{itemBegin, after, propBegin, propEnd, props > 1, accept});
       connection = false;
     } else if (name == "value" && inValue) {
       inValue = false;
       if (!valued) accept = value;
       valued = true;
     } else if (name == "prop") {
+      if (inProp && propEnd == 0) propEnd = after;
       inProp = false;
     } else if (name == "node" && !nodes.empty()) {
       nodes.pop_back();
@@ -313,31 +331,31 @@ bool ReadXcu(const std::string& x, Xcu* out) {
     if (lt == n) break;
     if (x.compare(lt, 4, "<!--") == 0) {
       const size_t e = x.find("-->", lt + 4);
-      if (e == npos) return false;
+      if (e == npos) return bad;
       i = e + 3;
       continue;
     }
     if (x.compare(lt, 9, "<![CDATA[") == 0) {
       const size_t e = x.find("]]>", lt + 9);
-      if (e == npos) return false;
+      if (e == npos) return bad;
       if (inValue) value.append(x, lt + 9, e - lt - 9);
       i = e + 3;
       continue;
     }
     if (x.compare(lt, 2, "<?") == 0) {
       const size_t e = x.find("?>", lt + 2);
-      if (e == npos) return false;
+      if (e == npos) return bad;
       i = e + 2;
       continue;
     }
-    if (x.compare(lt, 2, "<!") == 0) return false;
+    if (x.compare(lt, 2, "<!") == 0) return bad;
     if (x.compare(lt, 2, "</") == 0) {
       const size_t gt = x.find('>', lt);
-      if (gt == npos) return false;
+      if (gt == npos) return bad;
       size_t e = gt;
       while (e > lt + 2 && isSpace(x[e - 1])) e--;
       if (open.empty() || x.compare(lt + 2, e - lt - 2, open.back()) != 0 || open.back().size() != e - lt - 2)
-        return false;
+        return bad;
       const std::string name = open.back();
       open.pop_back();
       close(name, open.size(), lt, gt + 1);
@@ -348,12 +366,12 @@ bool ReadXcu(const std::string& x, Xcu* out) {
     size_t j = lt + 1;
     while (j < n && !isSpace(x[j]) && x[j] != '/' && x[j] != '>') j++;
     const std::string name = x.substr(lt + 1, j - lt - 1);
-    if (name.empty() || j >= n) return false;
+    if (name.empty() || j >= n) return bad;
     std::string path, attrName;
     bool empty = false;
     for (;;) {
       while (j < n && isSpace(x[j])) j++;
-      if (j >= n) return false;
+      if (j >= n) return bad;
       if (x[j] == '>') {
         j++;
         break;
@@ -365,25 +383,25 @@ bool ReadXcu(const std::string& x, Xcu* out) {
       }
       const size_t a = j;
       while (j < n && !isSpace(x[j]) && x[j] != '=' && x[j] != '>' && x[j] != '/') j++;
-      if (j == a) return false;
+      if (j == a) return bad;
       const std::string attr = x.substr(a, j - a);
       while (j < n && isSpace(x[j])) j++;
-      if (j >= n || x[j] != '=') return false;
+      if (j >= n || x[j] != '=') return bad;
       j++;
       while (j < n && isSpace(x[j])) j++;
-      if (j >= n || (x[j] != '"' && x[j] != '\'')) return false;
+      if (j >= n || (x[j] != '"' && x[j] != '\'')) return bad;
       const size_t e = x.find(x[j], j + 1);
-      if (e == npos) return false;
+      if (e == npos) return bad;
       const std::string v = x.substr(j + 1, e - j - 1);
-      if (v.find('<') != npos) return false;
+      if (v.find('<') != npos) return bad;
       if (attr == "oor:path") path = zkoffice::XmlUnescape(v);
       if (attr == "oor:name") attrName = zkoffice::XmlUnescape(v);
       j = e + 1;
     }
     const size_t depth = open.size();
-    if (depth >= kMaxDepth) return false;
+    if (depth >= kMaxDepth) return XcuRead::TooDeep;
     if (depth == 0) {
-      if (rootDone) return false;  // a second root
+      if (rootDone) return bad;  // a second root
       out->registry = name == "oor:items";
     } else if (depth == 1 && name == "item") {
       itemBegin = lt;
@@ -391,10 +409,14 @@ bool ReadXcu(const std::string& x, Xcu* out) {
       nodes.clear();
       connection = inProp = inValue = valued = false;
       accept.clear();
+      props = 0;
+      propBegin = propEnd = 0;
     } else if (depth >= 2 && name == "node" && open[1] == "item") {
       nodes.push_back(attrName);
     } else if (depth >= 2 && name == "prop" && open[1] == "item") {
       inProp = joined() == "/org.openoffice.Setup/Office" && attrName == "ooSetupConnectionURL";
+      props++;
+      if (inProp && !connection) propBegin = lt;
       connection = connection || inProp;
     } else if (name == "value" && inProp) {
       inValue = true;
@@ -406,9 +428,9 @@ bool ReadXcu(const std::string& x, Xcu* out) {
       open.push_back(name);
     i = j;
   }
-  if (!rootDone || !open.empty()) return false;
+  if (!rootDone || !open.empty()) return bad;
   if (!out->registry) out->items.clear();
-  return WellFormed(x);
+  return WellFormed(x) ? XcuRead::Ok : bad;
 }
 
 // The pipe an accept string names ("pipe,name=X;urp;..."); empty for a
@@ -439,7 +461,7 @@ std::string PipeOf(const std::string& accept) {
 std::string ProfilePipeName() {
   std::string text;
   Xcu xcu;
-  if (!ReadOwnFile(ProfileRegistry(), kProfileMax, &text) || !ReadXcu(text, &xcu)) return std::string();
+  if (!ReadOwnFile(ProfileRegistry(), kProfileMax, &text) || ReadXcu(text, &xcu) != XcuRead::Ok) return std::string();
   for (const ConnectionItem& item : xcu.items) {
     const std::string name = PipeOf(item.accept);
     if (!name.empty()) return name;
@@ -708,9 +730,10 @@ bool ReadProfile(Profile* p, std::wstring* why) {
     *why = Said(*p, L" 无法读取");
     return false;
   }
-  if (!ReadXcu(p->text, &p->xcu)) {
-    *why = Said(*p, L" 不是格式正确的 XML，未更改");
-    return false;
+  switch (ReadXcu(p->text, &p->xcu)) {
+    case XcuRead::Ok: break;
+    case XcuRead::TooDeep: *why = Said(*p, L" 的元素嵌套过深，未更改"); return false;
+    case XcuRead::Malformed: *why = Said(*p, L" 不是格式正确的 XML，未更改"); return false;
   }
   return true;
 }
@@ -793,12 +816,28 @@ bool DisconnectUsersOffice(std::wstring* why) {
   const std::vector<ConnectionItem>& items = p.xcu.items;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!IsSuitePipe(PipeOf(it->accept))) continue;
-    size_t end = it->end;
-    if (p.text.compare(end, 2, "\r\n") == 0)
-      end += 2;
-    else if (end < p.text.size() && p.text[end] == '\n')
-      end++;
-    p.text.erase(it->begin, end - it->begin);
+    // An item that holds the user's own properties beside the setting (a
+    // profile merged by hand) loses the setting alone; a setting on a line
+    // of its own goes with its line.
+    size_t begin = it->others ? it->propBegin : it->begin;
+    size_t end = it->others ? it->propEnd : it->end;
+    size_t lineStart = begin;
+    while (lineStart > 0 && (p.text[lineStart - 1] == ' ' || p.text[lineStart - 1] == '\t')) lineStart--;
+    size_t after = end;
+    while (after < p.text.size() && (p.text[after] == ' ' || p.text[after] == '\t')) after++;
+    const bool ownLine = (lineStart == 0 || p.text[lineStart - 1] == '\n') &&
+                         (after == p.text.size() || p.text[after] == '\n' || p.text.compare(after, 2, "\r\n") == 0);
+    if (it->others && ownLine) {
+      begin = lineStart;
+      end = after;
+    }
+    if (!it->others || ownLine) {
+      if (p.text.compare(end, 2, "\r\n") == 0)
+        end += 2;
+      else if (end < p.text.size() && p.text[end] == '\n')
+        end++;
+    }
+    p.text.erase(begin, end - begin);
     changed = true;
   }
   if (!changed) return true;

@@ -376,6 +376,51 @@ TEST(UsersOffice, AHostileProfileIsReadInOnePassAndNamesNoPipe) {
   }
 }
 
+// A well-formed profile is read whatever the length of its values, up to the
+// bound on the whole file: the setting goes in and comes out again to the
+// byte. Elements nested deeper than any settings file are refused as that,
+// not as text that is no XML, and the file stays as it was.
+TEST(UsersOffice, LongValuesAreTakenAndNestingTooDeepIsSaidSo) {
+  const std::string head = std::string(kProfile).substr(0, strlen(kProfile) - 13);
+  const std::string tail = "</oor:items>\n";
+  const std::string open = "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"Big\" oor:op=\"fuse\">";
+  std::string nested = head + open + "<value>";
+  for (int i = 0; i < 10000; i++) nested += "<node oor:name=\"n\">";
+  for (int i = 0; i < 10000; i++) nested += "</node>";
+  nested += "</value></prop></item>\n" + tail;
+  const struct {
+    const char* what;
+    std::string text;
+    bool taken;
+    const wchar_t* why;
+  } cases[] = {
+      {"an 11 MB value", head + open + "<value>" + std::string(11 << 20, 'x') + "</value></prop></item>\n" + tail, true,
+       L""},
+      {"a 50 MB CDATA value",
+       head + open + "<value><![CDATA[" + std::string(50 << 20, '<') + "]]></value></prop></item>\n" + tail, true, L""},
+      {"10,000 elements deep", nested, false, L"嵌套过深"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    WriteProfile(f, c.text);
+    std::wstring why;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(zklive::ConnectUsersOffice(&why), c.taken) << Narrow(why);
+    EXPECT_LT(Seconds(t0), 20.0);
+    if (c.taken) {
+      EXPECT_EQ(zklive::PipeName().rfind("zk-office-", 0), 0u);
+      why.clear();
+      EXPECT_TRUE(zklive::DisconnectUsersOffice(&why)) << Narrow(why);
+      EXPECT_TRUE(ReadAll(f.Registry()) == c.text);
+    } else {
+      EXPECT_NE(why.find(c.why), std::wstring::npos) << Narrow(why);
+      EXPECT_EQ(why.find(L"不是格式正确的 XML"), std::wstring::npos) << Narrow(why);
+      EXPECT_TRUE(ReadAll(f.Registry()) == c.text);
+    }
+  }
+}
+
 // A listener at a pipe's socket: bound by one user, listening as another
 // (tests run as root: the child becomes nobody), taking connections and
 // telling through a pipe how many bytes each brought.
