@@ -17,6 +17,7 @@
 // without LibreOffice's libraries the library loads and uses the files.
 //
 // Rows and columns are numbered from 1 and sheets from 1, as Excel does.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,8 +148,14 @@ OFFICE_API Doc Open(const std::wstring& path, bool hidden = false);
 OFFICE_API bool Present(const std::wstring& path, bool onScreen);
 // Shows the file's content on screen as a new, unsaved document of the
 // user's LibreOffice (attaching, or starting one): the file is not the
-// document's, so it may go at once. false: no LibreOffice can show it.
+// document's, so it may go at once. The document counts as changed: the
+// office asks before it is closed unsaved. false: no LibreOffice can show it.
 OFFICE_API bool PresentCopy(const std::wstring& path);
+// Present (on screen) or PresentCopy, on a thread of its own: starting an
+// office takes seconds, and meanwhile the office may wait for the caller's
+// windows (their clipboard, a grab let go), so the caller's thread goes on
+// with its messages. done gets the result on that thread once it is known.
+OFFICE_API void PresentLater(const std::wstring& path, bool copy, std::function<void(bool shown)> done);
 // A new empty workbook or text document.
 OFFICE_API Doc NewWorkbook(bool hidden = false);
 OFFICE_API Doc NewText(bool hidden = false);

@@ -256,18 +256,27 @@ HRESULT CreateAutoApp(bool available, REFIID riid, void** ppv) {
   return hr;
 }
 
+// On screen: shows the file in LibreOffice on a thread of its own (it may
+// start one, and the office may wait for this program's windows meanwhile),
+// then runs then(shown) on this thread (zklive::PresentLater); copy: as a
+// new unsaved document made from the file.
+void PresentOnScreen(const std::wstring& nativePath, bool copy, std::function<void(bool shown)> then);
+
 // Shows a file to the user: in LibreOffice when it runs or (on screen) can
 // be started, as the documents the user works with live there; else through
 // the shell's opener.
 inline void ShowToUser(const std::wstring& path) {
-  if (zklive::Present(ZkFromUtf8(ZkNativePath(path)), ZkOnScreen() != FALSE)) return;
+  const std::wstring native = ZkFromUtf8(ZkNativePath(path));
+  if (ZkOnScreen()) {
+    PresentOnScreen(native, false, [path](bool shown) {
+      if (!shown) ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    });
+    return;
+  }
+  if (zklive::Present(native, false)) return;
   ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// Gives a document to the user (ShowToUser): its own file
-// when unchanged, else its bytes saved first under its name (less any
-// extension, plus ext) in the private temporary folder. A document that
-// cannot be saved there is not handed over.
 // A name of the folder not taken yet: name (less any extension) plus ext,
 // else with " (2)", " (3)" ... before the extension.
 inline std::wstring FreeName(const std::wstring& dir, std::wstring name, const std::wstring& ext) {
@@ -287,47 +296,22 @@ inline bool SaveBytes(const std::wstring& path, const std::function<std::string(
   }
 }
 
+// A document no LibreOffice could show: saved in the user's documents
+// folder under its name, the user told where, and given to the shell's
+// opener.
+void KeepInDocuments(const std::wstring& name, const std::wstring& ext, const std::function<std::string()>& bytes);
+
 // Gives a document to the user (ShowToUser): its own file when unchanged.
 // A changed or new one, on screen, becomes a new unsaved document of the
-// user's LibreOffice (its bytes pass through a temporary file that goes at
-// once: nothing of it stays in a folder that is removed); where no
-// LibreOffice can show it, it is saved in the user's documents folder,
-// which the user is told, and given to the shell's opener. Off screen its
-// bytes are saved under its name in the private temporary folder and shown
-// from there. A document that cannot be saved is not handed over.
-inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstring name, const std::wstring& ext,
-                         const std::function<std::string()>& bytes) {
-  if (unchanged && !fullName.empty()) {
-    ShowToUser(fullName);
-    return;
-  }
-  wchar_t tmp[1024];
-  DWORD n = GetTempPathW(1024, tmp);
-  if (!n || n >= 1024) return;
-  if (ZkOnScreen()) {
-    const std::wstring passing = FreeName(std::wstring(tmp, n), L"zk-handover-" + std::to_wstring(getpid()), ext);
-    if (SaveBytes(passing, bytes)) {
-      const bool shown = zklive::PresentCopy(ZkFromUtf8(ZkNativePath(passing)));
-      DeleteFileW(passing.c_str());
-      if (shown) return;
-    }
-    wchar_t docs[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, docs))) return;
-    const std::wstring kept = FreeName(std::wstring(docs) + L"\\", name, ext);
-    if (!SaveBytes(kept, bytes)) {
-      MessageBoxW(nullptr, (L"没有可以显示它的 LibreOffice，也无法保存到 " + ZkFromUtf8(ZkNativePath(kept))).c_str(), name.c_str(),
-                  MB_OK | MB_ICONWARNING);
-      return;
-    }
-    const std::wstring said = L"没有可以显示它的 LibreOffice；已保存到 " + ZkFromUtf8(ZkNativePath(kept));
-    fprintf(stderr, "office: %s\n", ZkToUtf8(said).c_str());
-    MessageBoxW(nullptr, said.c_str(), name.c_str(), MB_OK | MB_ICONINFORMATION);
-    ShellExecuteW(nullptr, L"open", kept.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return;
-  }
-  const std::wstring path = FreeName(std::wstring(tmp, n), name, ext);
-  if (SaveBytes(path, bytes)) ShowToUser(path);
-}
+// user's LibreOffice (its bytes pass through a temporary file that goes
+// once the office has read it: nothing of it stays in a folder that is
+// removed); where no LibreOffice can show it, it is kept in the user's
+// documents folder (KeepInDocuments). Either way the program goes on with
+// its messages meanwhile. Off screen its bytes are saved under its name in
+// the private temporary folder and shown from there. A document that
+// cannot be saved is not handed over.
+void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstring name, const std::wstring& ext,
+                  const std::function<std::string()>& bytes);
 
 // An application as the running object of its class (rot: its cookie, 0
 // while not registered).

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <cwctype>
 #include <mutex>
@@ -45,6 +46,13 @@ struct State {
   bool loadTried = false;
   std::string loadFailure;
   int connectMs = 20000, answerMs = 60000;
+  // One attach at a time: two would each drop the other's connection.
+  std::mutex attaching;
+  pid_t started = -1;  // the office this process started and spoke to
+  // hand-overs on threads of their own, and the program's end waiting for them
+  int presenting = 0;
+  bool ending = false;
+  std::condition_variable presented;
 };
 
 State& S() {
@@ -876,7 +884,34 @@ bool Attached() {
   return d && d->Alive();
 }
 
+namespace {
+
+// At the program's end: an office this process started goes when none of
+// its documents has a window (the user's work keeps it running).
+void EndStartedOffice() {
+  State& s = S();
+  pid_t office;
+  {
+    std::unique_lock<std::mutex> g(s.lock);
+    s.ending = true;
+    s.presented.wait_for(g, std::chrono::seconds(10), [&] { return s.presenting == 0; });
+    if (s.presenting) return;  // still starting it: nothing of it to end safely
+    office = s.started;
+  }
+  if (office <= 0 || kill(office, 0) != 0) return;
+  UnoDriver* d = Loaded();
+  if (d && d->Alive()) d->EndIfUnused();
+}
+
+}  // namespace
+
 bool Attach(bool start) {
+  if (Attached()) return true;
+  // Starting an office takes a while: a look for a running one does not
+  // wait for it (the office is not there yet).
+  std::unique_lock<std::mutex> one(S().attaching, std::defer_lock);
+  if (start) one.lock();
+  else if (!one.try_lock()) return false;
   if (Attached()) return true;
   const std::string soffice = Program();
   if (soffice.empty()) {
@@ -936,7 +971,15 @@ bool Attach(bool start) {
     bool ended = false;
     while (std::chrono::steady_clock::now() < until) {
       const int fd = ConnectPipe(name, ConnectMs(), &kind, &why);
-      if (fd >= 0) return Bridge(driver, fd, name, soffice);
+      if (fd >= 0) {
+        if (!Bridge(driver, fd, name, soffice)) return false;
+        // this process's to end with it; registered once the office's
+        // libraries are loaded here, so it runs before they are torn down
+        std::lock_guard<std::mutex> g(S().lock);
+        if (S().started <= 0) atexit(EndStartedOffice);
+        S().started = office;
+        return true;
+      }
       if (kind == Listener::Other || kind == Listener::Broken) break;
       if (ended) break;  // one more look after it ended
       ended = kill(office, 0) != 0 && errno == ESRCH;
@@ -1056,6 +1099,26 @@ bool PresentCopy(const std::wstring& path) {
   if (!doc) return false;
   doc.Show();
   return true;
+}
+
+void PresentLater(const std::wstring& path, bool copy, std::function<void(bool)> done) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.ending) {
+      if (done) done(false);
+      return;
+    }
+    s.presenting++;
+  }
+  std::thread([path, copy, done] {
+    const bool shown = copy ? PresentCopy(path) : Present(path, true);
+    if (done) done(shown);
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.presenting--;
+    s.presented.notify_all();
+  }).detach();
 }
 
 Doc NewWorkbook(bool hidden) {

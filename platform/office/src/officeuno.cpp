@@ -20,6 +20,7 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -65,6 +66,7 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
@@ -245,7 +247,7 @@ void Watch() {
 // A call's deadline, from its start to its end.
 class Deadline {
  public:
-  explicit Deadline(bool connecting) {
+  explicit Deadline(bool connecting, int ms = 0) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.watching) {
@@ -256,7 +258,8 @@ class Deadline {
     // The watchdog sleeps until the first deadline it knows: it is woken
     // only when it knows none, or this one may come first. A deadline gone
     // wakes nobody; the watchdog finds it gone when its time comes.
-    const Clock::time_point at = Clock::now() + std::chrono::milliseconds(connecting ? s.connectMs : s.answerMs);
+    const Clock::time_point at =
+        Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : connecting ? s.connectMs : s.answerMs);
     bool wake = true;
     for (const auto& w : s.waiting) wake = wake && !(w.second <= at);
     s.waiting[id_] = at;
@@ -309,8 +312,8 @@ void Lost(unsigned long generation) {
 // Runs a UNO call under the answer deadline; any failure gives fallback, a
 // lost connection (of the generation the call's objects came from) detaches.
 template <class T, class F>
-T Guard(T fallback, F f, unsigned long generation = Generation()) {
-  Deadline deadline(false);
+T Guard(T fallback, F f, unsigned long generation = Generation(), int ms = 0) {
+  Deadline deadline(false, ms);
   try {
     return f();
   } catch (const lang::DisposedException&) {
@@ -787,15 +790,46 @@ class Driver : public UnoDriver {
   }
   Doc LoadCopy(const std::wstring& path, bool hidden) override { return Load(UrlOf(path), hidden, true); }
 
+  bool EndIfUnused() override {
+    Reference<frame::XDesktop2> d = Desk();
+    if (!d.is()) return false;
+    return Guard(false, [&] {
+      std::vector<Reference<util::XCloseable>> windowless;
+      Reference<container::XEnumeration> e = d->getComponents()->createEnumeration();
+      while (e->hasMoreElements()) {
+        Reference<frame::XModel> m(e->nextElement(), UNO_QUERY);
+        if (!m.is()) continue;
+        Reference<frame::XController> c = m->getCurrentController();
+        Reference<frame::XFrame> f = c.is() ? c->getFrame() : nullptr;
+        Reference<awt::XWindow2> w(f.is() ? f->getContainerWindow() : nullptr, UNO_QUERY);
+        if (w.is() && w->isVisible()) return false;  // the user's
+        Reference<util::XCloseable> closeable(m, UNO_QUERY);
+        if (closeable.is()) windowless.push_back(closeable);
+      }
+      for (const auto& c : windowless) c->close(true);
+      return bool(d->terminate());
+    });
+  }
+
  private:
+  // A copy's load waits this long: the office may be in its first start.
+  static constexpr int kCopyLoadMs = 600000;
+
   static Doc Load(const OUString& url, bool hidden, bool asTemplate = false) {
     Reference<frame::XDesktop2> d = Desk();
     if (!d.is()) return Doc();
-    return Guard(Doc(), [&] {
-      const beans::PropertyValue list[] = {Prop("Hidden", Any(hidden)), Prop("AsTemplate", Any(asTemplate))};
-      Sequence<beans::PropertyValue> props(list, 2);
-      return Wrap(d->loadComponentFromURL(url, U("_blank"), 0, props));
-    });
+    return Guard(
+        Doc(),
+        [&] {
+          const beans::PropertyValue list[] = {Prop("Hidden", Any(hidden)), Prop("AsTemplate", Any(asTemplate))};
+          Sequence<beans::PropertyValue> props(list, 2);
+          Reference<lang::XComponent> c = d->loadComponentFromURL(url, U("_blank"), 0, props);
+          // a copy handed to the user is theirs alone until they save it
+          Reference<util::XModifiable> changed(c, UNO_QUERY);
+          if (asTemplate && changed.is()) changed->setModified(true);
+          return Wrap(c);
+        },
+        Generation(), asTemplate ? kCopyLoadMs : 0);
   }
 };
 

@@ -58,8 +58,14 @@ class UnoDriver {
   virtual Doc LoadFile(const std::wstring& path, bool hidden) = 0;
   virtual Doc LoadNew(bool workbook, bool hidden) = 0;
   // A new untitled document made from the file, as from a template: the
-  // file is not the document's and may go at once.
+  // file is not the document's and may go at once. It is marked changed
+  // (the office asks before it is closed unsaved). Its load may take
+  // minutes (an office in its first start): the caller is not the user's
+  // thread.
   virtual Doc LoadCopy(const std::wstring& path, bool hidden) = 0;
+  // Ends the office when none of its documents has a window (those without
+  // are the suite's); false when one has, or it did not end.
+  virtual bool EndIfUnused() = 0;
 };
 
 }  // namespace zklive

@@ -1,9 +1,10 @@
 // A new workbook a program fills and lets go to the user (Excel made visible,
 // user control given: the table editor's Excel export) on a private X server
-// with a window manager: it shows in the user's LibreOffice as a new unsaved
-// workbook, nothing of it left in the temporary folder; without LibreOffice
-// it is saved in the user's documents folder, the user is told where, and
-// the shell's opener gets it.
+// with a window manager: the program goes on at once while an office starts;
+// the workbook shows in the user's LibreOffice as a new workbook that Calc
+// asks about before closing it, nothing of it left in the temporary folder;
+// without LibreOffice it is saved in the user's documents folder, the user
+// is told where, and the shell's opener gets it.
 #include <afxwin.h>
 
 #include <gtest/gtest.h>
@@ -100,13 +101,25 @@ class HandOverOnScreen : public ::testing::Test {
     xl.SetVisible(TRUE);
     xl.SetUserControl(TRUE);
   }
+  // Waits with this program's messages going on, as its loop would.
   bool WaitFor(const std::function<bool()>& done, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
+      ZkPumpMessages();
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    ZkPumpMessages();
     return done();
+  }
+  // The visible windows whose name matches (xdotool's pattern); their ids.
+  std::string Windows(const std::string& name) { return x_.Run("xdotool search --onlyvisible --name '" + name + "'"); }
+  static std::string First(const std::string& ids) { return ids.substr(0, ids.find('\n')); }
+  // The program's private temporary folder.
+  static std::string PrivateTemp() {
+    wchar_t tmp[1024];
+    const DWORD n = GetTempPathW(1024, tmp);
+    return n && n < 1024 ? ZkNativePath(std::wstring(tmp, n)) : std::string();
   }
 
   static ZkXServer* server_;
@@ -118,17 +131,26 @@ class HandOverOnScreen : public ::testing::Test {
 
 ZkXServer* HandOverOnScreen::server_ = nullptr;
 
-TEST_F(HandOverOnScreen, ANewWorkbookShowsInCalcUnsavedAndLeavesNoFileBehind) {
+TEST_F(HandOverOnScreen, ANewWorkbookShowsInCalcAsAChangedDocumentAndLeavesNoFileBehind) {
   if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
   pipe_ = zklive::PipeName();
   std::vector<ZkShellCallW> calls;
   ZkShellCallRecorder before = ZkSetShellCallRecorder([&](const ZkShellCallW& c) { calls.push_back(c); });
+  testing::internal::CaptureStderr();
   HandOverNewWorkbook();
+  // back at once, while the office has yet to start: its windows may need
+  // this program's answers meanwhile
+  EXPECT_EQ("", Windows("LibreOffice")) << "the program waited for the office";
+  // Calc's window of an untitled workbook, on the server
+  EXPECT_TRUE(WaitFor([&] { return !Windows("Untitled.*LibreOffice Calc").empty(); }, 120000))
+      << x_.Run("xdotool search --onlyvisible --name . getwindowname %@");
+  // the passing file goes once the office has read it
+  EXPECT_TRUE(WaitFor([&] { return XlsxFiles(PrivateTemp()).empty() && XlsxFiles(tmp_.path).empty(); }, 30000));
+  const std::string said = testing::internal::GetCapturedStderr();
   ZkSetShellCallRecorder(before);
   EXPECT_TRUE(calls.empty());
-  // Calc's window of an untitled workbook, on the server
-  EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name 'Untitled.*LibreOffice Calc'").empty(); }, 120000))
-      << x_.Run("xdotool search --onlyvisible --name . getwindowname %@");
+  EXPECT_NE(std::string::npos, said.find("Book1")) << said;
+  EXPECT_EQ(std::string::npos, said.find("Documents")) << said;
   zklive::Doc shown;
   for (const zklive::Doc& d : zklive::Documents())
     if (d.IsWorkbook()) shown = d;
@@ -137,7 +159,18 @@ TEST_F(HandOverOnScreen, ANewWorkbookShowsInCalcUnsavedAndLeavesNoFileBehind) {
   zklive::Block b;
   ASSERT_TRUE(shown.Read(1, zklive::Area{1, 1, 1, 1}, &b));
   EXPECT_EQ(L"跨度 handed", b.At(0, 0).text);
-  EXPECT_TRUE(XlsxFiles(tmp_.path).empty()) << XlsxFiles(tmp_.path)[0];
+  // a first start's tip of the day closed as the user closes it
+  WaitFor([&] { return !Windows("^Tip of the Day").empty(); }, 4000);
+  if (!Windows("^Tip of the Day").empty()) x_.Run("xdotool windowactivate --sync " + First(Windows("^Tip of the Day")) + " key Return");
+  // Ctrl+W on Calc asks about the workbook (it is the user's only copy);
+  // Cancel keeps it open
+  const std::string calc = First(Windows("Untitled.*LibreOffice Calc"));
+  x_.Run("xdotool windowactivate --sync " + calc + " key ctrl+w");
+  ASSERT_TRUE(WaitFor([&] { return !Windows("^Save Document").empty(); }, 20000))
+      << "closed without asking: " << x_.Run("xdotool search --onlyvisible --name . getwindowname %@");
+  x_.Run("xdotool windowactivate --sync " + First(Windows("^Save Document")) + " key Escape");
+  EXPECT_TRUE(WaitFor([&] { return Windows("^Save Document").empty(); }, 20000));
+  EXPECT_EQ(calc, First(Windows("Untitled.*LibreOffice Calc"))) << "Cancel did not keep the workbook";
 }
 
 TEST_F(HandOverOnScreen, WithoutLibreOfficeTheWorkbookIsKeptInTheDocumentsFolderAndTheUserToldWhere) {
@@ -160,6 +193,8 @@ TEST_F(HandOverOnScreen, WithoutLibreOfficeTheWorkbookIsKeptInTheDocumentsFolder
   ZkShellCallRecorder before = ZkSetShellCallRecorder([&](const ZkShellCallW& c) { calls.push_back(c); });
   testing::internal::CaptureStderr();
   HandOverNewWorkbook();
+  // told once the office is found missing, the program's messages going on
+  EXPECT_TRUE(WaitFor([&] { return !calls.empty(); }, 60000));
   const std::string said = testing::internal::GetCapturedStderr();
   ZkSetShellCallRecorder(before);
   done = true;
