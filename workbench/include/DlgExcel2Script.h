@@ -31,6 +31,8 @@ class CDlgExcel2Script : public CDialog {
   };
   // The message of every Excel failure.
   static const wchar_t* const kExcelMessage;
+  // What the strip says when no workbook is open to read from.
+  static const wchar_t* const kNoWorkbookMessage;
   // The strip's distance from the top of the screen.
   enum { kPinnedTop = 30 };
 

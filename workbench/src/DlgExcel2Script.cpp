@@ -21,6 +21,8 @@
 #include "WndOpr.h"
 
 const wchar_t* const CDlgExcel2Script::kExcelMessage = L"Excel 格式需规整，如设置文字字高不为空！";
+const wchar_t* const CDlgExcel2Script::kNoWorkbookMessage =
+    L"没有打开的 Excel 工作簿：请先在 Excel（LibreOffice Calc）中打开工作簿并选中单元格。";
 
 namespace excel2script {
 
@@ -142,30 +144,59 @@ struct ExcelSession {
   _Application app;
   CLinkExcelInfo sel;
   _Worksheet sheet;
-  // false when Excel cannot be reached or has no active sheet. Failures
+  enum Outcome { kOpen, kNoExcel, kNoWorkbook };
+  // kNoExcel when Excel cannot be reached (said where it failed); kNoWorkbook
+  // when none is open: an Excel started here has only its own empty
+  // workbook, which is not the user's, and it is let go again. Failures
   // while the sheet is taken are thrown.
-  bool Open() {
-    if (!CTableParam::OpenExcelApp(app, NULL)) return false;
-    CTableParam::GetExcelSelect(app, sel, 0);
+  Outcome Open() {
+    int created = 0;
+    if (!CTableParam::OpenExcelApp(app, &created)) return kNoExcel;
+    if (created) {
+      app.Quit();
+      return kNoWorkbook;
+    }
     LPDISPATCH active = app.GetActiveSheet();
-    if (!active) return false;
+    if (!active) return kNoWorkbook;
     sheet.AttachDispatch(active);
-    return true;
+    CTableParam::GetExcelSelect(app, sel, 0);
+    return kOpen;
   }
 };
 
+// One press of a button: a missing workbook is said once, however many
+// cells the button reads.
+int g_actionDepth = 0;
+bool g_toldNoWorkbook = false;
+struct UserAction {
+  UserAction() {
+    if (g_actionDepth++ == 0) g_toldNoWorkbook = false;
+  }
+  ~UserAction() { g_actionDepth--; }
+  UserAction(const UserAction&) = delete;
+  UserAction& operator=(const UserAction&) = delete;
+};
+
 // Runs work(session) on the active sheet under the wait cursor, when Excel
-// can be reached; a failure of Excel's automation gives the Excel message.
+// can be reached; a failure of Excel's automation gives the Excel message,
+// a missing workbook says so.
 template <class Work>
 void WithExcel(Work&& work) {
   ExcelSession xl;
   CWaitCursor wait;
   try {
-    if (xl.Open()) work(xl);
+    switch (xl.Open()) {
+      case ExcelSession::kOpen: work(xl); return;
+      case ExcelSession::kNoExcel: return;
+      case ExcelSession::kNoWorkbook: break;
+    }
   } catch (CException* e) {
     e->Delete();
     AfxMessageBox(CDlgExcel2Script::kExcelMessage);
+    return;
   }
+  if (!g_toldNoWorkbook) AfxMessageBox(CDlgExcel2Script::kNoWorkbookMessage, MB_OK | MB_ICONINFORMATION);
+  g_toldNoWorkbook = g_actionDepth > 0;
 }
 
 // visit(cell, row, col) for every cell of the selection, row by row.
@@ -338,6 +369,7 @@ CString CDlgExcel2Script::GetSelectionOffset(int nSign) {
 // --- buttons ----------------------------------------------------------------------------
 
 void CDlgExcel2Script::OnExtract() {
+  UserAction action;
   if (!UpdateData(TRUE)) return;
   m_sExpression = ExtractCellText(0, 0, 0);
   CComboBox* boxes[2] = {&m_cbOffset1, &m_cbOffset2};
@@ -354,6 +386,7 @@ void CDlgExcel2Script::OnExtract() {
 }
 
 void CDlgExcel2Script::MoveAndExtract(int nRowStep, int nColStep) {
+  UserAction action;
   SelectExcelCell(nRowStep, nColStep);
   OnExtract();
 }
@@ -364,6 +397,7 @@ void CDlgExcel2Script::OnMoveDown() { MoveAndExtract(1, 0); }
 void CDlgExcel2Script::OnMoveRight() { MoveAndExtract(0, 1); }
 
 void CDlgExcel2Script::OnPick1() {
+  UserAction action;
   m_nFocusField = 1;
   const CString offset = GetSelectionOffset(-1);
   // An old list choice must not stand for a typed offset at closing.
@@ -372,6 +406,7 @@ void CDlgExcel2Script::OnPick1() {
 }
 
 void CDlgExcel2Script::OnPick2() {
+  UserAction action;
   m_nFocusField = 2;
   const CString offset = GetSelectionOffset(1);
   m_cbOffset2.SetCurSel(-1);
@@ -379,6 +414,7 @@ void CDlgExcel2Script::OnPick2() {
 }
 
 void CDlgExcel2Script::OnReadCell() {
+  UserAction action;
   // The field the user last worked in (or picked for) takes the current
   // cell; the next read goes to the expression again.
   const int field = m_nFocusField;
@@ -474,6 +510,7 @@ void CDlgExcel2Script::OnCommitVariable() {
 }
 
 void CDlgExcel2Script::OnWordLines() {
+  UserAction action;
   if (!MainScriptView()) return;
   ForEachSelectedCell([&](Range& cell, int row, int col) {
     const CString label = CellLabel(cell, row, col);
@@ -485,6 +522,7 @@ void CDlgExcel2Script::OnWordLines() {
 }
 
 void CDlgExcel2Script::OnSetExcelName() {
+  UserAction action;
   ForEachSelectedCell([&](Range& cell, int row, int col) {
     CString text;
     text.Format(L"[/%s]", CellLabel(cell, row, col).GetString());

@@ -12,6 +12,7 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -506,6 +507,41 @@ TEST_F(StripTest, WithoutExcelNothingIsReadOrInserted) {
   for (const CString& line : ui.m_log) EXPECT_EQ(-1, line.Find(CDlgExcel2Script::kExcelMessage)) << line;
 }
 
+// No workbook open (no Excel at all, or one without workbooks): every button
+// that reads or writes cells says so once, reads nothing and inserts nothing.
+TEST_F(StripTest, WithNoWorkbookOpenEveryButtonSaysSoOnceAndReadsNothing) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  const int buttons[] = {CDlgExcel2Script::IDC_EXTRACT, CDlgExcel2Script::IDC_READ,  CDlgExcel2Script::IDC_LEFT,
+                         CDlgExcel2Script::IDC_UP,      CDlgExcel2Script::IDC_DOWN,  CDlgExcel2Script::IDC_RIGHT,
+                         CDlgExcel2Script::IDC_PICK1,   CDlgExcel2Script::IDC_PICK2, CDlgExcel2Script::IDC_WORD,
+                         CDlgExcel2Script::IDC_SET_NAME};
+  const CString said = CString(L"message ") + CDlgExcel2Script::kNoWorkbookMessage;
+  for (bool running : {false, true}) {
+    // an Excel the user left without workbooks
+    std::unique_ptr<_Application> empty;
+    if (running) {
+      AfxOleInit();
+      empty.reset(new _Application);
+      ASSERT_TRUE(empty->CreateDispatch(L"Excel.Application"));
+      ASSERT_TRUE(ZkXlMakeRunning(empty->m_lpDispatch));
+    }
+    OpenStrip();
+    SetText(CDlgExcel2Script::IDC_OFFSET1, L"0, -1");
+    SetText(CDlgExcel2Script::IDC_OFFSET2, L"0, 1");
+    for (int button : buttons) {
+      CZkUiScript ui;
+      SetText(CDlgExcel2Script::IDC_EXPRESSION, L"");
+      ZkPressButton(strip_, button);
+      EXPECT_EQ(std::vector<CString>{said}, ui.m_log) << "button " << button << (running ? " (Excel running)" : "");
+      EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_EXPRESSION)) << "button " << button;
+    }
+    EXPECT_EQ(1u, ScriptLines().size());
+    CloseStrip();
+    if (empty) empty->Quit();
+  }
+}
+
 // The workbook open in a headless LibreOffice on this program's private pipe,
 // its cells selected there: the strip reads exactly that selection.
 class StripLiveTest : public StripTest {
@@ -599,14 +635,17 @@ TEST_F(StripLiveTest, WithoutLibreOfficeTheStripFallsBackToFilesWithOneMessage) 
     CWinApp app(L"wb");
     OpenEditor(app);
     OpenStrip();
+    CZkUiScript ui;
     testing::internal::CaptureStderr();
     ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
     ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
     const std::string said = testing::internal::GetCapturedStderr();
-    // a new, empty workbook of the file-based layer: nothing to read
-    EXPECT_EQ(CString(L"A1="), Text(CDlgExcel2Script::IDC_EXPRESSION));
-    EXPECT_NE(std::string::npos, said.find("LibreOffice")) << said;
-    EXPECT_EQ(said.find("LibreOffice"), said.rfind("LibreOffice")) << said;
+    // no workbook is open anywhere: said on screen, nothing read
+    EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_EXPRESSION));
+    EXPECT_EQ((std::vector<CString>(2, CString(L"message ") + CDlgExcel2Script::kNoWorkbookMessage)), ui.m_log);
+    // the office layer said once why it works on files
+    EXPECT_NE(std::string::npos, said.find("office: LibreOffice")) << said;
+    EXPECT_EQ(said.find("office: "), said.rfind("office: ")) << said;
   }
   // back on the pipe of the program's runtime folder (each test has its own)
   ZkScopedEnv runtime("XDG_RUNTIME_DIR", runtime_);
@@ -647,6 +686,103 @@ TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCa
   OpenEditor(app);
   OpenStrip();
   ExpectReportLinesOfB1ToC2();
+}
+
+// On a private X server with a window manager, the strip opened over the
+// editor beside the user's own Calc: it is a window the window manager
+// keeps (no override-redirect), transient for the editor, so that Calc
+// activated by the user comes above it, and the editor activated brings it
+// back above the editor.
+class StripOnScreenTest : public StripTest {
+ protected:
+  void SetUp() override {
+    const std::string missing = zktest::UsersCalc::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    StripTest::SetUp();
+  }
+  void TearDown() override {
+    StripTest::TearDown();
+    calc_.Stop();
+  }
+  std::string X(const std::string& command) { return calc_.Server().Run(command); }
+  // The managed windows, bottom to top, as the window manager stacks them.
+  std::vector<unsigned long> Stacking() {
+    const std::string said = X("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> ids;
+    for (size_t at = said.find("0x"); at != std::string::npos; at = said.find("0x", at + 2))
+      ids.push_back(strtoul(said.c_str() + at, nullptr, 16));
+    return ids;
+  }
+  // A window's WINDOW property (WM_TRANSIENT_FOR), 0 when unset.
+  unsigned long WindowProperty(unsigned long id, const char* name) {
+    const std::string said = X("xprop -id " + std::to_string(id) + " " + name);
+    const size_t at = said.find("# 0x");
+    return at == std::string::npos ? 0 : strtoul(said.c_str() + at + 2, nullptr, 16);
+  }
+  bool Ours(unsigned long id) {
+    const std::string said = X("xprop -id " + std::to_string(id) + " _NET_WM_PID");
+    const size_t eq = said.find("= ");
+    return eq != std::string::npos && atoi(said.c_str() + eq + 2) == int(getpid());
+  }
+  static int Place(const std::vector<unsigned long>& stack, unsigned long id) {
+    for (size_t i = 0; i < stack.size(); i++)
+      if (stack[i] == id) return int(i);
+    return -1;
+  }
+  // Waits with this program's messages going on.
+  bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 100) {
+      ZkPumpMessages();
+      if (done()) return true;
+      usleep(100000);
+    }
+    return done();
+  }
+  zktest::UsersCalc calc_;
+};
+
+TEST_F(StripOnScreenTest, TheStripIsTheEditorsOwnWindowAndGoesBelowCalcWhenCalcIsActivated) {
+  const std::vector<zktest::FilledCell> fills = {{"B1", 0xFF0000}};
+  std::string why;
+  ASSERT_TRUE(zktest::FillCells(book_, "Data", fills, &why)) << why;
+  ASSERT_TRUE(calc_.Start(book_, fills, &why)) << why;
+  ASSERT_TRUE(ZkStartScreen(calc_.Server().Display().c_str()));
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  frame_->SetWindowPos(NULL, 40, 20, 900, 600, SWP_NOZORDER);
+  frame_->ShowWindow(SW_SHOW);
+  ZkPumpMessages();
+  strip_ = new CDlgExcel2Script;
+  ASSERT_TRUE(strip_->Create(frame_));
+  strip_->ShowWindow(SW_SHOW);
+  // the editor and the strip, managed by the window manager: the strip is
+  // the one transient for the other
+  unsigned long editor = 0, strip = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long id : Stacking()) {
+      const unsigned long owner = WindowProperty(id, "WM_TRANSIENT_FOR");
+      if (owner && Ours(id) && Ours(owner)) strip = id, editor = owner;
+    }
+    return strip != 0;
+  })) << "the strip is no window the window manager keeps, or has no owner: " << X("xprop -root _NET_CLIENT_LIST_STACKING");
+  EXPECT_NE(std::string::npos, X("xwininfo -id " + std::to_string(strip)).find("Override Redirect State: no"));
+  const std::string name = book_.substr(book_.rfind('/') + 1);
+  const std::string calcIds = X("xdotool search --onlyvisible --name '" + name + "'");
+  ASSERT_FALSE(calcIds.empty());
+  const unsigned long calc = strtoul(calcIds.c_str(), nullptr, 10);
+  // the user turns to Calc: it comes above the editor and its strip
+  X("xdotool windowactivate --sync " + std::to_string(calc));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> stack = Stacking();
+    return Place(stack, editor) >= 0 && Place(stack, editor) < Place(stack, strip) &&
+           Place(stack, strip) < Place(stack, calc);
+  })) << X("xprop -root _NET_CLIENT_LIST_STACKING") << " editor " << editor << " strip " << strip << " calc " << calc;
+  // back to the editor: the strip comes above it again, still Calc's below
+  X("xdotool windowactivate --sync " + std::to_string(editor));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> stack = Stacking();
+    return Place(stack, calc) < Place(stack, editor) && Place(stack, editor) < Place(stack, strip);
+  })) << X("xprop -root _NET_CLIENT_LIST_STACKING");
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {
