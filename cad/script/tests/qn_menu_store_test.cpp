@@ -138,6 +138,20 @@ TEST_F(QnMenuStore, TheListingPausesAfterEveryTwentyItemsAndAsksAgainAtTheEnd) {
   EXPECT_EQ(1u, Count(ended, L"\n访问Quennit商店"));
 }
 
+// A store without its list, asked for the listing on the command line, says
+// why and where beside the count of none, then asks again.
+TEST_F(QnMenuStore, TheListingOfAStoreWithoutItsListSaysWhy) {
+  server_.reset(new LoopbackServer({}));
+  ASSERT_TRUE(server_->ok());
+  QnsArray::SetStoreBase(CString(server_->url("").c_str()));
+  const std::wstring log = run({L"QNS", L"?", L"ESC"});
+  EXPECT_NE(std::wstring::npos, log.find(L"共计 0 个开始列出：\n无法访问商店 " + ZkFromUtf8(server_->url("")) + L"："))
+      << Narrow(log);
+  EXPECT_NE(std::wstring::npos, log.find(L"没有商店列表")) << Narrow(log);
+  EXPECT_NE(std::wstring::npos, log.find(L"\n列表结束。")) << Narrow(log);
+  EXPECT_EQ(2u, Count(log, L"\n访问Quennit商店或"));
+}
+
 TEST_F(QnMenuStore, ASearchOpensTheLaterMatchAndNoMatchOpensTheStore) {
   serve("stair|Stairs|2014-5-20 9:30|a.qnf\n"
         "7|Rails|2014-5-20 9:30|b.qnf\n"
