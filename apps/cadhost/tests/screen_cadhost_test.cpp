@@ -1190,6 +1190,52 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
   }
 }
 
+// Four drawings selected in the file manager and opened together: the
+// desktop starts the host once for each at the same moment; one host comes
+// on screen with all four as tabs, and the other starts end (0) without a
+// word.
+TEST_F(HostOnScreen, DrawingsOpenedTogetherFromTheDesktopAllOpenInOneHostOnScreen) {
+  ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
+  std::vector<std::string> paths;
+  std::vector<pid_t> starts;
+  struct End {
+    std::vector<pid_t>& pids;
+    ~End() {
+      for (pid_t p : pids) ZkStopChild(p, 5000);
+    }
+  } end{starts};
+  for (const char* name : {"a.dxf", "b.dxf", "c.dxf", "d.dxf"}) {
+    paths.push_back(dir_ + "/" + name);
+    std::ofstream(paths.back()) << OneLineDxf(0, 0, 100, paths.size() * 10);
+  }
+  for (const std::string& path : paths) starts.push_back(StartCadhost(path + ".log", {"--listen", path.c_str()}));
+  std::vector<bool> ended(starts.size(), false);
+  size_t running = starts.size();
+  auto handedOver = [&] {
+    for (size_t i = 0; i < starts.size(); ++i) {
+      int status = 0;
+      if (ended[i] || waitpid(starts[i], &status, WNOHANG) != starts[i]) continue;
+      ended[i] = true;
+      --running;
+      std::ifstream said(paths[i] + ".log");
+      std::stringstream text;
+      text << said.rdbuf();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << paths[i] << ": " << text.str();
+      EXPECT_EQ("", text.str()) << paths[i];
+    }
+    return running == 1;
+  };
+  const bool oneLeft = WaitFor(handedOver, 60000);
+  EXPECT_TRUE(oneLeft) << running << " starts still running";
+  ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[[abcd].dxf\\]$").empty());
+  std::string count;
+  EXPECT_TRUE(WaitFor([&] {
+    count = ZkRunCommand("ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" + ZK_AXCLIENT_EXE +
+                         "' active AutoCAD.Application '' 2>&1");
+    return count.find("count 4\n") == 0;
+  })) << count;
+}
+
 // A start from the desktop that fails has no terminal to say so on: a FIFO
 // named as a drawing, handed to the running host, is refused at once, the
 // reason shows on the desktop in a message box, and the start ends (2) once
