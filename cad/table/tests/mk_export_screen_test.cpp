@@ -116,6 +116,8 @@ TEST_F(ExportOnScreen, TheHostGoesOnWhileCalcStartsAndCalcAsksBeforeDroppingTheW
   ASSERT_TRUE(WaitFor([&] { return Count(zoomPrompt) >= 1 || !Windows("LibreOffice").empty(); }, 120000)) << HostLog();
   EXPECT_EQ(1u, Count(zoomPrompt)) << "the host answered only once Calc showed: " << HostLog();
   EXPECT_TRUE(Windows("LibreOffice").empty()) << "Calc showed before the host answered";
+  // and the export's progress window has gone from the screen
+  EXPECT_EQ("", Windows("Excel\\.\\.\\.")) << "the box \"...Excel...\" stays";
   Xdo("key Return");
   // the workbook, new and untitled, in Calc
   ASSERT_TRUE(WaitFor([&] { return !Windows("Untitled.*LibreOffice Calc").empty(); }, 180000))
