@@ -28,7 +28,9 @@ WIN_API int ZkConnectPrivate(const std::string& path, std::wstring& why);
 // clients connect again). At most 64 connections holding no object are kept:
 // a new client closes the one that has been quiet longest among them (quiet
 // for half a second at least, nothing of a call received), else waits in the
-// listen queue until one frees. Connections holding objects have places of
+// listen queue until one frees, a second at most: then it is taken beyond
+// the 64 (clients keeping their connections busy give up no place).
+// Connections holding objects have places of
 // their own (192 connections in all), so they never keep a new client out;
 // when every place is taken by connections that will not free one soon, a
 // new client's call is read and answered with the reason

@@ -33,6 +33,10 @@ const size_t kMaxAll = 192;
 // A connection is closed for a newcomer only after it has been quiet this
 // long: a client that has just connected is about to send its call.
 const int kQuietBeforeClosingMs = 500;
+// A newcomer waits in the listen queue at most this long for a place to
+// free (connections kept busy by their clients may never give one up); then
+// it is taken beyond the 64, or refused when every place is taken.
+const int kQueueWaitMs = 1000;
 // Newcomers beyond every place get a refusal as the answer to their call;
 // at most this many wait for it at once, each at most kRefusalWaitMs.
 const size_t kMaxRefusing = 64;
@@ -183,6 +187,7 @@ struct ZkWireListener::Impl {
   std::vector<Refused> refused;
   int idleMs = kDefaultIdleMs;
   long long acceptPausedUntil = 0;  // out of descriptors: the queue waits a moment
+  long long queuedSince = 0;        // since when a newcomer waits in the listen queue (0: none)
 
   void CloseConn(size_t i) {
     close(conns[i].fd);
@@ -228,7 +233,16 @@ struct ZkWireListener::Impl {
       soon = true;
       if (!Unread(c.fd) && (wakeAt == 0 || c.last + kQuietBeforeClosingMs < wakeAt)) wakeAt = c.last + kQuietBeforeClosingMs;
     }
-    return soon ? kWait : kRefuse;
+    if (!soon) return kRefuse;
+    if (queuedSince > 0 && now - queuedSince >= kQueueWaitMs) return conns.size() < kMaxAll ? kTake : kRefuse;
+    return kWait;
+  }
+
+  // Notes whether newcomers wait in the listen queue while no place is had.
+  void WatchQueue(long long now) {
+    pollfd p{listenFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) queuedSince = 0;
+    else if (queuedSince == 0) queuedSince = now;
   }
 
   void AcceptAll() {
@@ -242,6 +256,7 @@ struct ZkWireListener::Impl {
       int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) queuedSince = 0;  // the queue is empty
         // Out of descriptors: the queue waits instead of waking the poll at once again.
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) acceptPausedUntil = now + 100;
         return;
@@ -452,7 +467,13 @@ int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>
     // (a negative descriptor is left out of the poll) until one frees.
     long evict = -1;
     long long wakeAt = 0;
-    const Impl::Admission admission = h.Admit(now, evict, wakeAt);
+    Impl::Admission admission = h.Admit(now, evict, wakeAt);
+    if (admission == Impl::kWait) {
+      h.WatchQueue(now);
+      admission = h.Admit(now, evict, wakeAt);
+      if (admission == Impl::kWait && h.queuedSince > 0 && (wakeAt == 0 || h.queuedSince + kQueueWaitMs < wakeAt))
+        wakeAt = h.queuedSince + kQueueWaitMs;
+    }
     bool accepting = now >= h.acceptPausedUntil && admission != Impl::kWait &&
                      (admission == Impl::kTake || h.refused.size() < kMaxRefusing);
     if (now < h.acceptPausedUntil) wakeAt = h.acceptPausedUntil;

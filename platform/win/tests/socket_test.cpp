@@ -267,3 +267,46 @@ TEST(PrivateSocket, HoldersLeaveRoomAndAFullHouseRefusesWithAReason) {
   root->Release();
   EXPECT_EQ(g_objects, 0);
 }
+
+// Sixty-four clients keeping their connections busy with calls give up no
+// place, and none of them is closed under its client; a newcomer still gets
+// in after a moment in the listen queue.
+TEST(PrivateSocket, ClientsKeptBusyDoNotKeepANewcomerOut) {
+  Runtime rt;
+  std::string path = ZkPrivateSocketPath("t.sock");
+  SocketObj* root = new SocketObj;
+  ZkWireListener l;
+  std::wstring why;
+  ASSERT_TRUE(l.Listen(path, root, why));
+  {
+    Server s(l);
+    std::vector<IDispatch*> busy;
+    for (int i = 0; i < 64; ++i) {
+      IDispatch* app = nullptr;
+      ASSERT_EQ(ZkConnectPrivateDispatch(path, &app, &why, 20000), S_OK);
+      busy.push_back(app);
+      VARIANT r;
+      ASSERT_EQ(Call(app, 2, &r), S_OK);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> failed{0};
+    std::thread calls([&] {
+      while (!stop)
+        for (IDispatch* app : busy) {
+          VARIANT r;
+          if (Call(app, 2, &r) != S_OK) ++failed;
+        }
+    });
+    IDispatch* app = nullptr;
+    ASSERT_EQ(ZkConnectPrivateDispatch(path, &app, &why, 20000), S_OK);
+    VARIANT r;
+    EXPECT_EQ(Call(app, 2, &r), S_OK);
+    app->Release();
+    stop = true;
+    calls.join();
+    EXPECT_EQ(failed, 0);
+    for (IDispatch* p : busy) p->Release();
+  }
+  l.Stop();
+  root->Release();
+}
