@@ -29,6 +29,11 @@ class ZkTestSessionManager {
     if (Current() == this) Current() = nullptr;
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (SmsConn c : clients_) SmsCleanUp(c);
+    for (IceConn ice : ices_) {
+      IceSetShutdownNegotiation(ice, False);
+      IceCloseConnection(ice);
+    }
     if (listen_) IceFreeListenObjs(count_, listen_);
   }
   bool Start() {
@@ -88,7 +93,8 @@ class ZkTestSessionManager {
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
             SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
             SmsGetPropertiesProcMask;
-    calls->register_client.callback = [](SmsConn c, SmPointer d, char*) -> Status {
+    calls->register_client.callback = [](SmsConn c, SmPointer d, char* previousId) -> Status {
+      free(previousId);   // the manager's to free
       char* id = SmsGenerateClientID(c);
       const Status ok = SmsRegisterClientReply(c, id);
       free(id);
@@ -144,7 +150,10 @@ class ZkTestSessionManager {
   }
   void Drop(IceConn ice) {
     for (SmsConn c : std::vector<SmsConn>(clients_))
-      if (SmsGetIceConnection(c) == ice) clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
+      if (SmsGetIceConnection(c) == ice) {
+        clients_.erase(std::remove(clients_.begin(), clients_.end(), c), clients_.end());
+        SmsCleanUp(c);
+      }
     IceSetShutdownNegotiation(ice, False);
     IceCloseConnection(ice);
     ices_.erase(std::remove(ices_.begin(), ices_.end(), ice), ices_.end());
@@ -174,13 +183,14 @@ class ZkTestSessionManager {
       for (int i = 0; i < count_; ++i) fds.push_back(pollfd{IceGetListenConnectionNumber(listen_[i]), POLLIN, 0});
       for (IceConn ice : ices_) fds.push_back(pollfd{IceConnectionNumber(ice), POLLIN, 0});
       if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+      // the connections polled, before those accepted now join them
+      const std::vector<IceConn> polled(ices_);
       for (int i = 0; i < count_; ++i)
         if (fds[i].revents & POLLIN) {
           IceAcceptStatus status;
           IceConn ice = IceAcceptConnection(listen_[i], &status);
           if (ice && status == IceAcceptSuccess) ices_.push_back(ice), ++connections;
         }
-      const std::vector<IceConn> polled(ices_);
       for (size_t k = 0; k < polled.size(); ++k) {
         if (!(fds[count_ + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         if (std::find(ices_.begin(), ices_.end(), polled[k]) == ices_.end()) continue;

@@ -52,6 +52,7 @@ class CHostFrame : public CWnd {
     }
     return CWnd::WindowProc(m, w, l);
   }
+  void PostNcDestroy() override { delete this; }
 };
 
 }  // namespace
@@ -59,7 +60,7 @@ class CHostFrame : public CWnd {
 int main(int argc, char** argv) {
   if (argc < 3 || !ZkStartScreen(argv[1])) return 2;
   g_drawing = argv[2];
-  CHostFrame& frame = *new CHostFrame;
+  CHostFrame& frame = *new CHostFrame;   // goes with its window
   if (!frame.CreateEx(0, AfxRegisterWndClass(0), L"Session host - drawing.dxf", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
                       400, 300, nullptr, 0))
     return 3;
