@@ -11,6 +11,7 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -579,6 +580,58 @@ TEST_F(OptionsFrame, APictureShowsTheTreeThePageAndTheBar) {
   EXPECT_GT(frametest::Inked(bmp, inFrame(&Frame()->m_wndDlgOpr), GetSysColor(COLOR_BTNFACE)), 50) << "the bar's buttons";
   DeleteObject(bmp);
   Close();
+  STDGlobeInfo()->DelFunction(L"TEST_OPTIONS_ADD_DLG", 0);
+}
+
+// Tab goes round the shown page, the bar's buttons and the tree as in one
+// dialog; Shift+Tab goes the other way; Space presses the button it reached.
+TEST_F(OptionsBar, TabGoesRoundThePageTheBarAndTheTree) {
+  STDGlobeInfo()->AddFunction(L"TEST_OPTIONS_ADD_DLG", AddDialogPage, 0);
+  Put(FrameGlobeInfo()->m_OptionBinding.m_arrOpsLoad, L"基础设置", L"TRUE", L"TEST_OPTIONS_ADD_DLG", 0);
+  CFrameOptions* frame = Open();
+  ASSERT_NE(nullptr, frame);
+  Tree().SelectItem(Item(L"基础设置"));
+  ZkPumpMessages();
+  CViewOptions* page = dynamic_cast<CViewOptions*>(Tree().GetCmdItemData(Item(L"基础设置"))->m_pView);
+  ASSERT_TRUE(page && page->IsWindowVisible() && page->GetDialog());
+  const HWND first = page->GetDialog()->GetDlgItem(1002)->m_hWnd;
+  const HWND edit = page->GetDialog()->GetDlgItem(1003)->m_hWnd;
+  const HWND ok = Bar().GetDlgItem(CDlgOptionsOpr::IDC_OK)->m_hWnd;
+  const HWND help = Bar().GetDlgItem(CDlgOptionsOpr::IDC_HELP_BTN)->m_hWnd;
+  const HWND tree = Tree().m_hWnd;
+  ::SetFocus(first);
+  std::vector<HWND> round;
+  for (int i = 0; i < 40; ++i) {
+    ZkPressKey(VK_TAB);
+    round.push_back(::GetFocus());
+    if (round.back() == first) break;
+  }
+  ASSERT_EQ(first, round.back()) << "Tab comes back to where it started";
+  auto at = [&](HWND h) { return std::find(round.begin(), round.end(), h) - round.begin(); };
+  EXPECT_LT(at(edit), at(ok));
+  EXPECT_LT(at(ok), at(help));
+  EXPECT_LT(at(help), at(tree));
+  EXPECT_EQ(at(tree) + 1, (long)round.size() - 1) << "the tree comes just before the page";
+  struct Step {
+    HWND from;
+    UINT mods;
+    HWND to;
+  };
+  const Step steps[] = {
+      {first, MK_SHIFT, tree}, {tree, MK_SHIFT, help}, {tree, 0, first}, {help, 0, tree}, {edit, 0, round[at(edit) + 1]}};
+  for (const Step& s : steps) {
+    ::SetFocus(s.from);
+    ZkPressKey(VK_TAB, s.mods);
+    EXPECT_EQ(s.to, ::GetFocus()) << "from " << at(s.from) << (s.mods ? " with Shift" : "");
+  }
+  // Space on 确定 reached by Tab closes the frame
+  ::SetFocus(help);
+  ZkPressKey(VK_TAB, MK_SHIFT);
+  ZkPressKey(VK_TAB, MK_SHIFT);
+  ASSERT_EQ(ok, ::GetFocus());
+  ZkPressKey(VK_SPACE);
+  ZkPumpMessages();
+  EXPECT_FALSE(::IsWindow(frame->GetSafeHwnd()) && frame->IsWindowVisible());
   STDGlobeInfo()->DelFunction(L"TEST_OPTIONS_ADD_DLG", 0);
 }
 

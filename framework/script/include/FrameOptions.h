@@ -63,6 +63,8 @@ class CORVASET_API CFrameOptions : public CTabSDIFrameWnd {
 
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+  // Tab from the tree goes on to the page and the bar as inside a dialog.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnSizing(UINT fwSide, LPRECT pRect);
   afx_msg void OnDestroy();

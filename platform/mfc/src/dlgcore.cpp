@@ -117,7 +117,7 @@ LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(lp))
         target = (HWND)wp;
       else
-        target = GetNextDlgTabItem(h, DlgChildOf(h, GetFocus()), wp != 0);
+        target = GetNextDlgTabItem(h, GetFocus(), wp != 0);
       if (target) DlgSetFocus(h, target);
       return 0;
     }
@@ -130,24 +130,56 @@ LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
+namespace {
+
+bool ControlParent(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  return w && (w->exStyle & WS_EX_CONTROLPARENT);
+}
+
+// Where Tab goes round: a child marked as a control parent (a DS_CONTROL page,
+// a frame's pane) shares the keyboard with the window that holds it.
+HWND NavigationRoot(HWND h) {
+  for (ZkWindow* w = ZkWin(h); w && (w->style & WS_CHILD) && ControlParent(h) && ZkWin(w->parent); w = ZkWin(h))
+    h = w->parent;
+  return h;
+}
+
+// The controls under h that can take the focus, in template order, control
+// parents entered in place.
+void CollectControls(HWND h, std::vector<HWND>& out, int depth) {
+  ZkWindow* d = ZkWin(h);
+  if (!d || depth > 32) return;
+  const std::vector<HWND> kids = d->children;
+  for (HWND c : kids) {
+    ZkWindow* w = ZkWin(c);
+    if (!w || !Focusable(c)) continue;
+    if (w->exStyle & WS_EX_CONTROLPARENT)
+      CollectControls(c, out, depth + 1);
+    else
+      out.push_back(c);
+  }
+}
+
+}  // namespace
+
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrev) {
-  ZkWindow* d = ZkWin(hDlg);
-  if (!d || d->children.empty()) return nullptr;
-  std::vector<HWND> v = d->children;
+  if (!ZkWin(hDlg)) return nullptr;
+  // the first stop is the dialog's own; from a control the walk goes on
+  // through the panes around it
+  std::vector<HWND> v;
+  CollectControls(hCtl ? NavigationRoot(hDlg) : hDlg, v, 0);
   int n = (int)v.size();
   int start = -1;
-  if (hCtl) {
-    auto it = std::find(v.begin(), v.end(), hCtl);
+  for (HWND h = hCtl; h && start < 0 && ZkWin(h);) {
+    auto it = std::find(v.begin(), v.end(), h);
     if (it != v.end()) start = (int)(it - v.begin());
+    if (!(ZkWin(h)->style & WS_CHILD)) break;
+    h = ZkWin(h)->parent;
   }
   for (int k = 1; k <= n; ++k) {
-    int i;
-    if (start < 0)
-      i = bPrev ? n - k : k - 1;
-    else
-      i = ((start + (bPrev ? -k : k)) % n + n) % n;
-    ZkWindow* w = ZkWin(v[i]);
-    if (w && (w->style & WS_TABSTOP) && Focusable(v[i])) return v[i];
+    int i = start < 0 ? (bPrev ? n - k : k - 1) : ((start + (bPrev ? -k : k)) % n + n) % n;
+    if (ZkWin(v[i])->style & WS_TABSTOP) return v[i];
   }
   return hCtl;
 }
@@ -510,7 +542,8 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
   // the template gives the client area
   ZkWindow probe;
   probe.style = style;
-  probe.exStyle = t->dwExStyle | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+  probe.exStyle = t->dwExStyle | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0) |
+                  ((style & DS_CONTROL) && (style & WS_CHILD) ? WS_EX_CONTROLPARENT : 0);
   probe.h = (HWND)1;
   probe.menu = t->nMenuID ? (HMENU)1 : nullptr;
   RECT in = ZkNcInsets(&probe);

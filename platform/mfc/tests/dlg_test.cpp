@@ -21,6 +21,13 @@ enum {
   IDC_R2,
   IDC_R3,
   IDC_APPLY,
+  IDD_OUTER = 910,
+  IDD_INNER,
+  IDD_INNER_PLAIN,
+  IDC_A = 1101,
+  IDC_B,
+  IDC_C1,
+  IDC_C2,
 };
 
 const HINSTANCE kModule = (HINSTANCE)0x7700;
@@ -44,6 +51,14 @@ void RegisterTemplates() {
       .DefPushButton(L"OK", IDOK, 110, 140, 50, 14)
       .PushButton(L"Cancel", IDCANCEL, 165, 140, 50, 14);
   AfxRegisterDialog(kModule, t);
+  ZkDlgTemplate outer(IDD_OUTER, L"Outer", 0, 0, 200, 120);
+  outer.EditText(IDC_A, 5, 5, 60, 14).PushButton(L"B", IDC_B, 5, 22, 40, 14);
+  AfxRegisterDialog(kModule, outer);
+  for (int idd : {(int)IDD_INNER, (int)IDD_INNER_PLAIN}) {
+    ZkDlgTemplate inner(idd, L"", 0, 40, 200, 60, WS_CHILD | (idd == IDD_INNER ? DS_CONTROL : 0));
+    inner.AutoCheckBox(L"C1", IDC_C1, 5, 5, 60, 10).AutoCheckBox(L"C2", IDC_C2, 5, 20, 60, 10);
+    AfxRegisterDialog(kModule, inner);
+  }
 }
 
 class CTestDlg : public CDialog {
@@ -263,6 +278,43 @@ TEST_F(DlgTest, TabMovesFocusInOrderWithNotifications) {
   EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), IDC_R2);
   EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(IDC_R2)->m_hWnd);
   dlg.DestroyWindow();
+}
+
+// A DS_CONTROL child dialog's controls take their turn in the Tab round of
+// the dialog holding it; a plain child dialog keeps Tab to itself; a hidden
+// one is passed over. Space ticks the check box Tab reached.
+TEST_F(DlgTest, TabEntersAndLeavesAControlChildDialog) {
+  struct Case {
+    int inner;
+    bool shown;
+    int from;
+    UINT mods;
+    int to;
+  };
+  const Case cases[] = {
+      {IDD_INNER, true, IDC_B, 0, IDC_C1},         {IDD_INNER, true, IDC_C1, 0, IDC_C2},
+      {IDD_INNER, true, IDC_C2, 0, IDC_A},         {IDD_INNER, true, IDC_C1, MK_SHIFT, IDC_B},
+      {IDD_INNER, true, IDC_A, MK_SHIFT, IDC_C2},  {IDD_INNER, false, IDC_B, 0, IDC_A},
+      {IDD_INNER_PLAIN, true, IDC_C2, 0, IDC_C1},  {IDD_INNER_PLAIN, true, IDC_B, 0, IDC_A},
+  };
+  for (const Case& c : cases) {
+    CDialog outer(IDD_OUTER), inner(c.inner);
+    ASSERT_TRUE(outer.Create(IDD_OUTER, nullptr));
+    ASSERT_TRUE(inner.Create(c.inner, &outer));
+    inner.ShowWindow(c.shown ? SW_SHOW : SW_HIDE);
+    outer.ShowWindow(SW_SHOW);
+    ZkPumpMessages();
+    auto item = [&](int id) { return id >= IDC_C1 ? inner.GetDlgItem(id) : outer.GetDlgItem(id); };
+    item(c.from)->SetFocus();
+    ZkPressKey(VK_TAB, c.mods);
+    EXPECT_EQ(item(c.to)->m_hWnd, ::GetFocus()) << c.inner << " from " << c.from << " mods " << c.mods;
+    if (c.to == IDC_C1) {
+      ZkPressKey(VK_SPACE);
+      EXPECT_EQ(BST_CHECKED, inner.IsDlgButtonChecked(IDC_C1));
+    }
+    inner.DestroyWindow();
+    outer.DestroyWindow();
+  }
 }
 
 TEST_F(DlgTest, ComboPickSendsTheNotificationsInOrder) {
