@@ -488,6 +488,106 @@ print("ground", name(im.getpixel((w // 4, h // 4))))
   }
 }
 
+// The copied picture is the drawing as the view paints it: a filled SOLID
+// over a line covers the line (its inside all its colour), a solid hatch is
+// filled, a wide polyline is as wide as its width; in black and white the
+// solid is filled in the ink. The copy leaves the drawing unchanged (not
+// marked changed) and its undo record as it was: nothing for REDO, nothing
+// for U, the entities' colours as before.
+TEST(DrawingCommandsInHost, TheCopiedPictureIsFilledAsTheViewShowsItAndChangesNothing) {
+  Suite s;
+  ASSERT_TRUE(s.install.ok);
+  const std::string in = s.Drawing(R"(
+msp.add_line((0, 50), (200, 50), dxfattribs={"color": 5})
+msp.add_solid([(60, 20), (100, 20), (60, 80), (100, 80)], dxfattribs={"color": 1})
+h = msp.add_hatch(color=3)
+h.paths.add_polyline_path([(120, 60), (180, 60), (180, 90), (120, 90)], is_closed=True)
+msp.add_lwpolyline([(120, 20), (180, 20)], dxfattribs={"color": 6, "const_width": 10})
+)");
+  ASSERT_FALSE(in.empty());
+  const std::string settings = s.install.file("Support/Location/Pravik.ini");
+  std::string kept = Exists(settings) ? readText(settings) : std::string();
+  if (size_t at = kept.find("[Wmfout]"); at != std::string::npos) {
+    const size_t next = kept.find("\n[", at);
+    kept.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+  }
+  struct Case {
+    const char* options;
+    const char* solid;  // inside the solid, on the line and off it
+    const char* line;   // outside the solid
+    const char* hatch;
+    const char* band;   // inside the wide polyline, off its middle
+  } cases[] = {
+      {"BGColore=1\nBKBlack=0\n", "red", "blue", "green", "magenta"},
+      {"BGColore=0\nBKBlack=0\n", "black", "black", "black", "black"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.install.put("Support/Location/Pravik.ini", kept + "\n[Wmfout]\n" + c.options));
+    const std::string png = s.install.work.file("filled.png"), saved = s.install.work.file("after.dxf");
+    int status = -1;
+    // The window 0,0 to 200,100 is the whole picture: drawing units map
+    // straight onto its fractions.
+    const std::string run = RunOn(s.install, in,
+                                  s.Start() + "ZKDRAWVIEW\nZK_COPYWMF\n0,0\n200,100\nZKDRAWVIEW\nZKDRAWCLIP\n" + png +
+                                      "\nREDO\nU\n",
+                                  saved, status);
+    EXPECT_EQ(0, status) << run;
+    ASSERT_NE(std::string::npos, run.find("图片到剪贴板")) << run;
+    const size_t first = run.find("view: ");
+    ASSERT_NE(std::string::npos, first) << run;
+    EXPECT_NE(std::string::npos, After(run, "view: ").find("changed 0")) << run;
+    EXPECT_EQ(After(run, "view: "), After(run, "view: ", first + 1)) << c.options << run;
+    EXPECT_NE(std::string::npos, run.find("Nothing to redo")) << run;
+    EXPECT_NE(std::string::npos, run.find("Everything has been undone")) << run;
+    const std::string probe = Python(s.install, R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+def name(p):
+    r, g, b = p
+    if max(p) < 90: return "black"
+    if min(p) > 165: return "white"
+    if r > 165 and g < 90 and b < 90: return "red"
+    if g > 165 and r < 90 and b < 90: return "green"
+    if b > 165 and r < 90 and g < 90: return "blue"
+    if r > 165 and b > 165 and g < 90: return "magenta"
+    return "other%s" % (p,)
+def px(x, y): return min(w - 1, int(x / 200.0 * w)), min(h - 1, int((100 - y) / 100.0 * h))
+def at(x, y): return name(im.getpixel(px(x, y)))
+# the rows about a point: one colour when they all have it
+def rows(x, y):
+    cx, cy = px(x, y)
+    seen = sorted(set(name(im.getpixel((cx, max(0, min(h - 1, cy + d))))) for d in range(-3, 4)))
+    return seen[0] if len(seen) == 1 else "/".join(seen)
+# the line's colour among the rows about a point
+def near(x, y, want):
+    cx, cy = px(x, y)
+    found = [name(im.getpixel((cx, max(0, min(h - 1, cy + d))))) for d in range(-3, 4)]
+    return want if want in found else "/".join(found)
+print("solid", rows(80, 50), at(80, 35), at(65, 70))
+print("line", near(30, 50, sys.argv[2]), near(190, 50, sys.argv[2]))
+print("hatch", at(150, 75), at(125, 85))
+print("band", at(150, 23), at(130, 17))
+print("ground", at(30, 30))
+)",
+                                     "'" + png + "' " + c.line);
+    const std::string solid = c.solid, line = c.line;
+    EXPECT_EQ(solid + " " + solid + " " + solid, After(probe, "solid ")) << c.options << probe;
+    EXPECT_EQ(line + " " + line, After(probe, "line ")) << c.options << probe;
+    EXPECT_EQ(std::string(c.hatch) + " " + c.hatch, After(probe, "hatch ")) << c.options << probe;
+    EXPECT_EQ(std::string(c.band) + " " + c.band, After(probe, "band ")) << c.options << probe;
+    EXPECT_EQ("white", After(probe, "ground ")) << c.options << probe;
+    const std::string colours = Python(s.install, R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+print("colours", " ".join(str(e.dxf.color) for e in doc.modelspace()))
+)",
+                                       "'" + saved + "'");
+    EXPECT_EQ("5 1 3 6", After(colours, "colours ")) << colours;
+  }
+}
+
 // Without a screen the clipboard's picture is still the window picked, not
 // what its entities span: lines running out of the window are cut at its
 // edges, a line inside keeps its place in it, and the picture is the window
@@ -532,8 +632,11 @@ def runs(cells):
 print("size %d %d" % (w, h))
 print("quarter", " ".join("%.3f" % (x / w) for x in runs([im.getpixel((x, h // 4)) for x in range(w)])))
 print("low", " ".join("%.3f" % (x / w) for x in runs([im.getpixel((x, 3 * h // 4)) for x in range(w)])))
-print("middle", " ".join("%.3f" % (y / h) for y in runs([im.getpixel((w // 8, y)) for y in range(h)])))
-print("ends", im.getpixel((1, h // 2)) < 200, im.getpixel((w - 2, h // 2)) < 200)
+middle = runs([im.getpixel((w // 8, y)) for y in range(h)])
+print("middle", " ".join("%.3f" % (y / h) for y in middle))
+# on the long line's own row (a thin line lies on one side of the middle)
+row = int(round(middle[0])) if middle else h // 2
+print("ends", im.getpixel((1, row)) < 200, im.getpixel((w - 2, row)) < 200)
 )",
                                      "'" + png + "'");
     EXPECT_EQ(std::to_string(fw) + " " + std::to_string(fh), After(probe, "size ")) << probe;

@@ -1,9 +1,13 @@
 // Export of entities as a metafile: drawn through the recording draw into
-// Glimmerdock's images and written with its one WMF writer.
+// Glimmerdock's images and written with its one WMF writer. A window of the
+// drawing as a picture on a DC, painted as the drawing view paints.
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <JPicture.h>
+#include "acgsrender.h"
+#include "gs_impl.h"
 #include "acedads.h"
 #include "acgi.h"
 #include "ax_host.h"
@@ -145,4 +149,62 @@ bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& pat
         return false;
     }
     return true;
+}
+
+bool acgsWindowPictureSize(const AcGePoint3d& a, const AcGePoint3d& b, int& width, int& height) {
+    const double ww = std::fabs(b.x - a.x), wh = std::fabs(b.y - a.y);
+    if (!(ww > 1e-9 && wh > 1e-9) || !std::isfinite(ww) || !std::isfinite(wh)) return false;
+    double w = 0, h = 0;
+    if (!zkEdScreenViewSize(w, h)) zkEdScreenSize(w, h);
+    if (!(w >= 1 && h >= 1)) return false;
+    const double k = std::min(w / ww, h / wh);
+    width = std::max(1, (int)std::lround(ww * k));
+    height = std::max(1, (int)std::lround(wh * k));
+    return true;
+}
+
+bool acgsPaintWindow(HDC dc, int width, int height, const AcDbObjectIdArray& ids, const AcGePoint3d& a,
+                     const AcGePoint3d& b, const AcGsWindowPicture& how) {
+    const double ww = std::fabs(b.x - a.x), wh = std::fabs(b.y - a.y);
+    if (!dc || width <= 0 || height <= 0 || !(ww > 1e-9 && wh > 1e-9) || !std::isfinite(ww) || !std::isfinite(wh))
+        return false;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    zkgs::Frame f;
+    f.width = width, f.height = height;
+    const unsigned char page = how.black ? 0 : 255;
+    f.background.m_red = f.background.m_green = f.background.m_blue = page;
+    f.lineWeights = db && db->lineWeightDisplay();
+    f.monochrome = how.monochrome;
+    // The window's centre at the picture's, as a view zoomed to it shows it.
+    const double k = std::min(width / ww, height / wh);
+    f.origin = AcGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, 0);
+    f.toDevice.entry[0][0] = f.toDevice.entry[1][1] = f.toDevice.entry[2][2] = k;
+    f.toDevice.entry[0][3] = width / 2.0;
+    f.toDevice.entry[1][3] = height / 2.0;
+    std::unordered_set<AcDbStub*> wanted;
+    for (int i = 0; i < ids.length(); ++i)
+        if (!ids[i].isNull()) wanted.insert(ids[i].stub());
+    return zkgs::paint(dc, f, [&](zkgs::Feed& feed) {
+        // Model space in its own order, as the view draws it: what lies on
+        // top on screen lies on top in the picture.
+        AcDbBlockTable* bt = nullptr;
+        if (wanted.empty() || !db || db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) return;
+        AcDbBlockTableRecord* ms = nullptr;
+        const Acad::ErrorStatus es = bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead);
+        bt->close();
+        if (es != Acad::eOk) return;
+        AcDbBlockTableRecordIterator* it = nullptr;
+        if (ms->newIterator(it) == Acad::eOk) {
+            for (; !it->done(); it->step()) {
+                AcDbObjectId id;
+                if (it->getEntityId(id) != Acad::eOk || !wanted.count(id.stub())) continue;
+                AcDbEntity* e = nullptr;
+                if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk || !e) continue;
+                feed.entity(e);
+                e->close();
+            }
+            delete it;
+        }
+        ms->close();
+    });
 }

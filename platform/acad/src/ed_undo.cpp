@@ -42,6 +42,12 @@ void undoBack(AcDbDatabase* db) {
     }
 }
 
+bool sameView(const ZkEdView& a, const ZkEdView& b) {
+    return a.center == b.center && a.height == b.height && a.direction == b.direction && a.target == b.target &&
+           a.twist == b.twist && a.lensLength == b.lensLength && a.frontZ == b.frontZ && a.backZ == b.backZ &&
+           a.viewMode == b.viewMode;
+}
+
 }  // namespace
 
 bool acedHostCommandUndoGroup(bool begin) {
@@ -56,7 +62,12 @@ bool acedHostCommandUndoGroup(bool begin) {
     AcDbDatabase* db = opened;
     opened = nullptr;
     // A command that closed its drawing took its group along.
-    return db && zkIsLiveDatabase(db) && zkUndoEnd(db);
+    if (!(db && zkIsLiveDatabase(db) && zkUndoEnd(db))) return false;
+    // One that changed nothing, not even the view (a picture copied, a list
+    // shown), leaves no step: U takes back the last change.
+    auto& views = savedViews()[db];
+    if (!views.empty() && sameView(views.back(), zkEdViewOf(db)) && zkUndoDropEmpty(db)) views.pop_back();
+    return true;
 }
 
 namespace {

@@ -20,6 +20,7 @@ struct Frame {
     AcGePoint3d origin;          // taken off world points first, so far from the origin they keep their digits
     bool overlay = false;        // drawn over what is there: no background
     bool lineWeights = false;    // lines take their lineweights (at 96 dpi), as the pictures draw them
+    bool monochrome = false;     // every colour as colour 7 prints on the background
 };
 // Paints into the DC's cairo context over the background; false when the DC has none.
 bool paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw);

@@ -124,6 +124,8 @@ public:
     }
     // What colour 7 prints as (black on a light page, white on a dark one).
     void setInk(const Rgb& ink) { m_ink = ink; }
+    // Everything in the ink, as a black-and-white picture shows it.
+    void setMonochrome(bool on) { m_mono = on; }
     void setSink(Sink& sink) { m_sink = &sink; }
     // Construction lines are clipped to this box once it is known; before,
     // their base points count as points.
@@ -186,6 +188,7 @@ private:
     AcGePoint3d m_origin;         // taken off world points first: far from the origin a deep zoom keeps its digits
     double m_pixelsPerUnit = 0;   // through a camera: how large a drawing unit shows
     Rgb m_ink;
+    bool m_mono = false;
     Rgb aci(int index) const { return index == 7 ? m_ink : aciColor(index); }
     bool m_clip = false;
     double m_box[4] = {0, 0, 0, 0};
@@ -390,6 +393,7 @@ private:
     // The shape's colour: a true colour, the layer's (ByLayer), or an index
     // (ByBlock outside a block prints as 7).
     Rgb colorOf(const AcCmEntityColor& tc, int index, const Layer& l) const {
+        if (m_mono) return m_ink;
         if (tc.isByColor()) return Rgb{tc.red() / 255.0, tc.green() / 255.0, tc.blue() / 255.0};
         if (index == 256) return l.color;
         return aci(index == 0 ? 7 : index);
@@ -1576,6 +1580,7 @@ bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& d
     col.setProjection(frame.toDevice, frame.origin);
     const double light = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;
     col.setInk(light < 0.5 ? Rgb{1, 1, 1} : Rgb{0, 0, 0});
+    col.setMonochrome(frame.monochrome);
     // Construction lines reach a little beyond the edges.
     col.setClip(-8, -8, frame.width + 8, frame.height + 8);
     Feeder feed(col);

@@ -239,6 +239,15 @@ bool zkUndoEnd(AcDbDatabase* db) {
     return true;
 }
 
+bool zkUndoDropEmpty(AcDbDatabase* db) {
+    AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
+    if (!tm) return false;
+    AcTransactionManager::Impl* im = tm->impl();
+    if (im->steps.empty() || !im->steps.back().records.empty()) return false;
+    im->steps.pop_back();
+    return true;
+}
+
 int zkUndoBack(AcDbDatabase* db) {
     AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
     if (!tm) return 0;

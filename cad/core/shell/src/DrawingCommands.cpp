@@ -20,12 +20,12 @@
 #include "AcJImage.h"
 #include "AcLayerOpr.h"
 #include "AcOpr.h"
+#include "acgsrender.h"
 #include "PravikEntry.h"
 #include "WndOpr.h"
 #include "actrans.h"
 #include "DlgLayerLock.h"
 #include "DlgWmfout.h"
-#include "JPicture.h"
 #include "GlobeInfo.h"
 #include "PravikGlobeInfo.h"
 #include "ProjFrame.h"
@@ -134,21 +134,6 @@ void SelectCrossing(const AcGePoint3d& a, const AcGePoint3d& b, AcDbObjectIdArra
   g_wmfSetHeld = !ids.isEmpty();
 }
 
-void RunCommand(const wchar_t* name, const wchar_t* answer) {
-  resbuf* list = answer ? acutBuildList(RTSTR, name, RTSTR, answer, 0) : acutBuildList(RTSTR, name, 0);
-  if (!list) return;
-  acedCmd(list);
-  acutRelRb(list);
-}
-
-// An exclusive name in the user's private temporary folder; the export adds
-// ".WMF" to it. Empty when none can be made.
-CString TempPictureBase() {
-  wchar_t folder[MAX_PATH] = {0}, name[MAX_PATH] = {0};
-  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"zkw", 0, name)) return CString();
-  return name;
-}
-
 void FirstPass(CDlgWmfout* dialog) {
   CAcOpr::EnableCAD();
   AcGePoint3d a, b;
@@ -174,63 +159,74 @@ void FirstPass(CDlgWmfout* dialog) {
   }
 }
 
-// The picture read and recorded into an enhanced metafile on the clipboard,
-// then shown in the window; whether the window shows it.
-bool PutOnClipboard(const CString& picture, CDlgWmfout* dialog, const AcDbExtents& extents, int colour, int black) {
+// The window as the drawing view paints it, recorded into an enhanced
+// metafile whose frame is the picture at the screen's resolution: what is
+// pasted is the window picked, at its size on screen. Null when the window
+// takes no picture.
+HENHMETAFILE PaintWindow(const AcDbObjectIdArray& ids, const AcDbExtents& extents, int colour, int black) {
+  int w = 0, h = 0;
+  if (!acgsWindowPictureSize(extents.minPoint(), extents.maxPoint(), w, h)) return NULL;
+  HDC screen = GetDC(NULL);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  if (screen) ReleaseDC(NULL, screen);
+  auto hmm = [dpi](LONG v) { return (LONG)std::lround(v * 2540.0 / (dpi > 0 ? dpi : 96)); };
+  const RECT frameRect = {0, 0, hmm(w), hmm(h)};
+  HDC dc = CreateEnhMetaFileW(NULL, NULL, &frameRect, NULL);
+  if (!dc) return NULL;
+  AcGsWindowPicture how;
+  how.black = black != 0;
+  how.monochrome = colour == 0;
+  const bool painted = acgsPaintWindow(dc, w, h, ids, extents.minPoint(), extents.maxPoint(), how);
+  HENHMETAFILE picture = CloseEnhMetaFile(dc);
+  if (!painted && picture) {
+    DeleteEnhMetaFile(picture);
+    picture = NULL;
+  }
+  return picture;
+}
+
+// The picture on the clipboard, then shown in the window; whether the window
+// shows it. The clipboard owns the picture once it holds it.
+bool PutOnClipboard(HENHMETAFILE picture, CDlgWmfout* dialog, const AcDbExtents& extents, int colour, int black) {
   CWnd* frame = acedGetAcadFrame();
-  bool shown = false;
   if (!OpenClipboard(frame ? frame->GetSafeHwnd() : NULL)) {
     acutPrintf(L"\n剪贴板正被其他程序使用，没有复制图片。");
+    DeleteEnhMetaFile(picture);
     return false;
   }
   EmptyClipboard();
-  CMetaFile read;
-  if (!read.Read(picture)) acutPrintf(L"\n无法读取图片文件 %s，没有复制图片。", (LPCWSTR)picture);
-  if (read.m_hEmf) {
-    const RECT& b = read.m_rcBounds;
-    const RECT bounds = {(short)b.left, (short)b.top, (short)b.right, (short)b.bottom};
-    CDC* frameDc = frame ? frame->GetDC() : NULL;
-    // The picture's frame is its bounds at the screen's resolution: what is
-    // pasted is the window picked, at its size on screen.
-    HDC screen = GetDC(NULL);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(NULL, screen);
-    auto hmm = [dpi](LONG v) { return (LONG)std::lround(v * 2540.0 / (dpi > 0 ? dpi : 96)); };
-    const RECT frameRect = {hmm(bounds.left), hmm(bounds.top), hmm(bounds.right), hmm(bounds.bottom)};
-    HDC dc = CreateEnhMetaFileW(NULL, picture, &frameRect, NULL);
-    HENHMETAFILE copied = NULL;
-    if (dc) {
-      PlayEnhMetaFile(dc, read.m_hEmf, &bounds);
-      copied = CloseEnhMetaFile(dc);
-    }
-    if (frameDc) frame->ReleaseDC(frameDc);
-    if (copied && SetClipboardData(CF_ENHMETAFILE, copied))
-      acutPrintf(L"\n复制 %s%s 图片到剪贴板，可在WORD等软件中粘贴(Ctrl+V)图片!", black ? L"黑底" : L"白底",
-                 colour ? L"彩色" : L"黑白");
-    else
-      acutPrintf(L"\n无法在剪贴板上放置图片，没有复制图片。");
-    if (copied && dialog && dialog->GetSafeHwnd()) {
-      dialog->ShowPictureLayout(1);
-      dialog->ShowWindow(SW_SHOW);
-      CRect client, win;
-      dialog->GetClientRect(&client);
-      dialog->GetWindowRect(&win);
-      const int x0 = (int)extents.minPoint().x, y0 = (int)extents.minPoint().y;
-      const int x1 = (int)extents.maxPoint().x, y1 = (int)extents.maxPoint().y;
-      const int height = x1 != x0 ? (int)(1.0 * (y1 - y0) / (x1 - x0) * client.Width()) : client.Height();
-      dialog->MoveWindow(win.left, win.top, win.Width(), height);
-      CClientDC paint(dialog);
-      CRect area;
-      dialog->GetClientRect(&area);
-      area.NormalizeRect();
-      PlayEnhMetaFile(paint.GetSafeHdc(), read.m_hEmf, &area);
-      shown = true;
-    }
+  if (!SetClipboardData(CF_ENHMETAFILE, picture)) {
+    DeleteEnhMetaFile(picture);
+    CloseClipboard();
+    acutPrintf(L"\n无法在剪贴板上放置图片，没有复制图片。");
+    return false;
+  }
+  acutPrintf(L"\n复制 %s%s 图片到剪贴板，可在WORD等软件中粘贴(Ctrl+V)图片!", black ? L"黑底" : L"白底",
+             colour ? L"彩色" : L"黑白");
+  bool shown = false;
+  if (dialog && dialog->GetSafeHwnd()) {
+    dialog->ShowPictureLayout(1);
+    dialog->ShowWindow(SW_SHOW);
+    CRect client, win;
+    dialog->GetClientRect(&client);
+    dialog->GetWindowRect(&win);
+    const int x0 = (int)extents.minPoint().x, y0 = (int)extents.minPoint().y;
+    const int x1 = (int)extents.maxPoint().x, y1 = (int)extents.maxPoint().y;
+    const int height = x1 != x0 ? (int)(1.0 * (y1 - y0) / (x1 - x0) * client.Width()) : client.Height();
+    dialog->MoveWindow(win.left, win.top, win.Width(), height);
+    CClientDC paint(dialog);
+    CRect area;
+    dialog->GetClientRect(&area);
+    area.NormalizeRect();
+    PlayEnhMetaFile(paint.GetSafeHdc(), picture, &area);
+    shown = true;
   }
   CloseClipboard();
   return shown;
 }
 
+// The picture is painted from the drawing as it stands: nothing of the
+// drawing, its undo record or its view changes for it.
 void SecondPass(CDlgWmfout* dialog) {
   const AcDbExtents extents = dialog->m_extCapture;
   AcDbObjectIdArray ids = dialog->m_arrIds;
@@ -240,45 +236,18 @@ void SecondPass(CDlgWmfout* dialog) {
     black = dialog->m_bBkBlack != 0;
   }
   CAcOpr::EnableCAD();
-  RunCommand(L"_.UNDO", L"BE");
-  CAcOpr::ZoomWindow(extents, 0, NULL);
-  if (!colour) {
-    CAcEntOpr::SetColor(ids, 7, WorkingDb());
-    FreeWmfSet();
-    AcDbObjectIdArray again;
-    SelectCrossing(extents.minPoint(), extents.maxPoint(), again);
-    RunCommand(L"_regen", NULL);
-  }
-  int bk = 1, echo = 1;
-  if (CAcOpr::GetVar(L"WMFBKGND", bk) != RTNORM) bk = 1;
-  if (CAcOpr::GetVar(L"CMDECHO", echo) != RTNORM) echo = 1;
-  CAcOpr::SetVar(L"WMFBKGND", black ? 1 : 0);
-  CAcOpr::SetVar(L"CMDECHO", 0);
-  // The export takes the previous selection: the crossing one just made.
-  const CString base = TempPictureBase();
-  const CString picture = base + L".WMF";
-  const int exported = !base.IsEmpty() && CAcOpr::ExportWMFFile(base, L"WMF", 0, 0);
-  CAcOpr::SetVar(L"WMFBKGND", bk);
-  RunCommand(L"_.UNDO", L"E");
-  RunCommand(L"_.U", NULL);
-  if (!colour) RunCommand(L"_regen", NULL);
-  CAcOpr::SetVar(L"CMDECHO", echo);
-  FreeWmfSet();
   CView* view = acedGetAcadDwgView();
+  HENHMETAFILE picture = PaintWindow(ids, extents, colour, black);
+  FreeWmfSet();
   if (dialog->GetSafeHwnd() && view && view->GetSafeHwnd()) {
     if (CWnd* parent = view->GetParent()) parent->ShowWindow(SW_SHOW);
     view->SetWindowPlacement(&dialog->m_wpView);
   }
   bool shown = false;
-  if (!exported)
-    acutPrintf(L"\n输出文件 %s 失败！", (LPCWSTR)picture);
+  if (!picture)
+    acutPrintf(L"\n所选范围无法成图，没有复制图片。");
   else
     shown = PutOnClipboard(picture, dialog, extents, colour, black);
-  // Nothing of the picture stays behind; the clipboard holds its own copy.
-  if (!base.IsEmpty()) {
-    DeleteFileW(picture);
-    DeleteFileW(base);
-  }
   if (shown) {
     dialog->SetTimer(CDlgWmfout::TIMER_CLOSE, 500, NULL);
     dialog->m_bExtents = 0;

@@ -4,7 +4,8 @@
 // tab's top items; ZKDRAWCLIP prints the clipboard's metafile bounds, saves
 // it, played on white at its frame's size, as a typed PNG and prints that
 // frame in pixels; ZKDRAWWMF prints the picture
-// window's state; ZKDRAWVIEW prints the view; ZKDRAWPANEL prints the layer
+// window's state; ZKDRAWVIEW prints the view, two system variables and
+// whether the drawing is changed; ZKDRAWPANEL prints the layer
 // panel's rows, ZKDRAWTICK ticks a typed row and ZKDRAWPICK presses its
 // button.
 #include <afxwin.h>  // the window layer before the ADS names
@@ -109,11 +110,12 @@ void View() {
   CView* view = acedGetAcadDwgView();
   CRect rc;
   if (view) view->GetWindowRect(&rc);
-  resbuf bk, echo;
+  resbuf bk, echo, changed;
   acedGetVar(L"WMFBKGND", &bk);
   acedGetVar(L"CMDECHO", &echo);
-  acutPrintf(L"\nview: %.3f %.3f %.3f window %d %d %d %d vars %d %d", c.resval.rpoint[0], c.resval.rpoint[1],
-             s.resval.rreal, rc.left, rc.top, rc.right, rc.bottom, bk.resval.rint, echo.resval.rint);
+  acedGetVar(L"DBMOD", &changed);
+  acutPrintf(L"\nview: %.3f %.3f %.3f window %d %d %d %d vars %d %d changed %d", c.resval.rpoint[0], c.resval.rpoint[1],
+             s.resval.rreal, rc.left, rc.top, rc.right, rc.bottom, bk.resval.rint, echo.resval.rint, changed.resval.rint);
 }
 
 CDlgLayerLock* Panel() { return PravikLayerLock(); }
