@@ -8,6 +8,8 @@
 #include <zkdesktop.h>
 #include <zkwin.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <iterator>
 
@@ -244,6 +246,15 @@ bool CadEntry(ZkDesktopEntry* e) {
   e->program = ZkNativePath(std::wstring((location + L"\\acad.exe").GetString()));
   const CString profile = EntryProfile(r);
   if (!profile.IsEmpty()) e->arguments = {"/p", ZkToUtf8(std::wstring(profile.GetString()))};
+  // The host reads this set-up's registry store, whatever store the desktop
+  // it is started from would name: so it finds the profile and the loader
+  // registered here.
+  std::string store = ZkRegistryDir();
+  if (store.empty() || store[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here)) store = std::string(here) + "/" + store;
+  }
+  e->environment = {"ZK_REGISTRY_DIR=" + store};
   e->iconFile = SupportIcon(L"zarnek-cad.png");
   e->iconName = "applications-engineering";
   e->categories = "Graphics;Engineering;";

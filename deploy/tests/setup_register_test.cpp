@@ -350,9 +350,9 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
   install_.write("My Scripts/Gear.qnf", "x");
   install_.write("My Scripts/Tools.MNI", "x");
   install_.write("Support/Icons/zarnek-cad.png", "\x89PNG");
-  auto opened = [&](const std::string& name) {
+  auto opened = [&](const std::string& name, const std::string& env = std::string()) {
     unlink(log.c_str());
-    ZkRunCommand("gio open '" + install_.file(name) + "' 2>&1");
+    ZkRunCommand(env + "gio open '" + install_.file(name) + "' 2>&1");
     for (int i = 0; i < 200 && access(log.c_str(), F_OK) != 0; ++i) usleep(25000);
     return ReadWholeFile(log);
   };
@@ -369,16 +369,19 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
   // first profile the suite loads in) and its own icon; it opens drawings
   const std::string cad = desktop_.read("data/applications/zarnek-cad.desktop");
   const std::string acad = ZkNativePath(ZkFromUtf8(AcadFolder(L"R17.1", 1)) + L"\\acad.exe");
-  EXPECT_NE(std::string::npos, cad.find("Exec=" + acad + " /p Default %f\n")) << cad;
+  // started on this set-up's registry store, whichever the desktop names
+  const std::string store = ZkRegistryDir();
+  EXPECT_NE(std::string::npos, cad.find("Exec=env ZK_REGISTRY_DIR=" + store + " " + acad + " /p Default %f\n")) << cad;
   EXPECT_NE(std::string::npos, cad.find("Icon=zarnek-cad\n")) << cad;
   EXPECT_NE(std::string::npos, cad.find("MimeType=image/vnd.dwg;image/vnd.dxf;\n")) << cad;
   EXPECT_EQ("zarnek-cad.desktop\n", opener("image/vnd.dwg"));
   EXPECT_EQ("zarnek-cad.desktop\n", opener("image/vnd.dxf"));
   {
-    std::ofstream(acad) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log + "'\n";
+    std::ofstream(acad) << "#!/bin/sh\n{ echo \"$ZK_REGISTRY_DIR\"; for a in \"$@\"; do echo \"$a\"; done; } > '" + log + "'\n";
     chmod(acad.c_str(), 0755);
     install_.write("Drawings/Plan 1.dwg", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
-    EXPECT_EQ("/p\nDefault\n" + install_.file("Drawings/Plan 1.dwg") + "\n", opened("Drawings/Plan 1.dwg"));
+    EXPECT_EQ(store + "\n/p\nDefault\n" + install_.file("Drawings/Plan 1.dwg") + "\n",
+              opened("Drawings/Plan 1.dwg", "ZK_REGISTRY_DIR='" + desktop_.file("another store") + "' "));
     unlink(acad.c_str());
   }
 

@@ -16,6 +16,7 @@ struct ZkDesktopEntry {
   std::wstring comment;
   std::string program;                 // native path of the program
   std::vector<std::string> arguments;  // before the file ("%f" is added when mimeTypes is not empty)
+  std::vector<std::string> environment;  // "NAME=value" the program starts with (through env)
   std::string iconFile;                // PNG (48 × 48) copied into the user's icon theme; "" for none
   std::string iconName;                // theme icon used when iconFile is missing
   std::vector<std::string> mimeTypes;  // the types it opens

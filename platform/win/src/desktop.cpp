@@ -226,6 +226,16 @@ std::string execArgument(const std::string& arg) {
   return quote ? "\"" + body + "\"" : body;
 }
 
+// A setting of the environment: NAME=value, the name a shell's variable name
+// (letters, digits and '_', not a digit first), the value one line of text.
+bool environmentSetting(const std::string& s) {
+  const size_t eq = s.find('=');
+  if (eq == std::string::npos || eq == 0 || isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (size_t i = 0; i < eq; ++i)
+    if (!(isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) return false;
+  return plainText(s);
+}
+
 // mimeapps.list: sets or removes "key=value" lines of one group, keeping the rest.
 struct Lines {
   std::vector<std::string> lines;
@@ -332,10 +342,20 @@ BOOL ZkDesktopAddEntry(const ZkDesktopEntry& e) {
   bool plain = plainText(e.name, "\t\n\r") && plainText(e.comment, "\t\n\r") && plainText(e.program) &&
                plainText(e.iconName) && categoryList(e.categories);
   for (const std::string& a : e.arguments) plain = plain && plainText(a);
+  // env reads a program name holding '=' as one more setting.
+  if (!e.environment.empty() && e.program.find('=') != std::string::npos) plain = false;
+  for (const std::string& v : e.environment) plain = plain && environmentSetting(v);
   if (!plain) return zkw::fail(ERROR_INVALID_PARAMETER);
   const bool ownIcon = !e.iconFile.empty() && access(e.iconFile.c_str(), R_OK) == 0;
   const std::string icon = ownIcon ? e.id : e.iconName;
-  std::string exec = execArgument(e.program);
+  // The settings go through env: the desktop starts the program itself,
+  // without a shell to read them.
+  std::string exec;
+  if (!e.environment.empty()) {
+    exec = "env ";
+    for (const std::string& v : e.environment) exec += execArgument(v) + " ";
+  }
+  exec += execArgument(e.program);
   for (const std::string& a : e.arguments) exec += " " + execArgument(a);
   if (!e.mimeTypes.empty()) exec += " %f";
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";

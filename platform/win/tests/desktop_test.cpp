@@ -76,6 +76,29 @@ TEST_F(Desktop, AFileOfTheTypeOpensWithTheEntrysProgramAndItsArguments) {
   EXPECT_EQ("/p\n" + file + "\n", readBytes(log));
 }
 
+// The entry's settings reach the program the desktop starts, whatever the
+// desktop's own environment holds: a value with a blank and a '$' as it was
+// given, one the desktop has otherwise replaced.
+TEST_F(Desktop, TheEntrysSettingsReachTheProgramTheDesktopStarts) {
+  if (access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+  const std::string log = dir_ / "opened.txt";
+  const std::string program = dir_ / "show settings";
+  writeBytes(program, "#!/bin/sh\n{ echo \"$ZK_REGISTRY_DIR\"; echo \"$ZK_OTHER\"; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                          log + "'\n");
+  chmod(program.c_str(), 0755);
+  ZkDesktopEntry e = Entry(program);
+  e.environment = {"ZK_REGISTRY_DIR=" + dir_ / "my store/$x", "ZK_OTHER=1"};
+  ASSERT_TRUE(ZkDesktopAddEntry(e));
+  ASSERT_TRUE(ZkDesktopAddFileType(Type(), "zk-test-open"));
+  const std::string file = dir_ / "Gear.zkt";
+  writeBytes(file, "x");
+  int status = -1;
+  const std::string said = ZkRunCommand("ZK_REGISTRY_DIR=/elsewhere ZK_OTHER=2 gio open '" + file + "' 2>&1", &status);
+  EXPECT_EQ(0, status) << said;
+  for (int i = 0; i < 200 && !exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(dir_ / "my store/$x\n1\n/p\n" + file + "\n", readBytes(log));
+}
+
 TEST_F(Desktop, RemovingPutsTheFoldersBackAsTheyWereAndKeepsTheUsersOtherDefaults) {
   const std::string mimeapps = dir_ / "config/mimeapps.list";
   const std::string users =
@@ -140,16 +163,24 @@ TEST_F(Desktop, ExecLinesQuoteWhatTheDesktopWouldSplitOrExpand) {
     const char* program;
     std::vector<std::string> args;
     const char* exec;
+    std::vector<std::string> env;
   } cases[] = {
       {"/opt/zk/Ostrevin", {}, "Exec=/opt/zk/Ostrevin %f"},
       {"/opt/my zk/Ostrevin", {"/p"}, "Exec=\"/opt/my zk/Ostrevin\" /p %f"},
       {"/opt/zk/a\"b", {}, "Exec=\"/opt/zk/a\\\\\"b\" %f"},
       {"/opt/zk/$HOME", {"100%"}, "Exec=\"/opt/zk/\\\\$HOME\" 100%% %f"},
       {"/opt/zk/x", {""}, "Exec=/opt/zk/x \"\" %f"},
+      // settings the program starts with, through env, quoted as arguments are
+      {"/opt/zk/acad.exe", {"/p", "<<Unnamed Profile>>"},
+       "Exec=env ZK_REGISTRY_DIR=/home/u/.local/share/zarnek/cad/registry /opt/zk/acad.exe /p \"<<Unnamed Profile>>\" %f",
+       {"ZK_REGISTRY_DIR=/home/u/.local/share/zarnek/cad/registry"}},
+      {"/opt/my zk/acad.exe", {}, "Exec=env \"ZK_REGISTRY_DIR=/my store/\\\\$x\\\\\\\\\" A_1= \"/opt/my zk/acad.exe\" %f",
+       {"ZK_REGISTRY_DIR=/my store/$x\\", "A_1="}},
   };
   for (const Case& c : cases) {
     ZkDesktopEntry e = Entry(c.program);
     e.arguments = c.args;
+    e.environment = c.env;
     ASSERT_TRUE(ZkDesktopAddEntry(e)) << c.program;
     const std::string desktop = readBytes(dir_ / "data/applications/zk-test-open.desktop");
     EXPECT_NE(std::string::npos, desktop.find(std::string(c.exec) + "\n")) << desktop;
@@ -179,6 +210,19 @@ TEST_F(Desktop, EntryFieldsAreEscapedOrRefusedAndWhatIsWrittenValidates) {
       {"program not UTF-8", [](ZkDesktopEntry& e) { e.program = "/opt/zk/\xff"; }, nullptr},
       {"line break in an argument", [](ZkDesktopEntry& e) { e.arguments = {"x\ny"}; }, nullptr},
       {"line break in the icon name", [](ZkDesktopEntry& e) { e.iconName = "icon\nExec=evil"; }, nullptr},
+      {"a setting without a name", [](ZkDesktopEntry& e) { e.environment = {"=x"}; }, nullptr},
+      {"a setting without '='", [](ZkDesktopEntry& e) { e.environment = {"ZK_REGISTRY_DIR"}; }, nullptr},
+      {"a setting named from a digit", [](ZkDesktopEntry& e) { e.environment = {"1X=a"}; }, nullptr},
+      {"a blank in a setting's name", [](ZkDesktopEntry& e) { e.environment = {"A B=c"}; }, nullptr},
+      {"a line break in a setting", [](ZkDesktopEntry& e) { e.environment = {"A=b\nExec=evil"}; }, nullptr},
+      {"a program env would take for a setting",
+       [](ZkDesktopEntry& e) {
+         e.program = "/opt/a=b/acad.exe";
+         e.environment = {"A=b"};
+       },
+       nullptr},
+      {"a setting", [](ZkDesktopEntry& e) { e.environment = {"ZK_REGISTRY_DIR=/home/u/reg"}; },
+       "Exec=env ZK_REGISTRY_DIR=/home/u/reg /bin/true /p %f\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
