@@ -138,6 +138,18 @@ class CadOnScreen : public ::testing::Test {
     Xdo("key Return");
     ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > before; })) << HostLog();
   }
+  // The whole drawing in view, then ZK_COPYWMF with its corners clicked about
+  // the middle of the view (its jig shows its prompt with the pick).
+  void CopyTheMiddle() {
+    Xdo("mousemove 800 500 click 1");
+    ASSERT_NO_FATAL_FAILURE(Type("ZOOM E"));
+    Xdo("type --delay 10 ZK_COPYWMF");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Count("ZK_COPYWMF") > 0; })) << HostLog();
+    Xdo("mousemove 200 350 click 1");
+    Xdo("mousemove 1100 650");
+    Xdo("mousemove 1100 651 click 1");
+  }
   // The screen rectangle of an X window: left, top, right, bottom.
   std::vector<int> Geometry(const std::string& xid) {
     const std::string info = x_.Run("xwininfo -id " + xid);
@@ -561,16 +573,7 @@ TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
                        "d.saveas(sys.argv[1])' '" +
                        drawing + "'").c_str()));
   ASSERT_TRUE(StartCad(drawing, "wmf.dxf"));
-  Xdo("mousemove 800 500 click 1");
-  ASSERT_NO_FATAL_FAILURE(Type("ZOOM E"));
-  // the command's corners clicked about the middle of the view (its jig
-  // shows its prompt with the pick)
-  Xdo("type --delay 10 ZK_COPYWMF");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitFor([&] { return Count("ZK_COPYWMF") > 0; })) << HostLog();
-  Xdo("mousemove 200 350 click 1");
-  Xdo("mousemove 1100 650");
-  Xdo("mousemove 1100 651 click 1");
+  ASSERT_NO_FATAL_FAILURE(CopyTheMiddle());
   ASSERT_TRUE(WaitFor([&] { return HostLog().find("图片到剪贴板") != std::string::npos; }, 30000)) << HostLog();
   const std::string png = dir_.file("pasted.png");
   std::string targets;
@@ -612,6 +615,68 @@ TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
   EXPECT_GE(stroke, 1) << "no level line in the picture: " << png;
   EXPECT_LE(stroke, 2) << "the lines are drawn wider than on screen: " << png;
   EXPECT_LE(ph, pw) << "the picture keeps the window's proportions (900 by 300): " << png;
+}
+
+// A copied picture is what the view shows: a filled SOLID drawn over a line
+// covers it, in the picture another program pastes as PNG and in the SVG it
+// pastes as rsvg-convert renders it (the solid's box all red, the line blue
+// beside it). Copying leaves no step for U.
+TEST_F(CadOnScreen, ACopiedPictureIsFilledAsTheViewShowsIt) {
+  const std::string drawing = dir_.file("fill.dxf");
+  ASSERT_EQ(0, system(("/usr/bin/python3 -c 'import ezdxf, sys; d = ezdxf.new(); m = d.modelspace(); "
+                       "m.add_line((0, 50), (200, 50), dxfattribs={\"color\": 5}); "
+                       "m.add_solid([(60, 35), (140, 35), (60, 65), (140, 65)], dxfattribs={\"color\": 1}); "
+                       "d.saveas(sys.argv[1])' '" +
+                       drawing + "'").c_str()));
+  ASSERT_TRUE(StartCad(drawing, "fill.dxf"));
+  // the picture in colour on white, as the picture window's options keep it
+  const std::string settings = dir_.file(home_) + "/data/zarnek/cad/Zarnek/Support/Location/Pravik.ini";
+  std::string text = readText(settings);
+  ASSERT_EQ(std::string::npos, text.find("[Wmfout]")) << text;
+  writeText(settings, text + "\r\n[Wmfout]\r\nBGColore=1\r\nBKBlack=0\r\n");
+  // the solid and the line's middle lie about the middle of the view
+  ASSERT_NO_FATAL_FAILURE(CopyTheMiddle());
+  ASSERT_TRUE(WaitFor([&] { return HostLog().find("复制 白底彩色 图片到剪贴板") != std::string::npos; }, 30000)) << HostLog();
+  ASSERT_TRUE(WaitFor([&] { return x_.Run("xclip -selection clipboard -t TARGETS -o").find("image/svg+xml") != std::string::npos; }));
+  const std::string png = dir_.file("pasted.png"), svg = dir_.file("pasted.svg"), svgPng = dir_.file("pasted-svg.png");
+  x_.Run("xclip -selection clipboard -t image/png -o > '" + png + "'");
+  x_.Run("xclip -selection clipboard -t image/svg+xml -o > '" + svg + "'");
+  int status = -1;
+  const std::string rendered = ZkRunCommand("rsvg-convert -b white '" + svg + "' -o '" + svgPng + "' 2>&1", &status);
+  ASSERT_EQ(0, status) << rendered;
+  // PIL's reading: the red box, the share of it that is red, the pixel at
+  // its middle (where the line runs under it) and the line beside it.
+  const std::string probe = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+px = im.load()
+red = lambda p: p[0] > 165 and p[1] < 90 and p[2] < 90
+blue = lambda p: p[2] > 165 and p[0] < 90 and p[1] < 90
+xs = [x for x in range(w) for y in range(0, h, 2) if red(px[x, y])]
+ys = [y for y in range(h) for x in range(0, w, 2) if red(px[x, y])]
+if not xs: print("box none"); sys.exit()
+x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+inner = [(x, y) for x in range(x0 + 2, x1 - 1, 3) for y in range(y0 + 2, y1 - 1, 3)]
+share = sum(1 for p in inner if red(px[p])) / float(len(inner))
+mx, my = (x0 + x1) // 2, (y0 + y1) // 2
+rows = [r for r in range(h) if blue(px[max(0, x0 - 6), r]) or blue(px[min(w - 1, x1 + 6), r])]
+print("box", "filled" if share > 0.97 else "share %.2f" % share)
+print("middle", "red" if all(red(px[mx, r]) for r in range(y0 + 2, y1 - 1)) else "not red")
+print("line", "beside" if rows and y0 < rows[0] < y1 else "none")
+)";
+  for (const std::string& picture : {png, svgPng}) {
+    writeText(dir_.file("probe.py"), probe);
+    const std::string seen = ZkRunCommand("/usr/bin/python3 '" + dir_.file("probe.py") + "' '" + picture + "' 2>&1");
+    EXPECT_NE(std::string::npos, seen.find("box filled")) << picture << "\n" << seen;
+    EXPECT_NE(std::string::npos, seen.find("middle red")) << picture << "\n" << seen;
+    EXPECT_NE(std::string::npos, seen.find("line beside")) << picture << "\n" << seen;
+  }
+  // The copy left no step (nor did the zoom, which found the drawing in
+  // view already): U finds nothing to take back.
+  ASSERT_NO_FATAL_FAILURE(Type("U"));
+  EXPECT_NE(std::string::npos, HostLog().find("Everything has been undone")) << HostLog();
 }
 
 // The parameter frame's F8 with the keyboard in its grid, as a user runs a

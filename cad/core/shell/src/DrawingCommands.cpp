@@ -118,7 +118,7 @@ void RefreshFolderTree() {
 // ---- ZK_DWGINS ---------------------------------------------------------------------------
 
 // ---- ZK_COPYWMF ----------------------------------------------------------------------------
-// The selection kept between the command's passes (and for the export).
+// The selection kept between the command's passes.
 ads_name g_wmfSet = {0, 0};
 bool g_wmfSetHeld = false;
 
