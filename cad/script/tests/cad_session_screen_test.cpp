@@ -53,7 +53,14 @@ class CadSession : public ::testing::Test {
     ASSERT_TRUE(x_.Start());
     home_ = dir_.file("home");
   }
-  void TearDown() override { Stop(); }
+  void TearDown() override {
+    if (stopped_ > 0) kill(stopped_, SIGCONT);
+    if (started_ > 0) {
+      kill(started_, SIGTERM);
+      WaitUntil([&] { return kill(started_, 0) != 0; }, 20000);
+    }
+    Stop();
+  }
   void Stop() {
     ZkStopChild(pid_, 20000);
     pid_ = -1;
@@ -114,6 +121,11 @@ class CadSession : public ::testing::Test {
       return ::testing::AssertionFailure() << HostLog().substr(before);
     return ::testing::AssertionSuccess();
   }
+  // The settings the user's desktop programs run with, for a shell command.
+  std::string DesktopEnvironment() {
+    return "HOME='" + home_ + "' XDG_DATA_HOME='" + home_ + "/data' XDG_CONFIG_HOME='" + home_ + "/config' XDG_RUNTIME_DIR='" +
+           ZkScriptsCadRuntime(home_) + "' TMPDIR='" + tmp_.path + "' DISPLAY=" + x_.Display() + " ";
+  }
   // The user's own install, where scripts/cad makes it.
   std::string Install() { return home_ + "/data/zarnek/cad/Zarnek"; }
 
@@ -121,6 +133,7 @@ class CadSession : public ::testing::Test {
   TempDir dir_, tmp_;
   std::string home_, err_;
   pid_t pid_ = -1;
+  pid_t stopped_ = -1, started_ = -1;  // a host stopped, a host the desktop started
   int starts_ = 0;
 };
 
@@ -255,9 +268,7 @@ TEST_F(CadSession, ADrawingTheDesktopOpensGoesToATabOfTheScriptsCadHost) {
   ASSERT_FALSE(host.empty());
   // The user's own set-up of a CAD installation: its desktop entry and file
   // types in the user's data folder.
-  const std::string env = "HOME='" + home_ + "' XDG_DATA_HOME='" + home_ + "/data' XDG_CONFIG_HOME='" + home_ +
-                          "/config' XDG_RUNTIME_DIR='" + ZkScriptsCadRuntime(home_) + "' TMPDIR='" + tmp_.path +
-                          "' DISPLAY=" + x_.Display() + " ZK_REGISTRY_DIR='" + dir_.file("reg") + "' ";
+  const std::string env = DesktopEnvironment() + "ZK_REGISTRY_DIR='" + dir_.file("reg") + "' ";
   const std::string stage = std::string(ZK_BINARY_DIR) + "/stage";
   const std::string said = ZkRunCommand("mkdir -m 700 '" + dir_.file("reg") + "' && " + env + "'" + ZK_BINARY_DIR +
                                             "/tools/zk-fake-acad' && " + env + "LD_LIBRARY_PATH='" + stage + "/Sys17x64' '" +
@@ -278,6 +289,98 @@ TEST_F(CadSession, ADrawingTheDesktopOpensGoesToATabOfTheScriptsCadHost) {
   long count = 0;
   EXPECT_TRUE(app.documentsCount(count)) << ZkToUtf8(app.lastError());
   EXPECT_EQ(2, count);
+}
+
+// The desktop entry that `Hollimer all` writes from the scripts/cad install
+// starts the host on that install's registry store: with the scripts/cad host
+// stopped (it answers no hand-over), gio open of a drawing, from a desktop
+// whose environment names no store, starts a new host that shows the drawing
+// with the suite loaded (the loader's, the core's and the script plug-ins'
+// modules in it) and says nothing of a missing profile.
+TEST_F(CadSession, ADrawingTheDesktopOpensWhileTheHostIsStoppedGetsAHostWithTheSuite) {
+  WriteLineDrawing(dir_.file("first.dxf"), 0, 0, 100, 0);
+  WriteLineDrawing(dir_.file("c.dxf"), 0, 0, 0, 100);
+  ASSERT_TRUE(StartCad(dir_.file("first.dxf"), "first.dxf"));
+  const std::string host = x_.Run("xdotool search --onlyvisible --name '^AutoCAD - ' getwindowpid | head -n1 | tr -d '\\n'");
+  ASSERT_FALSE(host.empty());
+  const std::string store = home_ + "/data/zarnek/cad/registry";
+  const std::string desktop = DesktopEnvironment();
+  // The set-up of the scripts/cad install, on its store, as a user runs it there.
+  const std::string said = ZkRunCommand("env -u ZK_REGISTRY_DIR -u LD_LIBRARY_PATH " + desktop + "ZK_REGISTRY_DIR='" + store +
+                                        "' LD_LIBRARY_PATH='" + Install() + "/Sys17x64' '" + Install() +
+                                        "/Hollimer' all < /dev/null 2>&1");
+  const std::string entry = readText(home_ + "/data/applications/zarnek-cad.desktop");
+  ASSERT_FALSE(entry.empty()) << said;
+  EXPECT_NE(entry.find("\nExec=env ZK_REGISTRY_DIR=" + store + " "), std::string::npos) << entry;
+
+  ASSERT_EQ(0, kill(atoi(host.c_str()), SIGSTOP));
+  stopped_ = atoi(host.c_str());
+  const std::string opened = dir_.file("opened.txt");
+  int status = -1;
+  ZkRunCommand("cd '" + dir_.path + "' && env -u ZK_REGISTRY_DIR -u LD_LIBRARY_PATH -u ZK_HEADLESS " + desktop +
+                   "timeout 60 gio open c.dxf > '" + opened + "' 2>&1",
+               &status);
+  ASSERT_EQ(0, status) << readText(opened);
+  std::string other;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        other = x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[c.dxf\\]$' getwindowpid %@ | head -n1 | tr -d '\\n'");
+        return !other.empty();
+      },
+      90000))
+      << readText(opened) << x_.Run("xdotool search --name . getwindowname %@ 2>&1");
+  ASSERT_NE(host, other);
+  started_ = atoi(other.c_str());
+  // the suite in it: the loader, the core and the script plug-ins' modules
+  std::string maps;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        maps = readText("/proc/" + other + "/maps");
+        return maps.find("/Fennrow.arx") != std::string::npos && maps.find("/Pravik.arx") != std::string::npos &&
+               maps.find("/Quennit.arx") != std::string::npos;
+      },
+      60000))
+      << readText(opened);
+  EXPECT_NE(maps.find(Install() + "/Sys17x64/Pravik.arx"), std::string::npos) << "not the scripts/cad install's modules";
+  EXPECT_EQ(readText(opened).find("not found"), std::string::npos) << readText(opened);
+}
+
+// An upgrade for a build whose files are the same (made again, their times
+// kept) copies nothing and says so on standard error; a build with one file
+// changed copies that file alone, the install's other modules kept as they
+// were, and says it upgraded.
+TEST_F(CadSession, AnUpgradeCopiesOnlyWhatTheBuildChangedAndSaysSo) {
+  const std::string build = dir_.file("build");
+  auto stage = [&](const char* how) {
+    return system(("rm -rf '" + build + "' && mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build +
+                   "/host' && ln -s '" + ZK_BINARY_DIR + "/tools' '" + build + "/tools' && cp " + how + " '" +
+                   ZK_BINARY_DIR + "/stage' '" + build + "/stage'")
+                      .c_str());
+  };
+  ASSERT_EQ(0, stage("-a"));
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(readText(err_).find("making your install"), std::string::npos) << readText(err_);
+  Stop();
+  struct stat before;
+  ASSERT_EQ(0, stat((Install() + "/Sys17x64/Pravik.arx").c_str(), &before));
+  // The same files again (new ones, their times kept): the build's key differs.
+  ASSERT_EQ(0, stage("-a"));
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(readText(err_).find("cad: upgrading your install"), std::string::npos) << readText(err_);
+  EXPECT_NE(readText(err_).find("nothing copied"), std::string::npos) << readText(err_);
+  struct stat after;
+  ASSERT_EQ(0, stat((Install() + "/Sys17x64/Pravik.arx").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "a module copied though it did not change";
+  Stop();
+  // One staged file changed: it alone is copied.
+  const std::string sample = build + "/stage/Support/Sample/syntax_error.qnf";
+  writeText(sample, readText(sample) + "\n// changed\n");
+  ASSERT_TRUE(StartCad(dir_.file("a.dxf"), "a.dxf", build));
+  EXPECT_NE(readText(err_).find("cad: upgrading your install"), std::string::npos) << readText(err_);
+  EXPECT_NE(readText(err_).find("1 file(s) copied"), std::string::npos) << readText(err_);
+  EXPECT_EQ(readText(sample), readText(Install() + "/Support/Sample/syntax_error.qnf"));
+  ASSERT_EQ(0, stat((Install() + "/Sys17x64/Pravik.arx").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "a module copied though it did not change";
 }
 
 // Without a display it can use, scripts/cad says why on its standard error

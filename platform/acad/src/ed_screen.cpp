@@ -1192,6 +1192,13 @@ void zkEdShowPromptAhead(const std::wstring& prompt) {
   zkEdCommandLineChanged();
 }
 
+namespace {
+// A line ending in a prompt that waits for its answer ("Command: ").
+bool openPrompt(const std::wstring& line) {
+  return line.size() >= 2 && line[line.size() - 1] == L' ' && (line[line.size() - 2] == L':' || line[line.size() - 2] == L'\xFF1A');
+}
+}  // namespace
+
 void acedHostCommandLineOut(const ACHAR* text) {
   if (!text) return;
   // What the host typed itself (a placed grip, a cancel, a selection
@@ -1209,8 +1216,9 @@ void acedHostCommandLineOut(const ACHAR* text) {
   // A prompt asked again with nothing answered stays the one line (the
   // answers between were the host's own).
   if (*p == L'\n' && !g_history.back().empty() && g_history.back() == p + 1) return;
-  // The host's text after the user's echo starts a line of its own.
-  if (echo == ZkEdEcho::None && g_echoEnds && *p != L'\n') newLine();
+  // The host's text after the user's echo starts a line of its own; so does
+  // its text after an open prompt, which would read as typed there.
+  if (echo == ZkEdEcho::None && *p != L'\n' && (g_echoEnds || openPrompt(g_history.back()))) newLine();
   // An answer stands after its prompt as CAD users read it: "prompt: answer".
   if (echo == ZkEdEcho::Typed && *p) g_history.back() += answerSeparator(g_history.back(), g_echoEnds);
   for (; *p; ++p) {

@@ -28,7 +28,7 @@ void BigFontMissing(const CString& name) {
   CString key = name;
   key.MakeLower();
   if (!said.insert(std::wstring((LPCWSTR)key)).second) return;
-  acutPrintf(L"Big font %s not found; its characters are drawn with the CJK face.\n", (LPCWSTR)name);
+  acutPrintf(L"\nBig font %s not found; its characters are drawn with the CJK face.", (LPCWSTR)name);
 }
 
 template <class AddOne>
