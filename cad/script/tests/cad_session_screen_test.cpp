@@ -227,8 +227,10 @@ TEST_F(CadSession, AFullDataFolderSaysNoSpaceOnceAndStartsTheLastGoodInstall) {
   const std::string own = home_ + "/data/zarnek/cad";
   const std::string made = readText(own + "/made");
   ASSERT_FALSE(made.empty());
-  // the next build: an upgrade to make, which needs room for its modules
+  // the next build: an upgrade to make, which needs room for a new module
+  // (an upgrade copies only what the build changed)
   writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+  ASSERT_EQ(0, system(("head -c 40M /dev/urandom > '" + build + "/stage/Sys17x64/libZkLarge.so'").c_str()));
   const long usedKb = std::stol(ZkRunCommand("du -sk '" + own + "' | cut -f1"));
   const std::string full = dir_.file("full");
   ASSERT_EQ(0, mkdir(full.c_str(), 0700));
