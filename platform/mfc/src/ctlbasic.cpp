@@ -204,11 +204,13 @@ LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return (LRESULT)d->image;
     case WM_SETFOCUS:
       d->focus = true;
+      InvalidateRect(h, nullptr, TRUE);  // the focus mark comes with the focus
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       d->focus = false;
       d->pushed = false;
+      InvalidateRect(h, nullptr, TRUE);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_KILLFOCUS);
       return 0;
     case WM_SETTEXT:
@@ -771,6 +773,7 @@ HWND ZkMakeLabelEdit(HWND owner, RECT r, const std::wstring& text, WNDPROC proc)
 LRESULT ZkItemViewMessage(HWND h, UINT msg) {
   if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    InvalidateRect(h, nullptr, TRUE);  // the focused item's mark follows the focus
     NMHDR nm{};
     ZkNotify(h, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &nm);
   }

@@ -431,9 +431,11 @@ static LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETFOCUS:
+      InvalidateRect(h, nullptr, TRUE);  // the caret item's focus mark
       if (notify) ZkNotifyParent(h, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      InvalidateRect(h, nullptr, TRUE);
       if (notify) ZkNotifyParent(h, LBN_KILLFOCUS);
       return 0;
     case WM_DESTROY:
@@ -900,9 +902,11 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(d->edit);
         ZkSend(d->edit, EM_SETSEL, 0, -1);
       }
+      InvalidateRect(h, nullptr, TRUE);  // a drop-down list marks its shown item
       ZkNotifyParent(h, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      InvalidateRect(h, nullptr, TRUE);
       CloseUp(h, d, false);
       if (ZkWin(h)) ZkNotifyParent(h, CBN_KILLFOCUS);
       return 0;
