@@ -156,6 +156,7 @@ void DropCr(ZkDcState* d) {
 
 void SetTarget(ZkDcState* d, cairo_surface_t* s, bool owns, bool raster, POINT org, int w, int h) {
   DropCr(d);
+  d->pendingRoot = nullptr;
   if (d->ownsSurface && d->surface) cairo_surface_destroy(d->surface);
   d->surface = s;
   d->ownsSurface = owns;
@@ -521,7 +522,7 @@ void ZkSetScreenDpi(int dpi) {
 int ZkScreenDpi() { return DS().screenDpi; }
 
 DWORD* ZkDcBits(ZkDcState* d, int* stride, int* w, int* h) {
-  if (!d || !d->raster || !d->surface) return nullptr;
+  if (!d || !d->raster || !ZkDcMakeSurface(d)) return nullptr;
   cairo_surface_flush(d->surface);
   *stride = cairo_image_surface_get_stride(d->surface) / 4;
   *w = cairo_image_surface_get_width(d->surface);
@@ -552,7 +553,7 @@ const ZkRgn& ZkDcClip(ZkDcState* d) {
 }
 
 cairo_t* ZkDcCr(ZkDcState* d) {
-  if (!d || !d->surface) return nullptr;
+  if (!d || !ZkDcMakeSurface(d)) return nullptr;
   d->drew = true;
   // Cairo's errors are for good: a context (or a bitmap's surface) found in
   // one would draw nothing more, so it is made anew.
@@ -1321,6 +1322,8 @@ BOOL StretchBlt(HDC hd, int xd, int yd, int wd, int hd2, HDC hs, int xs, int ys,
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return TRUE;
   Raster sr = RasterOf(s);
   if (!sr) return FALSE;
+  // (Made before the two surfaces are compared: a window's DC may not have its own yet.)
+  ZkDcMakeSurface(d);
   if (d->raster && rop == SRCCOPY && dw == sw && dh == sh && !flipX && !flipY && d->surface != s->surface) {
     // a plain copy between two pictures: spans straight from the source
     Raster r = RasterOf(d);
@@ -1577,7 +1580,6 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update, bool clipChildren) {
   HWND root = hwnd == desk ? desk : ZkRoot(hwnd);
   RECT rr = RootRect(root);
   RECT wr = hwnd == desk ? rr : ZkWindowRectScreen(hwnd);
-  cairo_surface_t* s = RootSurface(root, rr.right - rr.left, rr.bottom - rr.top);
   HDC h = ZkNewDc(ZkDcKind::Window);
   ZkDcState* d = ZkDc(h);
   d->hwnd = hwnd == desk ? nullptr : hwnd;
@@ -1591,9 +1593,12 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update, bool clipChildren) {
     cw = cr.right;
     ch = cr.bottom;
   }
-  // The DC holds its own reference: a surface remade for a new window size
-  // while the DC is out stays valid for it (drawing then shows nowhere).
-  SetTarget(d, cairo_surface_reference(s), true, true, org, cw, ch);
+  // The top-level surface is made when the DC first draws (see ZkDcMakeSurface).
+  SetTarget(d, nullptr, false, true, org, cw, ch);
+  d->raster = true;
+  d->pendingRoot = root;
+  d->pendingW = rr.right - rr.left;
+  d->pendingH = rr.bottom - rr.top;
   ZkRgn vis = zkrgn::FromRect(RECT{0, 0, cw, ch});
   if (hwnd != desk) {
     RECT area{org.x, org.y, org.x + cw, org.y + ch};
@@ -1605,6 +1610,26 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update, bool clipChildren) {
   // A font deleted after WM_SETFONT is no font: draw with the system one.
   d->a.font = w->font && GetObjectType(w->font) == OBJ_FONT ? w->font : (HFONT)GetStockObject(SYSTEM_FONT);
   return h;
+}
+
+bool ZkDcMakeSurface(ZkDcState* d) {
+  if (d->surface || !d->pendingRoot) return d->surface != nullptr;
+  const HWND root = d->pendingRoot;
+  const RECT rr = RootRect(root);
+  cairo_surface_t* s = nullptr;
+  if (rr.right - rr.left == d->pendingW && rr.bottom - rr.top == d->pendingH) {
+    // The DC holds its own reference: a surface remade for a new window
+    // size while the DC is out stays valid for it (drawing then shows nowhere).
+    s = cairo_surface_reference(RootSurface(root, d->pendingW, d->pendingH));
+  } else {
+    // The window changed size since the DC was made: as on a surface
+    // remade meanwhile, what it draws shows nowhere.
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, d->pendingW), std::max(1, d->pendingH));
+  }
+  const ZkRgn vis = d->vis;
+  SetTarget(d, s, true, true, d->org, d->devW, d->devH);
+  d->vis = vis;
+  return true;
 }
 
 void ZkReleaseWindowDc(HDC h) {

@@ -48,6 +48,11 @@ struct ZkDcState {
   bool drew = false;          // drawn into since it was made
   cairo_surface_t* surface = nullptr;
   bool ownsSurface = false;
+  // A window DC's top-level surface, not made yet: made (white) when the DC
+  // first draws or reads pixels, so a DC asked only for its resolution or to
+  // measure text paints nothing. The top-level window and its size then.
+  HWND pendingRoot = nullptr;
+  int pendingW = 0, pendingH = 0;
   bool raster = false;      // pixels can be read and combined
   POINT org{0, 0};          // device (0, 0) on the surface
   double devScale = 1.0;    // surface units per device unit (PDF: points per dot)
@@ -101,6 +106,9 @@ HDC ZkNewDc(ZkDcKind kind);
 // Points a DC at a surface: device (0, 0) at org, surface units per device unit scale.
 void ZkDcSetSurface(ZkDcState* d, cairo_surface_t* s, bool owns, bool raster, POINT org, int w, int h, double scale);
 HDC ZkWindowDc(HWND h, bool whole, const ZkRgn* update, bool clipChildren = false);
+// Makes a window DC's top-level surface when it has none yet; false when
+// the DC has no surface.
+bool ZkDcMakeSurface(ZkDcState* d);
 // The kept surface of a top-level window, the size of the window now, and
 // a stamp that changes whenever it is made afresh (blank: to paint again).
 cairo_surface_t* ZkKeptSurface(HWND root, unsigned* made);

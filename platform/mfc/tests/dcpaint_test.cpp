@@ -175,6 +175,29 @@ TEST_F(PaintTest, ADcOutWhileItsWindowsSurfaceIsRemadeStaysUsable) {
   }
 }
 
+// A window DC makes its window's picture only when it draws: one that only
+// measured text and asked for the resolution leaves the window as its own
+// painting left it, and one that draws after its window went draws nowhere.
+TEST_F(PaintTest, ADcThatOnlyMeasuresLeavesItsWindowAsPainted) {
+  HWND top = MakeTop(100, 60, WS_POPUP | WS_VISIBLE);
+  HDC measuring = GetDC(top);
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentPoint32W(measuring, L"Wg", 2, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_GT(GetDeviceCaps(measuring, LOGPIXELSY), 0);
+  ReleaseDC(top, measuring);
+  HDC drawing = GetDC(top);
+  RECT r{0, 0, 10, 10};
+  FillRect(drawing, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(drawing, 5, 5));
+  EXPECT_EQ(RGB(255, 255, 255), GetPixel(drawing, 50, 5));
+  ReleaseDC(top, drawing);
+  HDC late = GetDC(top);
+  DestroyWindow(top);
+  FillRect(late, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(top, late);
+}
+
 TEST_F(PaintTest, WindowRegionShapesHitTesting) {
   HWND top = MakeTop(200, 200, WS_POPUP);
   HWND kid = CreateWindowExW(0, L"AfxWnd", L"k", WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, top, nullptr, nullptr, nullptr);
