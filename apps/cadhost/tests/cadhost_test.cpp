@@ -2711,7 +2711,7 @@ long differingPixels(const std::string& a, const std::string& b, int tolerance, 
 // control codes, a multiline text and one far below a pixel, between lines of
 // other colours: another renderer draws the SVG as it drew the one written
 // when each text was its own outline (kept beside the tests, made from this
-// very drawing), colour for colour.
+// very drawing), colour for colour, but for the edges hinting had moved.
 TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
     TempDir t;
     writeText(t.file("make.py"),
@@ -2759,9 +2759,14 @@ TEST(CadhostPictures, TextsDrawAsTheyDidWhenEachWasWrittenAsItsOwnOutline) {
         ASSERT_EQ(run("rsvg-convert -w 1408 -h 890 -b white -o '" + png + "' '" + f + "'", out), 0) << out;
     }
     ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+    // The reference's outlines were fitted to their size's pixels where the
+    // face hints (the unturned Latin text); the shared outlines are the
+    // face's own at every size: those edges move by up to a pixel, and
+    // nothing else changes.
     long inked = 0;
-    EXPECT_EQ(0, differingPixels(t.file("before.png"), t.file("after.png"), 40, inked));
+    EXPECT_LE(differingPixels(t.file("before.png"), t.file("after.png"), 40, inked), 2000);
     EXPECT_GT(inked, 40000);
+    expectSameInk(grayOf(t.file("before.png")), grayOf(t.file("after.png")), 20000);
     // The PNG, its texts drawn from glyphs kept per face and size, inks where
     // the reference inks.
     const Gray png = grayOf(t.file("out.png"));
@@ -2874,6 +2879,48 @@ TEST(CadhostPictures, AGlyphsOutlineIsWrittenOnceForAllTextsShowingIt) {
     }
     const long small = atol(sizes.c_str()), large = atol(sizes.c_str() + sizes.find(' ') + 1);
     EXPECT_LT((large - small) / 500, 400) << sizes;   // a text and a line
+}
+
+// Texts of as many sizes and turns as there are texts share their glyphs'
+// outlines (each placed scaled and turned by its text's matrix): 20,000
+// texts of 20,000 sizes and turns cost their places, not outlines of their
+// own; and another renderer draws texts of many sizes, turns and widths from
+// the shared outlines where the PNG draws them.
+TEST(CadhostPictures, TextsOfEverySizeAndTurnShareTheirGlyphsOutlines) {
+    TempDir t;
+    writeText(t.file("many.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.styles.add('AR', font='arial.ttf')\n"
+              "msp = doc.modelspace()\n"
+              "for i in range(20000):\n"
+              "    msp.add_text('Ab%d' % (i % 10), dxfattribs={'height': 1 + i * 0.0001, 'rotation': 1 + i * 0.97,\n"
+              "                 'insert': ((i % 100) * 10, (i // 100) * 5), 'style': 'AR'})\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("many.py") + "' '" + t.file("many.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("many.dxf") + "' --save '" + t.file("many.svg") + "' < /dev/null", out), 0) << out;
+    const std::string svg = readText(t.file("many.svg"));
+    int outlines = 0;
+    for (size_t at = svg.find("<defs>"); at != std::string::npos; at = svg.find("<defs>", at + 1)) ++outlines;
+    EXPECT_LE(outlines, 12) << "A, b and ten digits";
+    EXPECT_LT(svg.size() / 20000, 400u) << svg.size();
+    ASSERT_EQ(run("xmllint --noout --huge '" + t.file("many.svg") + "'", out), 0) << out;
+
+    writeText(t.file("few.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.styles.add('AR', font='arial.ttf')\n"
+              "doc.styles.add('HZ', font='simsun.ttf')\n"
+              "msp = doc.modelspace()\n"
+              "for i in range(24):\n"
+              "    msp.add_text('Wg 房%d' % i, dxfattribs={'height': 1.5 + i * 0.37, 'rotation': i * 15, 'width': 0.6 + (i % 4) * 0.3,\n"
+              "                 'insert': ((i % 6) * 40, (i // 6) * 40), 'style': 'HZ' if i % 2 else 'AR'})\n"
+              "doc.saveas(sys.argv[1])\n");
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("few.py") + "' '" + t.file("few.dxf") + "'", out), 0) << out;
+    Gray png, drawn;
+    ASSERT_TRUE(bothPictures(t, t.file("few.dxf"), png, drawn, out)) << out;
+    expectSameInk(png, drawn, 5000);
 }
 
 // Shapes of one style share a group across the texts and fills between

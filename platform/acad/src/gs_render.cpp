@@ -949,8 +949,10 @@ private:
 // overlaps that came before it, a fill or text over a stroke or anything over
 // a fill or text (strokes of different styles pass one another, as in the
 // PNG); otherwise it opens a layer of its own on top. Each glyph of the
-// TrueType texts is an outline written once, where it is first met, and
-// placed by each text that shows it. Circles, ellipses and their arcs are
+// TrueType texts is an outline written once, at one size, where it is first
+// met, and placed by each text that shows it, scaled and turned by the
+// text's matrix (so the file grows with the texts, not with their sizes
+// and turns). Circles, ellipses and their arcs are
 // SVG's own; coordinates are picture units with two decimals at most.
 class SvgWriter : public Sink {
 public:
@@ -963,12 +965,19 @@ public:
         put("\" style=\"fill:rgb(100%,100%,100%);fill-opacity:1;stroke:none;\"/>\n");
         // Unbounded: an image surface would leave out glyphs beyond its edges.
         m_text = cairo_create(m_scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
-        // Cells of the picture for finding what a shape overlaps, at most 256 a side.
+        m_outlines = cairo_create(m_scratch);
+        cairo_font_options_t* unhinted = cairo_font_options_create();
+        cairo_font_options_set_hint_style(unhinted, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(unhinted, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(m_outlines, unhinted);
+        cairo_font_options_destroy(unhinted);
+        // Cells of the picture for finding what a shape overlaps, at most 256 a
+        // side; only those something lies in are kept.
         m_cell = (std::max)(1.0, (std::max)(w, h) / 256.0);
         m_cols = (int)std::ceil(w / m_cell) + 1, m_rows = (int)std::ceil(h / m_cell) + 1;
-        m_cells.resize((size_t)m_cols * m_rows);
     }
     ~SvgWriter() override {
+        cairo_destroy(m_outlines);
         cairo_destroy(m_text);
         cairo_surface_destroy(m_scratch);
     }
@@ -1094,25 +1103,21 @@ private:
         bool filled;
     };
     struct Cell {
-        unsigned stamp = 0;
         size_t anyTop = 0, fillTop = 0;
         std::vector<Placed> placed;
     };
     static const size_t kLook = 256;      // boxes looked at in a cell before assuming an overlap
     static const int kWideCells = 64;     // a box over more cells counts as everywhere
-    std::vector<Cell> m_cells;
+    // The stretch's cells that hold something, by row and column: as many as
+    // what is noted covers, whatever the page's size.
+    std::unordered_map<size_t, Cell> m_cells;
     double m_cell = 1;
     int m_cols = 0, m_rows = 0;
-    unsigned m_stamp = 1;                 // cells of another stamp are empty
     size_t m_anyTop = 0, m_fillTop = 0;   // over the whole stretch, of what is noted
-    Cell& cell(int c, int r) {
-        Cell& x = m_cells[(size_t)r * m_cols + c];
-        if (x.stamp != m_stamp) {
-            x.stamp = m_stamp;
-            x.anyTop = x.fillTop = 0;
-            x.placed.clear();
-        }
-        return x;
+    size_t cellKey(int c, int r) const { return (size_t)r * m_cols + c; }
+    const Cell* held(int c, int r) const {
+        auto it = m_cells.find(cellKey(c, r));
+        return it == m_cells.end() ? nullptr : &it->second;
     }
     // The cells a box covers; false when it covers more than kWideCells.
     bool cellsOf(const Box& b, int& c0, int& r0, int& c1, int& r1) const {
@@ -1130,10 +1135,10 @@ private:
         if ((filled ? m_wideAnyTop : m_wideFillTop) > k + 1) return true;
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
-                Cell& x = cell(c, r);
-                if ((filled ? x.anyTop : x.fillTop) <= k + 1) continue;
-                if (x.placed.size() > kLook) return true;
-                for (const Placed& p : x.placed)
+                const Cell* x = held(c, r);
+                if (!x || (filled ? x->anyTop : x->fillTop) <= k + 1) continue;
+                if (x->placed.size() > kLook) return true;
+                for (const Placed& p : x->placed)
                     if (p.layer > k && (filled || p.filled) && p.box.meets(b)) return true;
             }
         return false;
@@ -1155,7 +1160,7 @@ private:
         }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
-                Cell& x = cell(c, r);
+                Cell& x = m_cells[cellKey(c, r)];
                 x.placed.push_back(Placed{b, k, filled});
                 x.anyTop = (std::max)(x.anyTop, k + 1);
                 if (filled) x.fillTop = (std::max)(x.fillTop, k + 1);
@@ -1191,76 +1196,72 @@ private:
         m_held = 0;
         m_anyTop = m_fillTop = m_wideAnyTop = m_wideFillTop = 0;
         m_firstFill = SIZE_MAX;
-        if (++m_stamp == 0) {
-            for (Cell& x : m_cells) x.stamp = 0;
-            m_stamp = 1;
-        }
+        m_cells.clear();
     }
 
     // --- texts ---
-    // A glyph's outline as a text of one face, size, width factor and angle
-    // shows it (hinting makes outlines differ between sizes), kept by those.
+    // A glyph's outline, of one face at kGlyphEm, unturned, unwidened and
+    // unhinted: written once, and each text showing it places it scaled,
+    // turned and widened by its own matrix, so texts of any size and turn
+    // share it (a picture that scales has no use for outlines fitted to one
+    // size's pixels).
+    static constexpr double kGlyphEm = 1000;
     struct Glyph {
         size_t id = 0;   // 0: an empty outline
-        Box box;         // its pen at (0, 0)
+        Box box;         // its pen at (0, 0), at kGlyphEm
     };
-    struct Look {
-        const void* face;
-        double em, widthFactor, angle;
-        bool operator<(const Look& o) const {
-            if (face != o.face) return face < o.face;
-            if (em != o.em) return em < o.em;
-            if (widthFactor != o.widthFactor) return widthFactor < o.widthFactor;
-            return angle < o.angle;
-        }
-    };
-    std::map<Look, std::unordered_map<unsigned long, Glyph>> m_looks;
-    std::unordered_map<unsigned long, Glyph>* m_look = nullptr;   // the last text's
-    Look m_lastLook{nullptr, 0, 0, 0};
+    std::map<const void*, std::unordered_map<unsigned long, Glyph>> m_faces;
+    std::unordered_map<unsigned long, Glyph>* m_face = nullptr;   // the last text's
+    const void* m_lastFace = nullptr;
     size_t m_glyphIds = 0;
     zktext::GlyphRun m_run;
     struct Use {
         const Glyph* glyph;
-        double x, y;
+        double x;   // its pen along the baseline, at kGlyphEm
     };
     std::vector<Use> m_uses;
+    cairo_matrix_t m_place;   // the text's glyphs at kGlyphEm to the picture
     bool m_shut = false;   // layer 0's group closed for new outlines
     // The text's glyphs (each new outline written out), where they go and their box.
     bool layOut(const Shape& s, Box& b) {
         const double height = s.height * m_fit.scale;
         const double widthFactor = s.widthFactor > 0 && std::isfinite(s.widthFactor) ? s.widthFactor : 1;
         if (!zktext::TrueTypeGlyphRun(m_text, s.face, s.text, height, widthFactor, s.rotation, m_run)) return false;
-        const Look look{m_run.face, m_run.em, widthFactor, s.rotation};
-        if (!m_look || look < m_lastLook || m_lastLook < look) {
-            m_look = &m_looks[look];
-            m_lastLook = look;
+        if (!(m_run.em > 0) || !std::isfinite(m_run.em)) return false;
+        if (!m_face || m_lastFace != m_run.face) {
+            m_face = &m_faces[m_run.face];
+            m_lastFace = m_run.face;
         }
-        // As the text engine places the text: its baseline start, turned, widened.
-        cairo_matrix_t place;
-        cairo_matrix_init_translate(&place, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
-        cairo_matrix_rotate(&place, -s.rotation);
-        cairo_matrix_scale(&place, widthFactor, 1);
+        // As the text engine places the text: its baseline start, turned,
+        // widened, and the outlines' size to the text's.
+        const double k = m_run.em / kGlyphEm;
+        cairo_matrix_init_translate(&m_place, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
+        cairo_matrix_rotate(&m_place, -s.rotation);
+        cairo_matrix_scale(&m_place, widthFactor * k, k);
         m_uses.clear();
         for (size_t i = 0; i < m_run.glyphs.size(); ++i) {
-            const Glyph& g = glyph(look, m_run.glyphs[i]);
+            const Glyph& g = glyph(m_run.face, m_run.glyphs[i]);
             if (!g.id) continue;
-            double x = m_run.x[i], y = 0;
-            cairo_matrix_transform_point(&place, &x, &y);
-            m_uses.push_back(Use{&g, x, y});
-            b.add(x + g.box.x0, y + g.box.y0);
-            b.add(x + g.box.x1, y + g.box.y1);
+            const double x = m_run.x[i] / k;
+            m_uses.push_back(Use{&g, x});
+            for (double cx : {g.box.x0, g.box.x1})
+                for (double cy : {g.box.y0, g.box.y1}) {
+                    double px = x + cx, py = cy;
+                    cairo_matrix_transform_point(&m_place, &px, &py);
+                    b.add(px, py);
+                }
         }
         if (m_shut) put("<g class=\"s"), whole(m_layers[0].style), put("\">\n"), m_shut = false;
         return !m_uses.empty();
     }
-    const Glyph& glyph(const Look& look, unsigned long index) {
-        auto it = m_look->find(index);
-        if (it != m_look->end()) return it->second;
-        Glyph& g = (*m_look)[index];
-        cairo_new_path(m_text);
-        if (!zktext::TrueTypeGlyphPath(m_text, look.face, index, look.em, look.widthFactor, look.angle)) return g;
-        cairo_path_t* path = cairo_copy_path(m_text);
-        cairo_new_path(m_text);
+    const Glyph& glyph(const void* face, unsigned long index) {
+        auto it = m_face->find(index);
+        if (it != m_face->end()) return it->second;
+        Glyph& g = (*m_face)[index];
+        cairo_new_path(m_outlines);
+        if (!zktext::TrueTypeGlyphPath(m_outlines, face, index, kGlyphEm, 1, 0)) return g;
+        cairo_path_t* path = cairo_copy_path(m_outlines);
+        cairo_new_path(m_outlines);
         if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
             g.id = ++m_glyphIds;
             // Written where layer 0's group is not open.
@@ -1284,20 +1285,21 @@ private:
         cairo_path_destroy(path);
         return g;
     }
-    // The laid-out text: its glyphs, each where its pen stands, from the
-    // first one's place.
+    // The laid-out text: its matrix, and its glyphs each where its pen stands.
     void uses() {
-        const double x0 = std::round(m_uses[0].x * 100) / 100, y0 = std::round(m_uses[0].y * 100) / 100;
         const bool one = m_uses.size() == 1;
-        if (!one) put("<g transform=\"translate("), num(x0), put(","), num(y0), put(")\">");
+        if (!one) put("<g"), matrix(), put(">");
         for (const Use& u : m_uses) {
             put("<use xlink:href=\"#g"), whole(u.glyph->id), put("\"");
-            const double dx = one ? u.x : u.x - x0, dy = one ? u.y : u.y - y0;
-            if (std::fabs(dx) >= 0.005) put(" x=\""), num(dx), put("\"");
-            if (std::fabs(dy) >= 0.005) put(" y=\""), num(dy), put("\"");
+            if (one) matrix();
+            if (std::fabs(u.x) >= 0.005) put(" x=\""), num(u.x), put("\"");
             put("/>");
         }
         put(one ? "\n" : "</g>\n");
+    }
+    void matrix() {
+        put(" transform=\"matrix("), ratio(m_place.xx), put(","), ratio(m_place.yx), put(","), ratio(m_place.xy), put(",");
+        ratio(m_place.yy), put(","), num(m_place.x0), put(","), num(m_place.y0), put(")\"");
     }
     int m_clips = 0;
     // An arc as SVG's own: its axes' lengths and turn from the picture's
@@ -1372,6 +1374,13 @@ private:
         if (e - b == 2 && b[0] == '-' && b[1] == '0') b[0] = '0', e = b + 1;
         m_out->append(b, e);
     }
+    // A factor of a matrix, to six significant digits.
+    void ratio(double v) {
+        char b[32];
+        if (!std::isfinite(v)) v = 0;
+        if (std::fabs(v) < 1e-12) v = 0;
+        m_out->append(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 6).ptr);
+    }
     void whole(size_t v) {
         char b[24];
         m_out->append(b, std::to_chars(b, b + sizeof b, v).ptr);
@@ -1397,6 +1406,7 @@ private:
     bool m_ok = true;
     cairo_surface_t* m_scratch = nullptr;
     cairo_t* m_text = nullptr;
+    cairo_t* m_outlines = nullptr;   // unhinted, for the shared outlines
 };
 
 // Hands shapes over to a sink on a thread of its own, in blocks, so the
