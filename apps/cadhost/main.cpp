@@ -59,6 +59,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <afxwin.h>
 #include <wndzk.h>
@@ -71,6 +72,19 @@
 #include "render.h"
 
 namespace {
+// When each phase of a run ended, for the benchmarks: ZK_HOST_PHASES names a
+// file that gets a line for each, its name and the wall clock's seconds.
+void notePhase(const std::string& what) {
+    static FILE* f = [] {
+        const char* path = getenv("ZK_HOST_PHASES");
+        return path && *path ? fopen(path, "ae") : nullptr;
+    }();
+    if (!f) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    fprintf(f, "%s %lld.%06ld\n", what.c_str(), (long long)now.tv_sec, now.tv_nsec / 1000);
+    fflush(f);
+}
 // SIGTERM and SIGINT end the run at the next line: nothing is saved half-way.
 // A script running then is cancelled at its next safe point first.
 volatile sig_atomic_t g_stopSignal = 0;
@@ -661,8 +675,10 @@ int saveAtEnd(int code, const std::vector<std::string>& saves, const std::vector
         code = 2;
     } else if (code == 0 && !saves.empty()) {
         // Every target is tried; one that fails does not keep the others from being written.
-        for (size_t i = 0; i < saves.size(); ++i)
+        for (size_t i = 0; i < saves.size(); ++i) {
             if (!saveTo(savePaths[i], saves[i])) code = 2;
+            notePhase("saved" + extensionOf(saves[i]));
+        }
     } else if (saves.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
         fprintf(stderr, "cadhost: drawing not saved: give --save\n");
     }
@@ -679,6 +695,7 @@ void shutDown(int inFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    notePhase("main");
     HostOptions o;
     if (int rc = parseArguments(argc, argv, o); rc != kGoOn) return rc;
     // Relative names mean the folder the host was started in, whatever a
@@ -721,10 +738,12 @@ int main(int argc, char** argv) {
 
     // As AutoCAD does at start: the applications registered to load with it.
     acrxLoadStartupApps();
+    notePhase("plug-ins");
 
     // Serving from here on: the next start finds this host answering.
     acAxEndStart();
     int code = runCommands();
+    notePhase("commands");
     acAxStopListening();
     if (g_stopSignal) {
         fprintf(stderr, "\ncadhost: stopped by %s; nothing saved\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -738,5 +757,6 @@ int main(int argc, char** argv) {
     }
     code = saveAtEnd(code, o.saves, savePaths, seedAtStart);
     shutDown(inFd);
+    notePhase("end");
     return code;
 }

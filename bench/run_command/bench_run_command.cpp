@@ -141,6 +141,64 @@ void BM_RunNewText(benchmark::State& state) {
 }
 BENCHMARK(BM_RunNewText)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Where a warm run's time goes, from the command's start to its end: the
+// shell's own work before the host (shell_ms), the host's start until its
+// main (load_ms), the plug-ins loaded (plugins_ms), the script run
+// (commands_ms), each picture saved (dxf_ms, svg_ms, png_ms) and the end
+// (end_ms, the host's and the shell's), medians of the repetitions; the
+// host and scripts/run note the phases in the file ZK_HOST_PHASES names.
+void Phases(benchmark::State& state, const std::string& script, const std::string& args, double goal) {
+  BenchTempFolder tmp("zk_bench_run_command");
+  const std::string kept = (tmp.path / "kept").string(), out = (tmp.path / "out").string();
+  const std::string noted = (tmp.path / "phases").string();
+  if (system(Command(script, args, kept, out).c_str()) != 0) {
+    state.SkipWithError("the command failed");
+    return;
+  }
+  static const char* kPhases[] = {"host", "main", "plug-ins", "commands", "saved.dxf", "saved.svg", "saved.png", "end"};
+  static const char* kNames[] = {"shell_ms", "load_ms", "plugins_ms", "commands_ms", "dxf_ms", "svg_ms", "png_ms", "end_ms"};
+  const size_t n = sizeof kPhases / sizeof *kPhases;
+  std::vector<std::vector<double>> spans(n + 1);
+  Figures f;
+  for (auto _ : state) {
+    std::remove(noted.c_str());
+    const double started = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!TimeOne("ZK_HOST_PHASES=" + Quoted(noted) + " " + Command(script, args, kept, out), f)) {
+      state.SkipWithError("the command failed");
+      return;
+    }
+    const double ended = started + f.seconds.back();
+    std::vector<double> at(n, -1);
+    std::ifstream in(noted);
+    std::string name;
+    double when = 0;
+    while (in >> name >> when)
+      for (size_t k = 0; k < n; ++k)
+        if (name == kPhases[k]) at[k] = when;
+    double last = started;
+    for (size_t k = 0; k < n; ++k) {
+      if (at[k] < 0) {
+        state.SkipWithError("a phase was not noted");
+        return;
+      }
+      spans[k].push_back((at[k] - last) * 1000);
+      last = at[k];
+    }
+    spans[n].push_back((ended - last) * 1000);
+  }
+  for (size_t k = 0; k <= n; ++k) {
+    std::sort(spans[k].begin(), spans[k].end());
+    state.counters[k < n ? kNames[k] : "exit_ms"] = spans[k][spans[k].size() / 2];
+  }
+  Report(state, f, goal);
+}
+void BM_DemoPhases(benchmark::State& state) { Phases(state, "demo", "", 0.4); }
+BENCHMARK(BM_DemoPhases)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_RunRectanglePhases(benchmark::State& state) {
+  Phases(state, "run", Quoted(kRectangle) + " --set W=1500", 0.5);
+}
+BENCHMARK(BM_RunRectanglePhases)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
