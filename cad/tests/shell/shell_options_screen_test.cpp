@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -73,28 +74,45 @@ HWND ControlWithText(HWND h, const wchar_t* text) {
   return nullptr;
 }
 
-TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHovered) {
-  Start();
+// Where an X window's client part is on the screen.
+CRect XGeometry(ZkXServer& x, const std::string& xid) {
+  const std::string geo = x.Run("xdotool getwindowgeometry " + xid);
+  int left = -1, top = -1, cx = -1, cy = -1;
+  size_t at = geo.find("Position: ");
+  if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Position: %d,%d", &left, &top);
+  at = geo.find("Geometry: ");
+  if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
+  return CRect(left, top, left + cx, top + cy);
+}
+
+// ZK_OPTIONS typed: the frame, and its desktop window found by its title.
+CWnd* OpenOptions(ZkXServer& x, std::string& xid) {
   PravikGlobeInfo()->SetWindowHooks(nullptr);
   AcEdCommand* command = acedRegCmds->lookupCmd(L"ZK_OPTIONS");
-  ASSERT_NE(nullptr, command);
+  if (!command) return nullptr;
   command->functionAddr()();
   CWnd* frame = FrameGlobeInfo()->m_pOptionFrame;
-  ASSERT_NE(nullptr, frame);
-  std::string xid;
-  // the frame's desktop window, by its title
+  if (!frame) return nullptr;
   std::string title;
   for (char c : zkink::Utf8(zkink::TextOf(frame->m_hWnd))) {
     if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) title += '\\';
     title += c;
   }
-  ASSERT_TRUE(PumpUntil(
+  const bool shown = PumpUntil(
       [&] {
         const std::string ids = x.Run("xdotool search --onlyvisible --name '^" + title + "$'");
         xid = ids.substr(0, ids.find('\n'));
         return !xid.empty() && frame->IsWindowVisible();
       },
-      30000)) << title;
+      30000);
+  return shown ? frame : nullptr;
+}
+
+TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHovered) {
+  Start();
+  std::string xid;
+  CWnd* frame = OpenOptions(x, xid);
+  ASSERT_NE(nullptr, frame) << "ZK_OPTIONS shows its frame";
   HWND mm = ControlWithText(frame->m_hWnd, L"mm");
   ASSERT_NE(nullptr, mm) << "the unit group's \"mm\"";
   std::vector<std::string> checked;
@@ -143,6 +161,66 @@ TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHo
     PumpUntil([] { return false; }, 60);
   }
   EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "hovered";
+}
+
+}  // namespace shell_options_screen_test
+
+namespace shell_options_screen_test {
+
+// Dragged by the user towards nothing, the frame stops at the size its
+// command strip needs: each button of the strip lies whole inside the
+// desktop's window and shows its own ink.
+TEST_F(OptionsOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsButtonStripWhole) {
+  Start();
+  std::string xid;
+  CWnd* frame = OpenOptions(x, xid);
+  ASSERT_NE(nullptr, frame) << "ZK_OPTIONS shows its frame";
+  HWND reset = ControlWithText(frame->m_hWnd, L"恢复当前页默认值");
+  ASSERT_NE(nullptr, reset);
+  HWND strip = GetParent(reset);
+  MINMAXINFO least{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  CRect was;
+  frame->GetWindowRect(&was);
+  x.Run("xdotool windowsize " + xid + " 1 1");
+  // the desktop's answer reaches the model
+  PumpUntil(
+      [&] {
+        CRect now;
+        frame->GetWindowRect(&now);
+        return now.Size() != was.Size();
+      },
+      5000);
+  CRect desk;
+  std::vector<std::string> outside;
+  const bool settled = PumpUntil(
+      [&] {
+        // the desktop's client part, and each button from the model's client corner
+        desk = XGeometry(x, xid);
+        desk.MoveToXY(0, 0);
+        outside.clear();
+        for (HWND c = GetWindow(strip, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+          if (!IsWindowVisible(c)) continue;
+          CRect r;
+          GetWindowRect(c, &r);
+          frame->ScreenToClient(&r);
+          CRect in;
+          if (!in.IntersectRect(&r, &desk) || in != r)
+            outside.push_back(zkink::NameOf(c) + " at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                              std::to_string(r.Width()) + "x" + std::to_string(r.Height()));
+        }
+        return outside.empty();
+      },
+      10000);
+  EXPECT_TRUE(settled) << "cut by the desktop's window at " << desk.left << "," << desk.top << " " << desk.Width()
+                       << "x" << desk.Height() << ": "
+                       << zkink::Joined(outside);
+  CRect now;
+  frame->GetWindowRect(&now);
+  EXPECT_GE(now.Width(), least.ptMinTrackSize.x);
+  EXPECT_GE(now.Height(), least.ptMinTrackSize.y);
+  EXPECT_LT(now.Width(), was.Width()) << "made smaller as far as it may";
+  EXPECT_EQ("", zkink::Joined(Missing(strip))) << "the strip at the frame's least size";
 }
 
 }  // namespace shell_options_screen_test

@@ -67,6 +67,7 @@ class CORVASET_API CFrameOptions : public CTabSDIFrameWnd {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnSizing(UINT fwSide, LPRECT pRect);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnDestroy();
   afx_msg LRESULT OnAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

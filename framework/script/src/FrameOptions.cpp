@@ -2,6 +2,8 @@
 // page, and what it keeps in "Frame.ini" when it closes.
 #include "FrameOptions.h"
 
+#include <algorithm>
+
 #include "../../views/src/ViewsResources.h"
 #include "CmdTreeCtrl.h"
 #include "DataFile.h"
@@ -63,6 +65,7 @@ IMPLEMENT_DYNCREATE(CFrameOptions, CTabSDIFrameWnd)
 BEGIN_MESSAGE_MAP(CFrameOptions, CTabSDIFrameWnd)
   ON_WM_CREATE()
   ON_WM_SIZING()
+  ON_WM_GETMINMAXINFO()
   ON_WM_DESTROY()
   ON_MESSAGE(frame_options::kAcadKeepFocus, &CFrameOptions::OnAcadKeepFocus)
 END_MESSAGE_MAP()
@@ -212,6 +215,27 @@ BOOL CFrameOptions::PreTranslateMessage(MSG* pMsg) {
     }
   }
   return CTabSDIFrameWnd::PreTranslateMessage(pMsg);
+}
+
+// No smaller than the command bar's buttons side by side above a page of a
+// few of the bar's heights: the user's drag never cuts the strip.
+void CFrameOptions::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CTabSDIFrameWnd::OnGetMinMaxInfo(lpMMI);
+  if (!m_wndDlgOpr.GetSafeHwnd() || !m_wndReBar.GetSafeHwnd()) return;
+  MINMAXINFO bar{};
+  m_wndDlgOpr.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&bar));
+  CRect barNow, rebar, window, client;
+  m_wndDlgOpr.GetWindowRect(&barNow);
+  m_wndReBar.GetWindowRect(&rebar);
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  // the band's own edges around the bar, and the frame's around the client
+  const CSize band(std::max(0, rebar.Width() - barNow.Width()), std::max(0, rebar.Height() - barNow.Height()));
+  const CSize frame(window.Width() - client.Width(), window.Height() - client.Height());
+  const int width = std::max<int>(bar.ptMinTrackSize.x + band.cx, MIN_WIDTH - frame.cx);
+  const int height = bar.ptMinTrackSize.y + band.cy + 4 * bar.ptMinTrackSize.y;
+  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, width + frame.cx);
+  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, height + frame.cy);
 }
 
 LRESULT CFrameOptions::OnAcadKeepFocus(WPARAM, LPARAM) { return 1; }

@@ -51,6 +51,7 @@ struct DesktopWindow {
   // what the desktop has
   RECT placed{0, 0, 0, 0};  // the window rectangle asked for, or where the desktop said it put it
   RECT inset{0, 0, 0, 0};   // the model's frame and caption, drawn by the window manager instead
+  int minWidth = 0, minHeight = 0;  // the smallest size told the window manager, in GTK units
   std::wstring title;
   HWND owner = nullptr;
   bool shown = false;
@@ -695,6 +696,25 @@ class GtkDisplay : public ZkDisplay {
     }
   }
 
+  // The smallest size the window's layout allows (its WM_GETMINMAXINFO),
+  // told the window manager as it is sized, so the user cannot drag it
+  // smaller than its controls need.
+  bool MinimumToDesktop(DesktopWindow& t, int bar) {
+    if ((t.want.style & WS_CAPTION) != WS_CAPTION || (t.want.style & WS_CHILD)) return true;
+    MINMAXINFO mmi{};
+    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessage(t.h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    if (!IsWindow(t.h)) return false;
+    GdkGeometry g{};
+    g.min_width = std::max(1, GtkUnitsUp(mmi.ptMinTrackSize.x - t.inset.left - t.inset.right));
+    g.min_height = std::max(1, GtkUnitsUp(mmi.ptMinTrackSize.y - t.inset.top - t.inset.bottom)) + bar;
+    if (g.min_width == t.minWidth && g.min_height == t.minHeight) return true;
+    t.minWidth = g.min_width, t.minHeight = g.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(t.win), nullptr, &g, GDK_HINT_MIN_SIZE);
+    return true;
+  }
+
   // The model's place for its desktop window. A mapped window's new size is
   // sent at once, ahead of the move: GTK would send it only at its next
   // frame, after a size the window manager was asked for meanwhile, and the
@@ -718,6 +738,7 @@ class GtkDisplay : public ZkDisplay {
       const int dx = std::max(1, GtkUnitsUp(cx)), dy = std::max(1, GtkUnitsUp(cy));
       const int bar = BarHeight(t);
       if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
+      else if (!MinimumToDesktop(t, bar)) return false;
       gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy + bar);
       gtk_window_resize(GTK_WINDOW(t.win), dx, dy + bar);
       if (sized && gtk_widget_get_mapped(t.win)) gtk_container_check_resize(GTK_CONTAINER(t.win));
