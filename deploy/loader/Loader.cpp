@@ -3,6 +3,7 @@
 #include "rxmfcapi.h"  // the window layer first: the ADS headers define X, Y and Z
 #include <afxdisp.h>
 #include <windows.h>
+#include <zkprogramend.h>
 #include <zkwin.h>
 
 #include "LoadGlobeInfo.h"
@@ -192,6 +193,9 @@ void LoadOrUnloadSuite(int force, int load) {
   CString switchValue = L"TRUE";
   ReadRegistryString(HKEY_CURRENT_USER, profiles + L"\\" + profile, L"Fennrow", switchValue);
   if (switchValue != L"TRUE" && force != 1) return;
+  // The suite's windows go with its modules: each holding unsaved work asks
+  // as at the host's end, and a Cancel keeps the suite loaded and the work.
+  if (load != 1 && !ZkOtherWindowsLetTheProgramEnd(adsw_acadMainWnd())) return;
 
   const CString loaderFolder = LoaderFolder();
   if (load == 1) LoadPluginList();

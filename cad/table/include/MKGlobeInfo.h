@@ -24,6 +24,10 @@ class MORLACKE_API CMKEditors {
   virtual ~CMKEditors() {}
   // Whether the editor exists with a window.
   virtual int HasEditor() = 0;
+  // Before a command puts another table into the editor: an unsaved table
+  // there is asked about as at the editor's close; 0 keeps it (Cancel, or a
+  // save that did not happen) and the command stops.
+  virtual int MayReplaceTable() = 0;
   // MK_OPEN: restores the editor, or creates it with a new 6 x 6 table.
   virtual void OpenEditor() = 0;
   // MK_TABLE: the new-table set-up dialog; on OK its table into the editor.

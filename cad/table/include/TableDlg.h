@@ -84,8 +84,9 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   // Whether the grid holds a table kept nowhere else: changed since it was
   // filled, saved or drawn, or imported from Excel and not yet saved or drawn.
   int HoldsUnsavedTable();
-  // Before the window goes (its close, the host's end): with an unsaved
-  // table, the question whether to save it; 0 keeps the window.
+  // Before the window or its table goes (its close, the host's end, the
+  // suite's unloading, another table put in its place): with an unsaved
+  // table, the question whether to save it; 0 keeps the window and table.
   int MayClose();
 
  protected:

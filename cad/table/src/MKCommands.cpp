@@ -16,6 +16,14 @@ CMKEditors* Editors() { return MKGlobeInfo()->Editors(); }
 
 bool EditorOpen() { return Editors() && Editors()->HasEditor(); }
 
+// The editor's table is about to be replaced: a changed one is asked about
+// first; false when the user keeps it and the command does nothing more.
+bool MayReplaceTable() {
+  if (!EditorOpen()) return true;
+  CMKResource resource;
+  return Editors()->MayReplaceTable() != 0;
+}
+
 }  // namespace
 
 int MKNeedEditor() {
@@ -34,7 +42,7 @@ void MKOpenCommand() {
 }
 
 void MKTableCommand() {
-  if (!Editors()) return;
+  if (!Editors() || !MayReplaceTable()) return;
   {
     CMKResource resource;
     Editors()->NewTable();
@@ -43,6 +51,7 @@ void MKTableCommand() {
 }
 
 void MKEditCommand() {
+  if (!MayReplaceTable()) return;
   if (EditorOpen()) Editors()->MinimiseEditor();
   CTableParam table;
   CPickCADTable& picker = MKGlobeInfo()->m_cPickTable;
@@ -55,7 +64,7 @@ void MKEditCommand() {
 }
 
 void MKExcelImportCommand() {
-  if (!Editors()) return;
+  if (!Editors() || !MayReplaceTable()) return;
   {
     CMKResource resource;
     Editors()->ImportExcel();

@@ -780,6 +780,8 @@ int CTableDlg::HasDocument() { return acDocManager && acDocManager->curDocument(
 
 void CTableDlg::OnNew() {
   if (!HasDocument()) return;
+  // The table shown goes: a changed one is asked about first, as at the close.
+  if (!MayClose()) return;
   CTableInitDlg dlg(this);
   INT_PTR answer;
   {
@@ -795,6 +797,7 @@ void CTableDlg::OnNew() {
 }
 
 void CTableDlg::OnOpen() {
+  if (!MayClose()) return;
   CFileDialog dlg(TRUE, L"mkf", L"*.mkf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
   if (dlg.DoModal() != IDOK) return;
   const CString path = dlg.GetPathName();
@@ -1053,6 +1056,11 @@ CTableDlg* CreateEditor(const CTableParam& table, const CLinkExcelInfo* link, in
 class CTableEditors : public CMKEditors {
  public:
   int HasEditor() override { return MKEditor() ? 1 : 0; }
+
+  int MayReplaceTable() override {
+    CTableDlg* dlg = MKEditor();
+    return dlg ? dlg->MayClose() : 1;
+  }
 
   void OpenEditor() override {
     if (CTableDlg* dlg = MKEditor()) {

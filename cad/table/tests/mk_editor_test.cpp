@@ -539,6 +539,51 @@ TEST_F(Editor, TheWindowsCloseAsksOnlyAboutATableKeptNowhereElse) {
   }
 }
 
+// The editor's own 新建 and 打开 put another table in place of a changed one
+// only after the question: Cancel keeps the typed cell and shows no dialog;
+// No goes on to the dialog, which replaces the table (or, cancelled, keeps it).
+TEST_F(Editor, TheEditorsNewAndOpenAskBeforeReplacingAChangedTable) {
+  TempDir dir;
+  const std::string mkf = dir.file("other.mkf");
+  ASSERT_TRUE(Texts({10}, {20}).SaveFile(CString(mkf.c_str())));
+  const struct {
+    const char* name;
+    UINT command;
+    int answer;
+    bool dialogAnswered;  // the set-up dialog's OK, the file chooser's other.mkf (else cancelled)
+    const wchar_t* dialog;  // how the dialog enters the log (null: none shown)
+    const wchar_t* cell;    // cell (1, 1) at the end
+  } cases[] = {
+      {"新建, Cancel", 32830, IDCANCEL, false, nullptr, L"zk"},
+      {"打开, Cancel", 32831, IDCANCEL, false, nullptr, L"zk"},
+      {"新建, No", 32830, IDNO, true, L"dialog ", L""},
+      {"新建, No, set-up cancelled", 32830, IDNO, false, L"dialog ", L"zk"},
+      {"打开, No", 32831, IDNO, true, L"open ", L"0,0"},
+      {"打开, No, chooser cancelled", 32831, IDNO, false, L"open ", L"zk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+    ASSERT_NE(nullptr, dlg);
+    ClickCell(dlg, 1, 1);
+    ZkTypeText(L"zk");
+    ZkPumpMessages();
+    CZkUiScript ui;
+    ui.MessageAnswer(c.answer);
+    if (c.command == 32830 && c.dialogAnswered) ui.PressOnDialog(IDOK);
+    else if (c.dialogAnswered) ui.FileAnswer(CString(mkf.c_str()));
+    else if (c.dialog) ui.Cancel();
+    Command(dlg, c.command);
+    ZkPumpMessages();
+    ASSERT_EQ(c.dialog ? 2u : 1u, ui.m_log.size());
+    EXPECT_EQ(CString(L"message 该表格还未保存，是否保存？"), ui.m_log[0]);
+    if (c.dialog) EXPECT_EQ(0, ui.m_log[1].Find(c.dialog)) << (LPCWSTR)ui.m_log[1];
+    ASSERT_EQ(dlg, MKEditor());
+    EXPECT_EQ(CString(c.cell), GridText(dlg, 1, 1));
+    dlg->DestroyWindow();
+  }
+}
+
 // Each way of closing answers the question alike: the window manager's close,
 // 关闭 and the host's end (which asks, the window staying till the host goes).
 // Cancel and a save not made keep the editor; No and a save made let it go;

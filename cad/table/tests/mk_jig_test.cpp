@@ -27,6 +27,7 @@ struct FakeEditor : CMKEditors {
   CArray<sCellText, const sCellText&> selected;
   int HasEditor() override { return open; }
   void OpenEditor() override {}
+  int MayReplaceTable() override { return 1; }
   void NewTable() override {}
   void ShowPicked(CTableParam&, CLinkExcelInfo&, int) override {}
   void MinimiseEditor() override { minimised++; }

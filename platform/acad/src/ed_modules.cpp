@@ -9,6 +9,7 @@
 #include <winreg.h>
 #include <zkwin.h>
 #include <zkmodname.h>
+#include <zkprogramend.h>
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "adscodes.h"
@@ -295,6 +296,10 @@ void arxLoadCommand() {
 void arxUnloadCommand() {
     ACHAR path[4096];
     if (acedGetString(1, L"\nApplication to unload: ", path, 4096) != RTNORM || !*path) return;
+    // Its windows go with it: those holding unsaved work ask first, as at
+    // the host's end, and a Cancel keeps the module loaded and the work.
+    Module* m = findModule(path);
+    if (m && m->unlocked && !ZkOtherWindowsLetTheProgramEnd(adsw_acadMainWnd())) return;
     if (!acrxDynamicLinker->unloadModule(path, true)) zkEdFail(std::wstring(L"Unable to unload ") + path + L".");
 }
 }  // namespace

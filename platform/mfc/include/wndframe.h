@@ -430,7 +430,7 @@ class MFC_API CDocument : public CCmdTarget {
   virtual void OnCloseDocument();
   virtual void DeleteContents();
   virtual void Serialize(CArchive& ar);
-  // Asks "Save changes to …?"; TRUE when the document may be closed (saved,
+  // Asks "是否将改动保存到 …?"; TRUE when the document may be closed (saved,
   // not modified or answered no); a cancelled or failed save answers FALSE.
   virtual BOOL SaveModified();
   virtual BOOL CanCloseFrame(CFrameWnd* pFrame);

@@ -7,4 +7,5 @@
 // whether the program may end (WM_QUERYENDSESSION, as at the session's end),
 // so each window holding unsaved work asks its user as its own close would.
 // FALSE at the first that keeps the program (the ones after it not asked).
+// A host asks the same before plug-ins unload and take their windows along.
 MFC_API BOOL ZkOtherWindowsLetTheProgramEnd(HWND hMain);

@@ -196,9 +196,10 @@ BOOL CDocument::CanCloseFrame(CFrameWnd* pFrameArg) {
 BOOL CDocument::SaveModified() {
   if (!IsModified()) return TRUE;
   CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
-  if (name.IsEmpty()) name = L"Untitled";
+  if (name.IsEmpty()) name = L"无标题";
+  // In the language of the box's buttons, as the drawing's own question.
   CString prompt;
-  prompt.Format(L"Save changes to %s?", (LPCTSTR)name);
+  prompt.Format(L"是否将改动保存到 %s?", (LPCTSTR)name);
   switch (AfxMessageBox(prompt, MB_YESNOCANCEL)) {
     case IDCANCEL:
       return FALSE;

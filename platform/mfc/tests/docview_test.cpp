@@ -157,7 +157,8 @@ TEST_F(DocViewTest, SdiNewEditSaveReopenAndAFailedSaveThatKeepsTheFrame) {
   ASSERT_NE(watched, nullptr);
   EXPECT_TRUE(::IsWindow(frame->m_hWnd));
   ASSERT_GE(script.m_log.size(), 1u);
-  EXPECT_NE(script.m_log[0].Find(L"Save changes to"), -1);
+  // one language, the buttons' own
+  EXPECT_EQ(script.m_log[0], CString(L"message 是否将改动保存到 ") + path.c_str() + L"?");
   script.MessageAnswer(IDCANCEL);
   frame->SendMessage(WM_CLOSE);
   EXPECT_NE(watched, nullptr);

@@ -5,8 +5,12 @@
 // jig's last step does; ZKMKPICK picks a table as MK_EDIT does and prints
 // what the picker found. ZKMKSHOW puts a table file into the editor,
 // ZKMKSELECT selects its first cell and ZKMKCELL prints that cell's kind and
-// image; ZKMKCIRCLE adds a circle.
+// image; ZKMKCIRCLE adds a circle. ZKMKTYPE clicks the editor's first cell
+// and types the text it asks for, then clicks the cell below, as a user
+// would; ZKMKTEXT prints that
+// cell's text ("editor: none" without an editor).
 #include <afxwin.h>  // the window layer first: the ADS headers define X, Y and Z
+#include <wndzk.h>
 
 #include <string>
 
@@ -103,6 +107,34 @@ void Cell() {
              cell.m_aBytes.GetSize() > 0 ? 1 : 0);
 }
 
+void Type() {
+  wchar_t text[256] = {0};
+  if (acedGetString(1, L"\nText: ", text, 256) != RTNORM) return;
+  CTableDlg* dlg = MKEditor();
+  if (!dlg || !dlg->m_pGridCtrl) return;
+  CGridCtrl* grid = dlg->m_pGridCtrl;
+  CRect rc;
+  if (!grid->GetCellRect(grid->GetFixedRowCount(), grid->GetFixedColumnCount(), &rc)) return;
+  ZkClick(grid->GetSafeHwnd(), rc.CenterPoint().x, rc.CenterPoint().y);
+  ZkTypeText(text);
+  ZkPumpMessages();
+  // a click on the cell below ends the typing there
+  if (grid->GetCellRect(grid->GetFixedRowCount() + 1, grid->GetFixedColumnCount(), &rc))
+    ZkClick(grid->GetSafeHwnd(), rc.CenterPoint().x, rc.CenterPoint().y);
+  ZkPumpMessages();
+}
+
+void Text() {
+  CTableDlg* dlg = MKEditor();
+  if (!dlg || !dlg->m_pGridCtrl) {
+    acutPrintf(L"\neditor: none");
+    return;
+  }
+  CGridCtrl* grid = dlg->m_pGridCtrl;
+  acutPrintf(L"\neditor: [%ls]",
+             (LPCWSTR)grid->GetItemText(grid->GetFixedRowCount(), grid->GetFixedColumnCount()));
+}
+
 void Circle() {
   ads_point centre;
   double radius = 0;
@@ -126,6 +158,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKSELECT", L"ZKMKSELECT", ACRX_CMD_MODAL, Select);
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKCELL", L"ZKMKCELL", ACRX_CMD_MODAL, Cell);
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKCIRCLE", L"ZKMKCIRCLE", ACRX_CMD_MODAL, Circle);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKTYPE", L"ZKMKTYPE", ACRX_CMD_MODAL, Type);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKTEXT", L"ZKMKTEXT", ACRX_CMD_MODAL, Text);
       break;
     case AcRx::kUnloadAppMsg:
       acedRegCmds->removeGroup(L"ZK_MORLACKE_PROBE");
