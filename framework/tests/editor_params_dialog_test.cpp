@@ -109,6 +109,33 @@ TEST_F(ParamDlg, TwoPairsPadTheLastRowAndStripeTheValues) {
   }
 }
 
+// The keyboard leaves the grid at its last cell, or with Ctrl+Tab from any
+// cell, and Tab goes on through the option row to 存.
+TEST_F(ParamDlg, TabLeavesTheGridAndReachesTheStoreButton) {
+  struct Case {
+    const char* what;
+    bool last;
+    UINT mods;
+  } cases[] = {{"tab on the last cell", true, 0}, {"ctrl+tab on the first cell", false, MK_CONTROL}};
+  for (const Case& c : cases) {
+    Open(Script({Num(L"A", 1), Num(L"B", 2), Num(L"C", 3)}));
+    dlg->ShowWindow(SW_SHOW);
+    CGridCtrl& grid = dlg->m_grid;
+    ASSERT_GT(grid.GetRowCount(), 0);
+    const int row = c.last ? grid.GetRowCount() - 1 : 0, col = grid.GetColumnCount() - 1;
+    grid.SetFocusCell(row, col);
+    grid.SetFocus();
+    ZkPressKey(VK_TAB, c.mods);
+    EXPECT_NE(grid.m_hWnd, ::GetFocus()) << c.what << ": the grid keeps the focus";
+    const HWND store = dlg->GetDlgItem(2040)->m_hWnd;
+    for (int i = 0; i < 4 && ::GetFocus() != store; ++i) ZkPressKey(VK_TAB);
+    EXPECT_EQ(store, ::GetFocus()) << c.what;
+    dlg->DestroyWindow();
+    delete dlg;
+    dlg = nullptr;
+  }
+}
+
 TEST_F(ParamDlg, HeadingsHideDisableAndEndGroups) {
   JVariable hiddenKind = Num(L"H", 9, -1, 1);  // 不显示
   Open(Script({Heading(0, L"组一"), Num(L"A", 1), Heading(1, L"隐藏", 0), Num(L"B", 2), Heading(2, L"停用", 0),

@@ -93,6 +93,36 @@ TEST(GridKeys, NavigationTable) {
   }
 }
 
+// Tab past the last cell, Shift+Tab before the first and Ctrl+Tab anywhere
+// leave the grid for the window's next (or previous) control; Tab inside
+// the grid stays there.
+TEST(GridKeys, TabLeavesTheGridAtItsEndsAndCtrlTabAnywhere) {
+  struct Case {
+    const char* what;
+    CCellID start;
+    UINT mods;
+    int focus;  // 0: the grid, 1: the control after it, 2: the one before
+  } cases[] = {
+      {"tab on the last cell", {9, 5}, 0, 1},
+      {"shift+tab on the first cell", {1, 1}, MK_SHIFT, 2},
+      {"ctrl+tab inside", {4, 2}, MK_CONTROL, 1},
+      {"ctrl+shift+tab inside", {4, 2}, MK_CONTROL | MK_SHIFT, 2},
+      {"tab inside", {4, 2}, 0, 0},
+      {"shift+tab inside", {4, 2}, MK_SHIFT, 0},
+  };
+  for (auto& tc : cases) {
+    KeyGrid g(10, 6);
+    CButton after, before;
+    ASSERT_TRUE(after.Create(L"存", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 320, 40, 340), &g.owner, 2040));
+    ASSERT_TRUE(before.Create(L"删", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(50, 320, 90, 340), &g.owner, 2042));
+    g.Focus(tc.start.row, tc.start.col);
+    g.Press(VK_TAB, tc.mods);
+    const HWND want[] = {g.grid->m_hWnd, after.m_hWnd, before.m_hWnd};
+    EXPECT_EQ(want[tc.focus], ::GetFocus()) << tc.what;
+    if (tc.focus) EXPECT_TRUE(g.grid->GetFocusCell() == tc.start) << tc.what << ": the focus cell stays";
+  }
+}
+
 TEST(GridKeys, SelectionFollowsAndShiftExtends) {
   KeyGrid g(10, 6);
   g.Focus(2, 2);

@@ -10,6 +10,17 @@ const int kMouseNothing = 0, kMouseSelectRow = 3, kMouseSelectCells = 4, kMouseD
 
 BOOL KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
+// Tab past the grid's last cell (or before its first, or Ctrl+Tab anywhere)
+// gives the focus to the window's next control, as a dialog's Tab does.
+void LeaveByTab(CWnd* grid, BOOL back) {
+  CWnd* parent = grid->GetParent();
+  if (!parent) return;
+  HWND next = ::GetNextDlgTabItem(parent->m_hWnd, grid->m_hWnd, back);
+  if (!next || next == grid->m_hWnd) return;
+  parent->SendMessage(WM_NEXTDLGCTL, (WPARAM)next, TRUE);
+  if (::GetFocus() != next) ::SetFocus(next);
+}
+
 }  // namespace
 
 void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -21,6 +32,10 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   auto rowHidden = [this](int row) { return GetRowHeight(row, 1) <= 0; };
   auto colHidden = [this](int col) { return GetColumnWidth(col, 1) <= 0; };
 
+  if (nChar == VK_TAB && bCtrl) {
+    LeaveByTab(this, bShift);
+    return;
+  }
   if (bCtrl) {
     switch (nChar) {
       case 'C':
@@ -66,7 +81,8 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
           next.col = col;
           bLineChanged = TRUE;
         } else {
-          CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+          LeaveByTab(this, TRUE);
+          return;
         }
       } else {
         int col = next.col + 1;
@@ -83,7 +99,8 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
           next.col = col;
           bLineChanged = TRUE;
         } else if (nChar == VK_TAB) {
-          CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+          LeaveByTab(this, FALSE);
+          return;
         }
       }
       break;
