@@ -308,6 +308,51 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
   EXPECT_TRUE(exists(third));
 }
 
+// A run takes the staged tree's key from the stamp the build wrote while
+// nothing in the tree is newer, and what the script tool said of a script
+// and its values from its slot while the script and the values are the
+// same: a changed script, changed values or a tree changed after the stamp
+// are never served from what was kept.
+TEST(RunCommand, KeptKeysAndPromptsServeOnlyWhatIsUnchanged) {
+  TempDir dir, tmp;
+  const std::string build = dir.file("build"), cache = dir.file("cache"), script = dir.file("rectangle.qnf");
+  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
+                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
+                       build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
+                          .c_str()));
+  ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + script + "'").c_str()));
+  int n = 0;
+  auto run = [&](const std::string& sets, const std::string& check) {
+    const std::string out = dir.file("out" + std::to_string(n++));
+    int status = -1;
+    const std::string said = ZkRunCommand("ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" + tmp.path +
+                                              "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + script + "' " + sets + " '" + out +
+                                              "' 2>&1",
+                                          &status);
+    EXPECT_EQ(0, status) << said;
+    expectDrawing(out + "/rectangle.dxf", check);
+    const std::string log = readText(out + "/setup.log");
+    const size_t at = log.find("install ");
+    return at == std::string::npos ? log : log.substr(at, log.find(':', at) - at);
+  };
+  const std::string wide = "assert measured() == [600, 1500], measured()\n";
+  EXPECT_EQ("install made", run("--set W=1500", wide));
+  EXPECT_EQ("install reused", run("--set W=1500", wide));
+  EXPECT_EQ("install reused", run("--set W=1700", "assert measured() == [600, 1700], measured()\n"));
+  // The script itself changed, its values given as before.
+  ASSERT_EQ(0, system(("'" + std::string(ZK_BINARY_DIR) + "/tools/zk-script' set '" + script + "' H=800").c_str()));
+  EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+  // A stamp of the tree's key: taken (another key, another install) while
+  // the tree is as stamped, and left once the tree changed after it.
+  writeText(build + "/stage.key", "0123456789abcdef0123456789abcdef\n");
+  EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+  EXPECT_TRUE(exists(cache + "/zarnek/run/0123456789abcdef0123456789abcdef"));
+  EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+  usleep(20000);
+  writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+  EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+}
+
 // A cache folder on a full file system (a small one, filled; in a mount
 // namespace of the run's own): the run draws from an install of its own
 // instead of failing, whether the cache's folders were made before the
