@@ -163,6 +163,56 @@ TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHo
   EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "hovered";
 }
 
+// The page's first control that Tab stops at, in its dialog's own order.
+HWND FirstStopOfPage(CWnd* frame) {
+  auto* options = dynamic_cast<CFrameOptions*>(frame);
+  CView* page = options ? options->GetSelectedPage() : nullptr;
+  if (!page) return nullptr;
+  for (HWND d = GetWindow(page->m_hWnd, GW_CHILD); d; d = GetWindow(d, GW_HWNDNEXT))
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (IsWindowVisible(c) && IsWindowEnabled(c) && (GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP)) return c;
+  return nullptr;
+}
+
+// Tab pressed on the desktop from the page's first control reaches the tree
+// and 确定; Space there closes the frame.
+TEST_F(OptionsOnScreen, TabFromThePageReachesTheTreeAndOkWhichSpacePresses) {
+  Start();
+  std::string xid;
+  CWnd* frame = OpenOptions(x, xid);
+  ASSERT_NE(nullptr, frame) << "ZK_OPTIONS shows its frame";
+  HWND ok = ControlWithText(frame->m_hWnd, L"确定");
+  ASSERT_NE(nullptr, ok);
+  HWND first = FirstStopOfPage(frame);
+  ASSERT_NE(nullptr, first) << "the shown page has a control to start from";
+  x.Run("xdotool windowactivate --sync " + xid);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == frame->m_hWnd; }, 10000));
+  ::SetFocus(first);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == first; }, 5000));
+  HWND tree = dynamic_cast<CFrameOptions*>(frame)->GetTree()->m_hWnd;
+  bool treeReached = false, okReached = false;
+  for (int i = 0; i < 80 && !(treeReached && okReached); ++i) {
+    HWND was = ::GetFocus();
+    x.Run("xdotool key Tab");
+    PumpUntil([&] { return ::GetFocus() != was; }, 3000);
+    treeReached = treeReached || ::GetFocus() == tree;
+    okReached = okReached || (treeReached && ::GetFocus() == ok);
+  }
+  EXPECT_TRUE(treeReached) << "Tab reaches the tree";
+  ASSERT_TRUE(okReached) << "Tab reaches 确定";
+  x.Run("xdotool key space");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        CWnd* f = FrameGlobeInfo()->m_pOptionFrame;
+        if (f && f->GetSafeHwnd() && f->IsWindowVisible()) return false;
+        const std::string shown = "\n" + x.Run("xdotool search --onlyvisible --name .") + "\n";
+        return shown.find("\n" + xid + "\n") == std::string::npos;
+      },
+      10000))
+      << "Space on 确定 closes the frame on the desktop; focus " << zkink::NameOf(::GetFocus()) << " frame "
+      << (FrameGlobeInfo()->m_pOptionFrame && FrameGlobeInfo()->m_pOptionFrame->GetSafeHwnd() ? "there" : "gone");
+}
+
 }  // namespace shell_options_screen_test
 
 namespace shell_options_screen_test {
