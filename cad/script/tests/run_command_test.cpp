@@ -339,6 +339,7 @@ TEST(RunCommand, KeptKeysAndPromptsServeOnlyWhatIsUnchanged) {
   EXPECT_EQ("install made", run("--set W=1500", wide));
   EXPECT_EQ("install reused", run("--set W=1500", wide));
   EXPECT_EQ("install reused", run("--set W=1700", "assert measured() == [600, 1700], measured()\n"));
+  EXPECT_EQ("install reused", run("--set W=1500", wide));
   // The script itself changed, its values given as before.
   ASSERT_EQ(0, system(("'" + std::string(ZK_BINARY_DIR) + "/tools/zk-script' set '" + script + "' H=800").c_str()));
   EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
