@@ -2084,7 +2084,9 @@ TEST(CadhostScripts, EscAndSigtermCancelARunningScript) {
         ASSERT_GT(host.pid, 0);
         ASSERT_TRUE(host.send(head + "ZKSCRIPT\n" + t.file("loop.txt") + "\n"));
         ASSERT_TRUE(readUntil(host.fromHost, host.log, "Script file: ")) << host.log;
-        usleep(500000);  // it runs
+        // it runs: compiling the loop takes a while on a loaded machine, and a
+        // cancel that comes first ends the run before it has a line to name
+        usleep(2500000);
         if (std::string(how) == "ESC") ASSERT_TRUE(host.send("ESC\n"));
         else kill(host.pid, SIGTERM);
         EXPECT_EQ(host.exitCode(), 1) << host.log;

@@ -1107,12 +1107,16 @@ std::string OneLineDxf(double x0, double y0, double x1, double y1) {
   return s.str();
 }
 
+// Starts from the desktop (hand-overs, simultaneous opens, failing starts) form a
+// suite of their own, so each suite stays well inside its time on a loaded machine.
+class HostFromTheDesktopOnScreen : public HostOnScreen {};
+
 // A second drawing opened from the desktop while the host runs (the command
 // its desktop entry runs: the program, the profile switch and the file)
 // opens in the running host, in a tab of its own, and that host comes in
 // front of the window that covered it, on a bare X server and under a window
 // manager (which gives it the keyboard too); the second program ends at once.
-TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost) {
+TEST_F(HostFromTheDesktopOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost) {
   ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
   std::ofstream(dir_ + "/first.dxf") << OneLineDxf(0, 0, 100, 0);
   std::ofstream(dir_ + "/second.dxf") << OneLineDxf(0, 0, 0, 100);
@@ -1194,7 +1198,7 @@ TEST_F(HostOnScreen, ADrawingOpenedFromTheDesktopOpensInANewTabOfTheRunningHost)
 // desktop starts the host once for each at the same moment; one host comes
 // on screen with all four as tabs, and the other starts end (0) without a
 // word.
-TEST_F(HostOnScreen, DrawingsOpenedTogetherFromTheDesktopAllOpenInOneHostOnScreen) {
+TEST_F(HostFromTheDesktopOnScreen, DrawingsOpenedTogetherFromTheDesktopAllOpenInOneHostOnScreen) {
   ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
   std::vector<std::string> paths;
   std::vector<pid_t> starts;
@@ -1240,7 +1244,7 @@ TEST_F(HostOnScreen, DrawingsOpenedTogetherFromTheDesktopAllOpenInOneHostOnScree
 // named as a drawing, handed to the running host, is refused at once, the
 // reason shows on the desktop in a message box, and the start ends (2) once
 // it is closed; the running host goes on with its drawing.
-TEST_F(HostOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
+TEST_F(HostFromTheDesktopOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
   StartHost("first.dxf", "--listen");
   ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
   ASSERT_TRUE(WaitLog("Command: ")) << Log();
@@ -1273,7 +1277,7 @@ TEST_F(HostOnScreen, ADesktopStartThatFailsSaysWhyInAMessageBox) {
 // of the user started from the desktop's menu while one listens), ends when
 // it is sent SIGTERM, as the session's end sends it, without waiting for the
 // box's OK.
-TEST_F(HostOnScreen, AStartSayingWhyItFailsEndsOnSigtermWhileItsBoxIsUp) {
+TEST_F(HostFromTheDesktopOnScreen, AStartSayingWhyItFailsEndsOnSigtermWhileItsBoxIsUp) {
   StartHost("first.dxf", "--listen");
   ASSERT_FALSE(zkscreen::AwaitXWindow("^AutoCAD - \\[first.dxf\\]$").empty()) << Log();
   ASSERT_TRUE(WaitLog("Command: ")) << Log();
@@ -1304,7 +1308,7 @@ TEST_F(HostOnScreen, AStartSayingWhyItFailsEndsOnSigtermWhileItsBoxIsUp) {
 // it again and asks the frame to close, as its close button does. A modified
 // drawing asks first: Cancel keeps the frame, shown in a new desktop window
 // that takes commands; no GTK warning is printed.
-TEST_F(HostOnScreen, AFrameTheDesktopDestroysIsAskedToCloseWithoutAGtkWarning) {
+TEST_F(HostFromTheDesktopOnScreen, AFrameTheDesktopDestroysIsAskedToCloseWithoutAGtkWarning) {
   ASSERT_TRUE(StartWithALineDrawn("gone.dxf"));
   const std::string frame = zkscreen::AwaitXWindow("^AutoCAD - \\[gone.dxf\\*\\]$");
   ASSERT_FALSE(frame.empty()) << Log();
@@ -1335,7 +1339,7 @@ TEST_F(HostOnScreen, AFrameTheDesktopDestroysIsAskedToCloseWithoutAGtkWarning) {
 // A host on screen that listens serves automation while it waits for the
 // user: another process finds it, counts its drawings and has a command
 // typed, which runs at the idle point as typed input would.
-TEST_F(HostOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
+TEST_F(HostFromTheDesktopOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
   ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
   StartHost("ax.dxf", "--listen");
   ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); })) << Log();
