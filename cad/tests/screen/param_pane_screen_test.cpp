@@ -111,4 +111,67 @@ TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTyped
   PumpFor(100);
 }
 
+// Dragged by the user towards nothing, the frame stops where the pane's
+// dialog still holds every control whole: the option group's buttons lie
+// inside the desktop's window and show their own ink.
+TEST_F(ParamPaneOnScreen, ShrunkByTheWindowManagerThePaneKeepsItsOptionGroupWhole) {
+  JScript script = Lines();
+  script.m_aVariable.Add(Text(L"T", L"x"));
+  const CString path = Save(script, "s/shrunk.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->ShowGivenScript(path, 0);
+  frame->ShowWindow(SW_SHOW);
+  frame->SetWindowText(L"Shrunk parameter frame");
+  CDlgScriptParam* dlg = Dlg();
+  ASSERT_NE(nullptr, dlg);
+  const std::string xid = WaitXWindow("Shrunk parameter frame");
+  ASSERT_FALSE(xid.empty());
+  MINMAXINFO least{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  CRect was;
+  frame->GetWindowRect(&was);
+  Server()->Run("xdotool windowsize " + xid + " 1 1");
+  PumpUntil([&] {
+    CRect now;
+    frame->GetWindowRect(&now);
+    return now.Size() != was.Size();
+  });
+  CRect desk;
+  std::vector<std::string> outside;
+  const bool settled = PumpUntil([&] {
+    // the desktop's client part, and each control from the model's client corner
+    desk = XGeometry(xid);
+    desk.MoveToXY(0, 0);
+    outside.clear();
+    for (HWND c = GetWindow(dlg->m_hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      CRect r;
+      GetWindowRect(c, &r);
+      frame->ScreenToClient(&r);
+      CRect in;
+      if (!in.IntersectRect(&r, &desk) || in != r) outside.push_back(zkink::NameOf(c));
+    }
+    return outside.empty();
+  });
+  EXPECT_TRUE(settled) << "cut by the desktop's window " << desk.Width() << "x" << desk.Height() << ":\n"
+                       << zkink::Joined(outside);
+  CRect now;
+  frame->GetWindowRect(&now);
+  EXPECT_GE(now.Width(), least.ptMinTrackSize.x);
+  EXPECT_GE(now.Height(), least.ptMinTrackSize.y);
+  EXPECT_LT(now.Height(), was.Height()) << "made smaller as far as it may";
+  std::vector<std::string> faults{"no picture of the server"};
+  PumpUntil(
+      [&] {
+        cairo_surface_t* shot = Server()->Screenshot();
+        if (!shot) return false;
+        faults = zkink::MissingInk(shot, dlg->m_hWnd, true);
+        cairo_surface_destroy(shot);
+        return faults.empty();
+      },
+      10000);
+  EXPECT_EQ("", zkink::Joined(faults)) << "the pane at the frame's least size";
+}
+
 }  // namespace

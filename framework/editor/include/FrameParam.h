@@ -197,6 +197,7 @@ class CORVASET_API CFrameParam : public CFrameWnd {
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
   afx_msg LRESULT OnAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

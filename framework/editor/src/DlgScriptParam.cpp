@@ -687,7 +687,7 @@ void CDlgScriptParam::OnSelendokComboListcols() {
 }
 
 void CDlgScriptParam::OnSize(UINT nType, int cx, int cy) {
-  CResizingDialog::OnSize(nType, cx < 230 ? 230 : cx, cy < 190 ? 190 : cy);
+  CResizingDialog::OnSize(nType, cx < MIN_CX ? MIN_CX : cx, cy < MIN_CY ? MIN_CY : cy);
   CalcGridColWidth();
 }
 

@@ -219,6 +219,7 @@ void CViewParams::OnInitialUpdate() {
 IMPLEMENT_DYNCREATE(CFrameParam, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameParam, CFrameWnd)
+  ON_WM_GETMINMAXINFO()
   ON_WM_CREATE()
   ON_WM_CLOSE()
   ON_WM_DESTROY()
@@ -672,6 +673,36 @@ void CFrameParam::OnScriptparamImgex() {}
 void CFrameParam::OnSize(UINT nType, int cx, int cy) {
   CWndOpr::AcMinimizedDialog(this, nType);
   if (nType != SIZE_MINIMIZED) CFrameWnd::OnSize(nType, cx, cy);
+}
+
+// No smaller than its bars side by side and one above the other, with the
+// parameter pane tall enough for its dialog's whole layout: the window
+// manager's drag never cuts 存, 自动, 预览(F5) or Quennit.
+void CFrameParam::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CFrameWnd::OnGetMinMaxInfo(lpMMI);
+  if (!m_wndStatusBar.GetSafeHwnd()) return;
+  CRect window, client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  CSize bars(0, 0);  // what the docked bars take across and down
+  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(c));
+    if (!bar || !::IsWindowVisible(c)) continue;
+    CRect r;
+    bar->GetWindowRect(&r);
+    const DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+    if (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) bars.cx += r.Width();
+    else if (side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) bars.cy += r.Height();
+  }
+  int paneHeight = 0;  // the parameter pane's bar holding its dialog at the least size
+  if (m_wndRightBar.GetSafeHwnd() && m_wndRightBar.IsWindowVisible() && m_pViewParams && m_pViewParams->GetSafeHwnd()) {
+    CRect bar, view;
+    m_wndRightBar.GetWindowRect(&bar);
+    m_pViewParams->GetClientRect(&view);
+    paneHeight = bar.Height() - view.Height() + CDlgScriptParam::MIN_CY;
+  }
+  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, bars.cx + window.Width() - client.Width());
+  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, bars.cy + paneHeight + window.Height() - client.Height());
 }
 
 // --- closing ----------------------------------------------------------------------------------
