@@ -14,157 +14,81 @@
 #include <vector>
 
 #include "SafeSave.h"
+#include "zkzipstream.h"
 
 namespace {
-
-// A growable buffer seen by minizip as a file.
-struct MemStream {
-  std::vector<unsigned char> data;
-  ZPOS64_T pos = 0;
-  bool failed = false;
-};
-
-voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
-  MemStream* s = static_cast<MemStream*>(stream);
-  if (s->pos >= s->data.size()) return 0;
-  const ZPOS64_T left = s->data.size() - s->pos;
-  const uLong n = left < size ? static_cast<uLong>(left) : size;
-  std::memcpy(buf, s->data.data() + s->pos, n);
-  s->pos += n;
-  return n;
-}
-
-uLong ZCALLBACK MemWrite(voidpf, voidpf stream, const void* buf, uLong size) {
-  MemStream* s = static_cast<MemStream*>(stream);
-  const ZPOS64_T end = s->pos + size;
-  if (end > s->data.size()) s->data.resize(static_cast<size_t>(end));
-  std::memcpy(s->data.data() + s->pos, buf, size);
-  s->pos = end;
-  return size;
-}
-
-ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<MemStream*>(stream)->pos; }
-
-long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  MemStream* s = static_cast<MemStream*>(stream);
-  ZPOS64_T base = 0;
-  switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = s->data.size(); break;
-    default: return -1;
-  }
-  const ZPOS64_T to = base + offset;
-  if (to > s->data.size()) return -1;
-  s->pos = to;
-  return 0;
-}
-
-int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK MemError(voidpf, voidpf stream) { return static_cast<MemStream*>(stream)->failed ? 1 : 0; }
-
-zlib_filefunc64_def MemFuncs(MemStream* s) {
-  zlib_filefunc64_def f;
-  f.zopen64_file = MemOpen;
-  f.zread_file = MemRead;
-  f.zwrite_file = MemWrite;
-  f.ztell64_file = MemTell;
-  f.zseek64_file = MemSeek;
-  f.zclose_file = MemClose;
-  f.zerror_file = MemError;
-  f.opaque = s;
-  return f;
-}
 
 // An archive read from its file as minizip asks: a package's size never
 // comes into memory. minizip reads its headers a byte at a time, so the
 // reads go through a buffer of their own (one system call per 64 KiB, not
-// per byte).
-struct FileStream {
+// per byte). The archive closes its handle; nothing is written.
+class FileStream : public zkzip::Stream {
+ public:
   HANDLE h = INVALID_HANDLE_VALUE;
-  std::vector<unsigned char> buf;
-  size_t pos = 0, len = 0;  // the next byte of buf, and the bytes it holds
-  ZPOS64_T start = 0;       // the file's offset of buf[0]
+
+  unsigned long Read(void* out, unsigned long size) override {
+    unsigned char* to = static_cast<unsigned char*>(out);
+    unsigned long done = 0;
+    while (done < size) {
+      if (pos_ == len_) {
+        // large reads go straight to the caller
+        if (size - done >= 65536) {
+          DWORD got = 0;
+          if (!ReadFile(h, to + done, size - done, &got, NULL)) break;
+          start_ += len_ + got;
+          pos_ = len_ = 0;
+          done += got;
+          break;
+        }
+        buf_.resize(65536);
+        DWORD got = 0;
+        start_ += len_;
+        pos_ = len_ = 0;
+        if (!ReadFile(h, buf_.data(), (DWORD)buf_.size(), &got, NULL) || got == 0) break;
+        len_ = got;
+      }
+      const size_t n = std::min<size_t>(size - done, len_ - pos_);
+      std::memcpy(to + done, buf_.data() + pos_, n);
+      pos_ += n;
+      done += (unsigned long)n;
+    }
+    return done;
+  }
+
+  unsigned long Write(const void*, unsigned long) override { return 0; }
+
+  uint64_t Tell() const override { return start_ + pos_; }
+
+  bool Seek(uint64_t offset, Origin origin) override {
+    uint64_t to = offset;
+    if (origin == kFromHere) {
+      to = start_ + pos_ + offset;
+    } else if (origin == kFromEnd) {
+      LARGE_INTEGER size;
+      if (!GetFileSizeEx(h, &size)) return false;
+      to = (uint64_t)size.QuadPart + offset;
+    }
+    if (to >= start_ && to <= start_ + len_) {  // within what is buffered
+      pos_ = (size_t)(to - start_);
+      return true;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)to;
+    if (!SetFilePointerEx(h, at, NULL, FILE_BEGIN)) return false;
+    start_ = to;
+    pos_ = len_ = 0;
+    return true;
+  }
+
+ private:
+  std::vector<unsigned char> buf_;
+  size_t pos_ = 0, len_ = 0;  // the next byte of buf_, and the bytes it holds
+  uint64_t start_ = 0;        // the file's offset of buf_[0]
 };
 
-voidpf ZCALLBACK FileOpen(voidpf opaque, const void*, int) { return opaque; }
-
-uLong ZCALLBACK FileRead(voidpf, voidpf stream, void* out, uLong size) {
-  FileStream* f = static_cast<FileStream*>(stream);
-  unsigned char* to = static_cast<unsigned char*>(out);
-  uLong done = 0;
-  while (done < size) {
-    if (f->pos == f->len) {
-      // large reads go straight to the caller
-      if (size - done >= 65536) {
-        DWORD got = 0;
-        if (!ReadFile(f->h, to + done, size - done, &got, NULL)) break;
-        f->start += f->len + got;
-        f->pos = f->len = 0;
-        done += got;
-        break;
-      }
-      f->buf.resize(65536);
-      DWORD got = 0;
-      f->start += f->len;
-      f->pos = f->len = 0;
-      if (!ReadFile(f->h, f->buf.data(), (DWORD)f->buf.size(), &got, NULL) || got == 0) break;
-      f->len = got;
-    }
-    const size_t n = std::min<size_t>(size - done, f->len - f->pos);
-    std::memcpy(to + done, f->buf.data() + f->pos, n);
-    f->pos += n;
-    done += (uLong)n;
-  }
-  return done;
-}
-
-uLong ZCALLBACK FileWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK FileTell(voidpf, voidpf stream) {
-  const FileStream* f = static_cast<const FileStream*>(stream);
-  return f->start + f->pos;
-}
-
-long ZCALLBACK FileSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  FileStream* f = static_cast<FileStream*>(stream);
-  ZPOS64_T to = offset;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-    to = f->start + f->pos + offset;
-  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(f->h, &size)) return -1;
-    to = (ZPOS64_T)size.QuadPart + offset;
-  } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
-    return -1;
-  }
-  if (to >= f->start && to <= f->start + f->len) {  // within what is buffered
-    f->pos = (size_t)(to - f->start);
-    return 0;
-  }
-  LARGE_INTEGER at;
-  at.QuadPart = (LONGLONG)to;
-  if (!SetFilePointerEx(f->h, at, NULL, FILE_BEGIN)) return -1;
-  f->start = to;
-  f->pos = f->len = 0;
-  return 0;
-}
-
-int ZCALLBACK FileClose(voidpf, voidpf) { return 0; }  // the archive closes its handle
-int ZCALLBACK FileError(voidpf, voidpf) { return 0; }
-
-zlib_filefunc64_def FileFuncs(FileStream* stream) {
+zlib_filefunc64_def FunctionsOf(zkzip::Stream& s) {
   zlib_filefunc64_def f;
-  f.zopen64_file = FileOpen;
-  f.zread_file = FileRead;
-  f.zwrite_file = FileWrite;
-  f.ztell64_file = FileTell;
-  f.zseek64_file = FileSeek;
-  f.zclose_file = FileClose;
-  f.zerror_file = FileError;
-  f.opaque = stream;
+  s.Functions(&f);
   return f;
 }
 
@@ -172,8 +96,8 @@ zlib_filefunc64_def FileFuncs(FileStream* stream) {
 
 int ZipPackOne(const CStringA& memberName, const BYTE* data, size_t size, CByteArray& zip) {
   if (size > 0xFFFFFFFFu) return 0;
-  MemStream s;
-  zlib_filefunc64_def f = MemFuncs(&s);
+  zkzip::MemoryStream s;
+  zlib_filefunc64_def f = FunctionsOf(s);
   zipFile z = zipOpen2_64("mem", APPEND_STATUS_CREATE, NULL, &f);
   if (!z) return 0;
   zip_fileinfo info;
@@ -191,9 +115,8 @@ int ZipPackOne(const CStringA& memberName, const BYTE* data, size_t size, CByteA
 
 int ZipUnpackFirst(const BYTE* bytes, size_t size, CByteArray& member, size_t maxSize, CStringA* memberName) {
   if (!bytes || size == 0) return 0;
-  MemStream s;
-  s.data.assign(bytes, bytes + size);
-  zlib_filefunc64_def f = MemFuncs(&s);
+  zkzip::MemoryStream s(std::string(reinterpret_cast<const char*>(bytes), size));
+  zlib_filefunc64_def f = FunctionsOf(s);
   unzFile z = unzOpen2_64("mem", &f);
   if (!z) return 0;
   bool ok = unzGoToFirstFile(z) == UNZ_OK;
@@ -233,7 +156,7 @@ int ZipUnpackFirst(const BYTE* bytes, size_t size, CByteArray& member, size_t ma
 
 struct ZkZipArchive {
   bool reading = false;
-  MemStream stream;
+  zkzip::MemoryStream stream;
   HANDLE file = INVALID_HANDLE_VALUE;  // an archive read from its file
   FileStream fileStream;               // ... through this buffer
   int current = -1;  // the member minizip stands on
@@ -298,7 +221,7 @@ void MakeFolders(const CString& path) {
 
 HZIP OpenOver(HZIP hz) {
   hz->fileStream.h = hz->file;
-  zlib_filefunc64_def f = hz->file != INVALID_HANDLE_VALUE ? FileFuncs(&hz->fileStream) : MemFuncs(&hz->stream);
+  zlib_filefunc64_def f = hz->file != INVALID_HANDLE_VALUE ? FunctionsOf(hz->fileStream) : FunctionsOf(hz->stream);
   hz->unz = unzOpen2_64("archive", &f);
   if (!hz->unz) {
     if (hz->file != INVALID_HANDLE_VALUE) CloseHandle(hz->file);
@@ -379,8 +302,7 @@ HZIP OpenZip(void* data, unsigned int length, const char*) {
   if (!data || !length) return nullptr;
   HZIP hz = new ZkZipArchive;
   hz->reading = true;
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  hz->stream.data.assign(p, p + length);
+  hz->stream.data.assign(static_cast<const char*>(data), length);
   return OpenOver(hz);
 }
 
@@ -496,7 +418,7 @@ ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned int length) {
 }
 
 static HZIP CreateOver(HZIP hz) {
-  zlib_filefunc64_def f = MemFuncs(&hz->stream);
+  zlib_filefunc64_def f = FunctionsOf(hz->stream);
   hz->zip = zipOpen2_64("mem", APPEND_STATUS_CREATE, NULL, &f);
   if (!hz->zip) {
     delete hz;

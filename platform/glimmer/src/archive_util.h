@@ -2,36 +2,18 @@
 // Shared pieces of the stored forms (see FORMATS.md).
 #include <afx.h>
 
-#include <new>
 #include <vector>
 
 namespace glimmer {
 
-// Ceiling of any element count in a stored form; storage grows only with
-// items actually read, so a false count ends at the end of the bytes.
-const int kMaxCount = 1 << 24;
 // Images nest through block contents; deeper input is refused.
 const int kMaxDepth = 16;
-
-// Runs a read or write; the archive's exceptions (end of file, bad data)
-// and allocation failures become 0.
-template <class F>
-int Guard(F f) {
-  try {
-    return f() ? 1 : 0;
-  } catch (CException* e) {
-    e->Delete();
-    return 0;
-  } catch (std::bad_alloc&) {
-    return 0;
-  }
-}
 
 // A count must fit in the bytes left, each element taking at least
 // minBytes, before anything is made for it.
 inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes = 1) {
   ar >> n;
-  if (n < 0 || n > kMaxCount) return false;
+  if (n < 0 || n > kZkArchiveMaxCount) return false;
   ar.ZkCheckCount((ULONGLONG)n, minBytes);
   return true;
 }

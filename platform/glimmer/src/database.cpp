@@ -163,7 +163,7 @@ int JDatabase::GetIsUseLayer(JLayerArray& out) const {
 }
 
 int JDatabase::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << m_nCurId;
       return m_aImage.ESerialize(ar) && m_aDimScale.ESerialize(ar) && m_aFont.ESerialize(ar) &&
@@ -269,7 +269,7 @@ CString ImageSetup::GetByteFilePath(const CString& extension) const {
 }
 
 int ImageSetup::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     auto ser = [&](auto& v) {
       if (ar.IsStoring())
         ar << v;
@@ -327,7 +327,7 @@ ImageSetupArray& ImageSetupArray::operator=(const ImageSetupArray& s) {
 }
 
 int ImageSetupArray::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << m_nColor << m_nBackground << (int)GetSize();
       for (INT_PTR i = 0; i < GetSize(); ++i)

@@ -117,7 +117,7 @@ int JPoint3d::ParseStrict(const CString& text) {
 }
 
 int JPoint3d::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << x << y << z;
       return true;
@@ -174,7 +174,7 @@ int JPoint3dArray::SetDataByString(const CString& text) {
 }
 
 int JPoint3dArray::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << (int)GetSize();
       for (INT_PTR i = 0; i < GetSize(); ++i) ar << GetAt(i).x << GetAt(i).y << GetAt(i).z;
@@ -311,7 +311,7 @@ double JMatrix::scale2d() const {
 }
 
 int JMatrix::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1;
       for (auto& row : entry)
@@ -465,7 +465,7 @@ int JRect::SetDataByString(const CString& text) {
 }
 
 int JRect::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << left << top << right << bottom;
       return true;

@@ -96,7 +96,7 @@ int JImageArray::ESerialize(CArchive& ar) { return ESerialize(ar, 0); }
 
 int JImageArray::ESerialize(CArchive& ar, int depth) {
   if (depth > kMaxDepth) return 0;
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       int n = 0;
       for (INT_PTR i = 0; i < GetSize(); ++i)
@@ -130,7 +130,7 @@ int JImageArray::ESerialize(CArchive& ar, int depth) {
 int JImageArray::SaveFile(const CString& path) const {
   if (path.IsEmpty()) return 0;
   // the old file stays until the new one is complete
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     return ZkSaveFileWith(path.GetString(), [&](HANDLE h) {
       CFile f(h);
       CArchive ar(&f, CArchive::store);
@@ -143,7 +143,7 @@ int JImageArray::SaveFile(const CString& path) const {
 }
 
 int JImageArray::ReadFile(const CString& path) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     CFile f;
     if (!f.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return false;
     CArchive ar(&f, CArchive::load);

@@ -303,7 +303,7 @@ int JImage::ESerialize(CArchive& ar) { return ESerializeDepth(ar, 0); }
 
 int JImage::ESerializeDepth(CArchive& ar, int depth) {
   if (depth > kMaxDepth) return 0;
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     const int kVersion = 1;
     int v = kVersion;
     if (ar.IsStoring()) {

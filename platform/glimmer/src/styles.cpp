@@ -120,7 +120,7 @@ int JFont::IsShxFont() const {
 }
 
 int JFont::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     int v = 1;
     if (ar.IsStoring()) ar << v;
     else if (!ReadVersion(ar, v, 1)) return false;
@@ -166,7 +166,7 @@ bool JLayer::operator==(const JLayer& o) const {
 }
 
 int JLayer::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     int v = 1;
     if (ar.IsStoring()) ar << v;
     else if (!ReadVersion(ar, v, 1)) return false;
@@ -198,7 +198,7 @@ bool JDimScale::operator==(const JDimScale& o) const {
 }
 
 int JDimScale::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     int v = 1;
     if (ar.IsStoring()) ar << v;
     else if (!ReadVersion(ar, v, 1)) return false;
@@ -226,7 +226,7 @@ bool SameArrays(const A& a, const A& b) {
 
 template <class A, class T>
 int SerializeArray(CArchive& ar, A& arr) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << (int)arr.GetSize();
       for (INT_PTR i = 0; i < arr.GetSize(); ++i)
@@ -560,7 +560,7 @@ int JDimStyle::SaveAllData(const CString& sec, const CString& file) const {
 }
 
 int JDimStyle::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     int v = 2;
     if (ar.IsStoring()) ar << v;
     else if (!ReadVersion(ar, v, 2)) return false;

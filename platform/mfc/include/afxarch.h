@@ -2,6 +2,7 @@
 // CArchive: MFC's binary archive, byte for byte (little-endian numbers, MFC's
 // string and object-tag forms).
 #include <cstring>
+#include <new>
 #include <windows.h>
 #include "afxobject.h"
 #include "afxtime.h"
@@ -194,6 +195,26 @@ MFC_API CArchive& AFXAPI operator<<(CArchive& ar, CTime time);  // 8 bytes
 MFC_API CArchive& AFXAPI operator>>(CArchive& ar, CTime& rtime);
 MFC_API CArchive& AFXAPI operator<<(CArchive& ar, CTimeSpan span);
 MFC_API CArchive& AFXAPI operator>>(CArchive& ar, CTimeSpan& rspan);
+
+// The most elements a stored count may ask for, in any form; storage grows
+// only with elements actually read, so a false count ends at the end of the
+// bytes.
+const int kZkArchiveMaxCount = 1 << 24;
+
+// Runs a read or write of a stored form: 1 when f answers true; the
+// archive's exceptions (end of file, bad data) and allocation failures
+// become 0, so none leaves the reader.
+template <class F>
+int ZkArchiveGuard(F f) {
+  try {
+    return f() ? 1 : 0;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
 
 // Reads / writes a string length as MFC lays it out (see CArchive).
 inline UINT_PTR AFXAPI AfxReadStringLength(CArchive& ar, int& nCharSize) {

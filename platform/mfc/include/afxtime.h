@@ -110,3 +110,6 @@ class MFC_API CTime {
 
 // strftime-style formatting of broken-down time into wide text.
 MFC_API CString AFXAPI ZkFormatTm(const struct tm& t, LPCTSTR pszFormat);
+// A span of whole seconds as CTimeSpan and COleDateTimeSpan format it: %D
+// days, %H hours, %M minutes, %S seconds (two digits), %% a percent sign.
+MFC_API CString AFXAPI ZkFormatSpan(LONGLONG nSeconds, LPCTSTR pszFormat);

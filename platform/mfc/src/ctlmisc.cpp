@@ -2,6 +2,7 @@
 // slider (track bar), hot key, date-time picker, tool tip (state only) and
 // image lists (state only).
 #include "wndimpl.h"
+#include "handlemap.h"
 
 #include <algorithm>
 
@@ -1084,8 +1085,9 @@ void Unshare(ImageList* il, int i) {
   if (--it->second == 0) Shares().erase(it);
   il->images[i] = own;
 }
-std::map<HIMAGELIST, CImageList*>& ILTemps() {
-  static auto* m = new std::map<HIMAGELIST, CImageList*>();
+typedef CHandleMap<HIMAGELIST, CImageList, &CImageList::m_hImageList> ImageListTemps;
+ImageListTemps& ILTemps() {
+  static auto* m = new ImageListTemps();
   return *m;
 }
 }  // namespace
@@ -1339,17 +1341,9 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 
 CImageList::CImageList() : m_hImageList(nullptr) {}
 CImageList::~CImageList() {
-  if (m_hImageList && !(ILTemps().count(m_hImageList) && ILTemps()[m_hImageList] == this)) DeleteImageList();
+  if (m_hImageList && !ILTemps().IsTemporary(this)) DeleteImageList();
 }
-CImageList* PASCAL CImageList::FromHandle(HIMAGELIST h) {
-  if (!h) return nullptr;
-  auto it = ILTemps().find(h);
-  if (it != ILTemps().end()) return it->second;
-  CImageList* p = new CImageList();
-  p->m_hImageList = h;
-  ILTemps()[h] = p;
-  return p;
-}
+CImageList* PASCAL CImageList::FromHandle(HIMAGELIST h) { return ILTemps().FromHandle(h); }
 BOOL CImageList::Create(int cx, int cy, UINT f, int a, int b) { return Attach(ImageList_Create(cx, cy, f, a, b)); }
 BOOL CImageList::Create(UINT id, int cx, int grow, COLORREF mask) { return Create(MAKEINTRESOURCE(id), cx, grow, mask); }
 BOOL CImageList::Create(LPCTSTR name, int cx, int grow, COLORREF mask) {
@@ -1362,21 +1356,12 @@ BOOL CImageList::Create(LPCTSTR name, int cx, int grow, COLORREF mask) {
   return TRUE;
 }
 BOOL CImageList::Create(CImageList* p) { return p && Attach(ImageList_Duplicate(p->m_hImageList)); }
-BOOL CImageList::Attach(HIMAGELIST h) {
-  if (!h) return FALSE;
-  m_hImageList = h;
-  return TRUE;
-}
-HIMAGELIST CImageList::Detach() {
-  HIMAGELIST h = m_hImageList;
-  m_hImageList = nullptr;
-  return h;
-}
+BOOL CImageList::Attach(HIMAGELIST h) { return ImageListTemps::Attach(this, h); }
+HIMAGELIST CImageList::Detach() { return ImageListTemps::Detach(this); }
 BOOL CImageList::DeleteImageList() {
   if (!m_hImageList) return FALSE;
   HIMAGELIST h = Detach();
-  auto it = ILTemps().find(h);
-  if (it != ILTemps().end() && it->second == this) ILTemps().erase(it);
+  ILTemps().Forget(h, this);
   return ImageList_Destroy(h);
 }
 int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }

@@ -141,33 +141,13 @@ void COleDateTimeSpan::SetDateTimeSpan(LONG lDays, int nHours, int nMins, int nS
 }
 
 CString COleDateTimeSpan::Format(LPCTSTR pFormat) const {
-  CString out;
-  if (m_status != valid || pFormat == NULL) return out;
-  long long secs = SpanSeconds(m_span);
-  for (const wchar_t* p = pFormat; *p; p++) {
-    if (*p != L'%' || p[1] == L'\0') {
-      out += *p;
-      continue;
-    }
-    p++;
-    CString field;
-    switch (*p) {
-      case L'D': field.Format(L"%lld", secs / 86400); break;
-      case L'H': field.Format(L"%02lld", secs / 3600 % 24); break;
-      case L'M': field.Format(L"%02lld", secs / 60 % 60); break;
-      case L'S': field.Format(L"%02lld", secs % 60); break;
-      case L'%': field = L"%"; break;
-      default: field = L"%"; field += *p; break;
-    }
-    out += field;
-  }
-  return out;
+  if (m_status != valid) return CString();
+  return ZkFormatSpan(SpanSeconds(m_span), pFormat);
 }
 
 CString COleDateTimeSpan::Format(UINT nID) const {
-  CString fmt;
-  ZkFindString(NULL, nID, fmt);
-  return Format(fmt.GetString());
+  if (m_status != valid) return CString();
+  return CTimeSpan(SpanSeconds(m_span)).Format(nID);
 }
 
 // --- COleDateTime -------------------------------------------------------------------

@@ -109,7 +109,7 @@ CString AFXAPI ZkFormatTm(const struct tm& t, LPCTSTR pszFormat) {
 }
 
 // --- CTimeSpan --------------------------------------------------------------------
-CString CTimeSpan::Format(LPCTSTR pFormat) const {
+CString AFXAPI ZkFormatSpan(LONGLONG nSeconds, LPCTSTR pFormat) {
   CString out;
   if (pFormat == NULL) return out;
   for (const wchar_t* p = pFormat; *p; p++) {
@@ -119,16 +119,18 @@ CString CTimeSpan::Format(LPCTSTR pFormat) const {
     }
     p++;
     switch (*p) {
-      case L'D': AppendNumber(out, GetDays(), 1, true); break;
-      case L'H': AppendNumber(out, GetHours(), 2, false); break;
-      case L'M': AppendNumber(out, GetMinutes(), 2, false); break;
-      case L'S': AppendNumber(out, GetSeconds(), 2, false); break;
+      case L'D': AppendNumber(out, nSeconds / 86400, 1, true); break;
+      case L'H': AppendNumber(out, nSeconds / 3600 % 24, 2, false); break;
+      case L'M': AppendNumber(out, nSeconds / 60 % 60, 2, false); break;
+      case L'S': AppendNumber(out, nSeconds % 60, 2, false); break;
       case L'%': out += L'%'; break;
       default: out += L'%'; out += *p; break;
     }
   }
   return out;
 }
+
+CString CTimeSpan::Format(LPCTSTR pFormat) const { return ZkFormatSpan(m_timeSpan, pFormat); }
 
 CString CTimeSpan::Format(UINT nID) const {
   CString fmt;

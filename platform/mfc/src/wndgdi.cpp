@@ -1,6 +1,7 @@
 // GDI objects as state (fonts, brushes, pens, bitmaps) and menus.
 #include "dcimpl.h"
 #include "wnddisplay.h"
+#include "handlemap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +30,12 @@ struct GdiObj {
   ZkRgn rgn;
 };
 
+typedef CHandleMap<HGDIOBJ, CGdiObject, &CGdiObject::m_hObject> GdiTemps;
+
 struct GdiStore {
   std::map<HGDIOBJ, GdiObj> objs;
   uintptr_t next = 0x40000;
-  std::map<HGDIOBJ, CGdiObject*> temps;
+  GdiTemps temps;
 };
 
 GdiStore& GS() {
@@ -165,12 +168,7 @@ BOOL DeleteObject(HGDIOBJ h) {
   if (!o || o->stock) return FALSE;
   if (o->selectedIn && ZkDc(o->selectedIn)) return FALSE;  // still selected into a DC
   GS().objs.erase(h);
-  auto it = GS().temps.find(h);
-  if (it != GS().temps.end()) {
-    it->second->m_hObject = nullptr;
-    delete it->second;
-    GS().temps.erase(it);
-  }
+  GS().temps.Destroyed(h);
   return TRUE;
 }
 
@@ -291,37 +289,25 @@ CGdiObject::CGdiObject() : m_hObject(nullptr) {}
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ h) {
-  if (!h) return nullptr;
-  auto it = GS().temps.find(h);
-  if (it != GS().temps.end()) return it->second;
-  CGdiObject* t;
-  switch (::GetObjectType(h)) {
-    case OBJ_FONT: t = new CFont(); break;
-    case OBJ_REGION: t = new CRgn(); break;
-    case OBJ_PEN: t = new CPen(); break;
-    case OBJ_BRUSH: t = new CBrush(); break;
-    case OBJ_BITMAP: t = new CBitmap(); break;
-    default: t = new CGdiObject(); break;
-  }
-  t->m_hObject = h;
-  GS().temps[h] = t;
-  return t;
+  // the temporary object is of the handle's own kind
+  return GS().temps.FromHandle(h, [h]() -> CGdiObject* {
+    switch (::GetObjectType(h)) {
+      case OBJ_FONT: return new CFont();
+      case OBJ_REGION: return new CRgn();
+      case OBJ_PEN: return new CPen();
+      case OBJ_BRUSH: return new CBrush();
+      case OBJ_BITMAP: return new CBitmap();
+      default: return new CGdiObject();
+    }
+  });
 }
 
-BOOL CGdiObject::Attach(HGDIOBJ h) {
-  if (!h) return FALSE;
-  m_hObject = h;
-  return TRUE;
-}
-HGDIOBJ CGdiObject::Detach() {
-  HGDIOBJ h = m_hObject;
-  m_hObject = nullptr;
-  return h;
-}
+BOOL CGdiObject::Attach(HGDIOBJ h) { return GdiTemps::Attach(this, h); }
+HGDIOBJ CGdiObject::Detach() { return GdiTemps::Detach(this); }
 BOOL CGdiObject::DeleteObject() {
   if (!m_hObject) return FALSE;
   HGDIOBJ h = Detach();
-  if (GS().temps.count(h) && GS().temps[h] == this) GS().temps.erase(h);
+  GS().temps.Forget(h, this);
   return ::DeleteObject(h);
 }
 int CGdiObject::GetObject(int n, LPVOID p) const { return ::GetObjectW(m_hObject, n, p); }
@@ -576,10 +562,12 @@ struct Menu {
   UINT defItem = (UINT)-1;
 };
 
+typedef CHandleMap<HMENU, CMenu, &CMenu::m_hMenu> MenuTemps;
+
 struct MenuStore {
   std::map<HMENU, Menu> menus;
   uintptr_t next = 0x60000;
-  std::map<HMENU, CMenu*> temps;
+  MenuTemps temps;
   std::map<HWND, HMENU> sysMenus;
 };
 
@@ -645,12 +633,7 @@ BOOL DestroyMenu(HMENU h) {
     if (it.flags & MF_POPUP) subs.push_back((HMENU)it.id);
   MS().menus.erase(h);
   for (HMENU s : subs) DestroyMenu(s);
-  auto it = MS().temps.find(h);
-  if (it != MS().temps.end()) {
-    it->second->m_hMenu = nullptr;
-    delete it->second;
-    MS().temps.erase(it);
-  }
+  MS().temps.Destroyed(h);
   return TRUE;
 }
 
@@ -894,27 +877,11 @@ BOOL TrackPopupMenuEx(HMENU h, UINT flags, int x, int y, HWND hWnd, LPVOID) {
 // --- CMenu --------------------------------------------------------------------------------------------
 CMenu::CMenu() : m_hMenu(nullptr) {}
 CMenu::~CMenu() {
-  if (m_hMenu && !(MS().temps.count(m_hMenu) && MS().temps[m_hMenu] == this)) DestroyMenu();
+  if (m_hMenu && !MS().temps.IsTemporary(this)) DestroyMenu();
 }
-CMenu* PASCAL CMenu::FromHandle(HMENU h) {
-  if (!h) return nullptr;
-  auto it = MS().temps.find(h);
-  if (it != MS().temps.end()) return it->second;
-  CMenu* m = new CMenu();
-  m->m_hMenu = h;
-  MS().temps[h] = m;
-  return m;
-}
-BOOL CMenu::Attach(HMENU h) {
-  if (!h) return FALSE;
-  m_hMenu = h;
-  return TRUE;
-}
-HMENU CMenu::Detach() {
-  HMENU h = m_hMenu;
-  m_hMenu = nullptr;
-  return h;
-}
+CMenu* PASCAL CMenu::FromHandle(HMENU h) { return MS().temps.FromHandle(h); }
+BOOL CMenu::Attach(HMENU h) { return MenuTemps::Attach(this, h); }
+HMENU CMenu::Detach() { return MenuTemps::Detach(this); }
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 BOOL CMenu::LoadMenu(LPCTSTR name) {
@@ -925,7 +892,7 @@ BOOL CMenu::LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCE(id)); }
 BOOL CMenu::DestroyMenu() {
   if (!m_hMenu) return FALSE;
   HMENU h = Detach();
-  if (MS().temps.count(h) && MS().temps[h] == this) MS().temps.erase(h);
+  MS().temps.Forget(h, this);
   return ::DestroyMenu(h);
 }
 BOOL CMenu::DeleteMenu(UINT p, UINT f) { return ::DeleteMenu(m_hMenu, p, f); }

@@ -203,3 +203,29 @@ TEST(CTime, ArchivesAsEightBytes) {
   EXPECT_EQ(o.m_dt, 1.5);
   EXPECT_EQ(o.GetStatus(), COleDateTime::valid);
 }
+
+// Both span classes write a span of seconds alike, a negative one and
+// codes they do not know included.
+TEST(CTime, SpanFormatsAgreeForBothSpanClasses) {
+  struct Case {
+    long long seconds;
+    const wchar_t* format;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {93784, L"%D %H:%M:%S", L"1 02:03:04"},
+      {0, L"%D|%H|%M|%S", L"0|00|00|00"},
+      {3 * 86400 + 59, L"%Dd %Ss", L"3d 59s"},
+      {-93784, L"%D %H:%M:%S", L"-1 -2:-3:-4"},
+      {61, L"%% %q %M", L"% %q 01"},
+      {5, L"50%", L"50%"},
+      {40 * 86400, L"%D", L"40"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(CTimeSpan(c.seconds).Format(c.format).GetString(), c.text) << c.seconds;
+    EXPECT_STREQ(COleDateTimeSpan(c.seconds / 86400.0).Format(c.format).GetString(), c.text) << c.seconds;
+  }
+  COleDateTimeSpan invalid(1.0);
+  invalid.SetStatus(COleDateTimeSpan::invalid);
+  EXPECT_TRUE(invalid.Format(L"%D").IsEmpty());
+}

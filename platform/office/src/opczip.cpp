@@ -13,51 +13,10 @@ namespace {
 constexpr size_t kMaxMembers = 10000;
 constexpr uint64_t kMaxTotal = uint64_t(1) << 30;
 
-struct Mem {
-  std::string* buf;
-  size_t pos = 0;
-};
-
-voidpf MOpen(voidpf opaque, const char*, int) { return new Mem{static_cast<std::string*>(opaque)}; }
-uLong MRead(voidpf, voidpf s, void* out, uLong n) {
-  auto* m = static_cast<Mem*>(s);
-  size_t k = m->pos >= m->buf->size() ? 0 : std::min<size_t>(n, m->buf->size() - m->pos);
-  memcpy(out, m->buf->data() + m->pos, k);
-  m->pos += k;
-  return uLong(k);
-}
-uLong MWrite(voidpf, voidpf s, const void* in, uLong n) {
-  auto* m = static_cast<Mem*>(s);
-  if (m->pos + n > m->buf->size()) m->buf->resize(m->pos + n);
-  memcpy(&(*m->buf)[m->pos], in, n);
-  m->pos += n;
-  return n;
-}
-long MTell(voidpf, voidpf s) { return long(static_cast<Mem*>(s)->pos); }
-long MSeek(voidpf, voidpf s, uLong off, int origin) {
-  auto* m = static_cast<Mem*>(s);
-  size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos : m->buf->size();
-  if (base + off > m->buf->size()) return -1;
-  m->pos = base + off;
-  return 0;
-}
-int MClose(voidpf, voidpf s) {
-  delete static_cast<Mem*>(s);
-  return 0;
-}
-int MError(voidpf, voidpf) { return 0; }
-
-zlib_filefunc_def Funcs(std::string* buf) {
-  zlib_filefunc_def d;
-  d.zopen_file = MOpen;
-  d.zread_file = MRead;
-  d.zwrite_file = MWrite;
-  d.ztell_file = MTell;
-  d.zseek_file = MSeek;
-  d.zclose_file = MClose;
-  d.zerror_file = MError;
-  d.opaque = buf;
-  return d;
+zlib_filefunc64_def FunctionsOf(zkzip::Stream& s) {
+  zlib_filefunc64_def f;
+  s.Functions(&f);
+  return f;
 }
 
 bool Stored(const std::string& name) {
@@ -75,9 +34,9 @@ zip_fileinfo Dated() {
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string bytes) : bytes_(std::move(bytes)) {
-  zlib_filefunc_def f = Funcs(&bytes_);
-  unzFile z = unzOpen2("memory", &f);
+ZipArchive::ZipArchive(std::string bytes) : stream_(std::move(bytes)) {
+  zlib_filefunc64_def f = FunctionsOf(stream_);
+  unzFile z = unzOpen2_64("memory", &f);
   if (!z) throw ZipError("not a zip file");
   unz_ = z;
   int rc = unzGoToFirstFile(z);
@@ -195,9 +154,9 @@ std::map<std::string, std::string> ReadZip(const std::string& bytes) {
 }
 
 std::string WriteZip(const std::vector<ZipMember>& members) {
-  std::string buf;
-  zlib_filefunc_def f = Funcs(&buf);
-  zipFile z = zipOpen2("memory", APPEND_STATUS_CREATE, nullptr, &f);
+  zkzip::MemoryStream out;
+  zlib_filefunc64_def f = FunctionsOf(out);
+  zipFile z = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &f);
   if (!z) throw ZipError("cannot start the zip file");
   try {
     for (const auto& m : members) {
@@ -221,7 +180,7 @@ std::string WriteZip(const std::vector<ZipMember>& members) {
     throw;
   }
   if (zipClose(z, nullptr) != ZIP_OK) throw ZipError("cannot finish the zip file");
-  return buf;
+  return std::move(out.data);
 }
 
 std::string WriteZip(const std::vector<std::pair<std::string, const std::string*>>& members) {

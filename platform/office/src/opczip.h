@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "zkzipstream.h"
+
 namespace zkoffice {
 
 class ZipError : public std::runtime_error {
@@ -51,7 +53,7 @@ class ZipArchive {
   };
   const Entry& Find(const std::string& name) const;
   void Seek(const Entry& e) const;
-  std::string bytes_;
+  zkzip::MemoryStream stream_;  // the file, read where minizip asks
   void* unz_ = nullptr;
   std::map<std::string, Entry> entries_;
   std::vector<std::string> names_;

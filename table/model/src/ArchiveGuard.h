@@ -3,29 +3,11 @@
 // ESerialize, and a stored count must fit in the bytes that are left.
 #include <afx.h>
 
-#include <new>
-
 namespace gorsel {
 
-// The most rows or columns a table read from outside may ask for.
-const int kMaxCount = 1 << 24;
 // The most cells (and, for text, lines) a table read from outside (an
 // archive or a text file) may hold: about 800 MB of cells.
 const long long kMaxCells = 1 << 20;
-
-// Runs f; an MFC exception (end of file, bad index, memory) or an
-// allocation failure inside becomes 0.
-template <class F>
-int Guard(F f) {
-  try {
-    return f() ? 1 : 0;
-  } catch (CException* e) {
-    e->Delete();
-    return 0;
-  } catch (std::bad_alloc&) {
-    return 0;
-  }
-}
 
 // Reads an int count; refuses a negative one and one whose elements, each
 // at least minBytes long, cannot be in what is left of the archive.
@@ -72,7 +54,7 @@ bool LoadElements(CArchive& ar, A& arr, unsigned minBytes) {
 // elements come.
 template <class T, class A, class Clear>
 int SerializeList(CArchive& ar, A& arr, unsigned minBytes, Clear clear) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0;
       return StoreElements(ar, arr);

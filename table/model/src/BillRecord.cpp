@@ -62,7 +62,7 @@ int BillItem::LoadDataToINI(CString section, CString prefix, CString path) {
 }
 
 int BillItem::ESerialize(CArchive& ar) {
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << m_sName << m_sValue << m_sInfo;
       return true;
@@ -210,7 +210,7 @@ int BillRecord::LoadDataToINI(CString section, CString prefix, CString path) {
 }
 
 int BillRecord::ESerialize(CArchive& ar) {
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << m_sName;
       return gorsel::StoreElements(ar, *this);
@@ -255,7 +255,7 @@ void BillRecordArray::Reset() {
 }
 
 int BillRecordArray::ESerialize(CArchive& ar) {
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << m_nCurSel;
       return gorsel::StoreElements(ar, *this);

@@ -70,7 +70,7 @@ int CLinkExcelInfo::LoadString(CString text) {
 }
 
 int CLinkExcelInfo::ESerialize(CArchive& ar) {
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << sFilePath << nSheet << nStartRow << nEndRow << nStartCol << nEndCol;
       return true;

@@ -15,7 +15,6 @@ namespace {
 // the cells it brought: a few counts in a hostile archive must not make
 // millions of cells.
 const long long kMaxFillerCells = 1 << 16;
-using gorsel::kMaxCount;
 
 bool HeldCell(const CTableParam& t, int r, int c) {
   return r >= 0 && c >= 0 && r < t.GetSize() && c < t.GetAt(r).GetSize();
@@ -87,7 +86,7 @@ void CTableParam::ReviseParam() {
 }
 
 int CTableParam::NormaliseRead() {
-  if (nRow < 0 || nCol < 0 || nRow > kMaxCount || nCol > kMaxCount) return 0;
+  if (nRow < 0 || nCol < 0 || nRow > kZkArchiveMaxCount || nCol > kZkArchiveMaxCount) return 0;
   long long held = 0;
   for (INT_PTR r = 0; r < GetSize(); r++) held += GetAt(r).GetSize();
   if ((long long)nRow * nCol > held + kMaxFillerCells) return 0;

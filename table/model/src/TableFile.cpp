@@ -47,7 +47,7 @@ int CTableFile::SaveBytes(const wchar_t* path, const BYTE* data, size_t size) {
 
 int CTableFile::Save(const wchar_t* path, int kind, const std::function<int(CArchive&)>& body) {
   CMemFile mem;
-  const int ok = gorsel::Guard([&] {
+  const int ok = ZkArchiveGuard([&] {
     CArchive ar(&mem, CArchive::store);
     BYTE sign[SIGN_SIZE];
     GetSignature(kind, sign);
@@ -103,7 +103,7 @@ int CTableFile::Read(const wchar_t* path, const char* firsts,
   }
   CMemFile mem(bytes.data(), (UINT)(bytes.size() - 1));
   // A truncated file or a malformed record ends in 0.
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     CArchive ar(&mem, CArchive::load);
     BYTE sign[SIGN_SIZE];
     ar.EnsureRead(sign, SIGN_SIZE);

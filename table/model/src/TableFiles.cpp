@@ -134,7 +134,7 @@ int CTableParam::LoadTxtFile(const wchar_t* path, const wchar_t* separator) {
   std::string scratch;  // a line that is not plain ASCII, encoded
   bool stopped = false;  // refused by a line, rather than unreadable
   int read = 2;          // ForEachLine's answer; stays 2 when it raised
-  const int ok = gorsel::Guard([&] {
+  const int ok = ZkArchiveGuard([&] {
     read = ForEachLine(
                path,
                [&](ULONGLONG size) {

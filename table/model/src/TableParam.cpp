@@ -11,7 +11,6 @@
 
 #include "ArchiveGuard.h"
 
-using gorsel::Guard;
 using gorsel::LoadElements;
 using gorsel::SerializeList;
 using gorsel::StoreElements;
@@ -19,7 +18,7 @@ using gorsel::StoreElements;
 // --- CCellID, CTableLine -----------------------------------------------------------
 
 int CCellID::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << row << col;
       return true;
@@ -48,7 +47,7 @@ void CTableLine::Reset() {
 }
 
 int CTableLine::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << nA << nB << dC << nD;
       return true;
@@ -153,7 +152,7 @@ int CellParam::IsEmpty() const {
 }
 
 int CellParam::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << sFormula << nIndex1 << nIndex2;
       if (!arRefCell.ESerialize(ar) || !arRefByCell.ESerialize(ar)) return false;
@@ -253,7 +252,7 @@ int sCellText::operator!=(const sCellText& o) const {
 }
 
 int sCellText::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)1 << sText << dTextHeight << nKind << m_dScale;
       if (!cParam.ESerialize(ar)) return false;
@@ -370,7 +369,7 @@ int sUnion::LoadAllData(CString section, CString prefix, CString path) {
 }
 
 int sUnion::ESerialize(CArchive& ar) {
-  return Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << nPlace << nStart << nEnd;
       return true;
@@ -571,7 +570,7 @@ int CTableParam::ResetParam(int flag) {
 
 int CTableParam::ESerialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    return Guard([&] {
+    return ZkArchiveGuard([&] {
       ar << (int)1;
       if (m_pPacked ? !StorePackedRows(ar) : !StoreElements(ar, *this)) return false;
       ar << nRow << nCol << sName << nReserve;
@@ -584,7 +583,7 @@ int CTableParam::ESerialize(CArchive& ar) {
   }
   int version = -1;
   bool started = false;
-  const int ok = Guard([&] {
+  const int ok = ZkArchiveGuard([&] {
     ar >> version;
     if (version != 0 && version != 1) return false;
     started = true;

@@ -55,7 +55,7 @@ int CTablePartParam::operator==(const CTablePartParam& o) const {
 
 int CTablePartParam::ESerialize(CArchive& ar) {
   if (!CTableParam::ESerialize(ar)) return 0;
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << nRow << nCol << nWhole << sName << dParam1 << dParam2 << nParam1 << nParam2;
       return true;
@@ -100,7 +100,7 @@ CTablePartParam TablePartParamArray::GetItemByName(CString name) const {
 }
 
 int TablePartParamArray::ESerialize(CArchive& ar) {
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0;
       return gorsel::StoreElements(ar, *this);

@@ -34,7 +34,7 @@ int CTableTitleParam::ResetParam() {
 
 int CTableTitleParam::ESerialize(CArchive& ar) {
   if (!CTableParam::ESerialize(ar)) return 0;
-  return gorsel::Guard([&] {
+  return ZkArchiveGuard([&] {
     if (ar.IsStoring()) {
       ar << (int)0 << sTitleName << sVersion << sTitleType << nTableKind;
       CStringOpr::ESerialize(ar, saList1);

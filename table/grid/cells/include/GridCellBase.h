@@ -135,6 +135,13 @@ class GORSEL_API CGridCellBase : public CObject {
   void DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen);
   void DrawFontName(CDC* pDC, CRect rect, BOOL bScreen);
   void DrawTextContent(CDC* pDC, CRect rect);
+  // The painting every cell starts with: the DC saved (nSavedDC) with a
+  // transparent background, the colours, and the focused, selected or plain
+  // background. rect comes back as what the content may use, crBack as the
+  // background under it. bLightSelection: a selected cell lies on a light
+  // colour of its own, not the system highlight (the rich-text cell's way).
+  // FALSE when nothing can be drawn; the DC is then as it was.
+  BOOL PaintBackground(CDC* pDC, CRect& rect, BOOL bEraseBkgnd, BOOL bLightSelection, int& nSavedDC, COLORREF& crBack);
   // Heading edges, font, image and sort arrow (after the background).
   void DrawDecorations(CDC* pDC, int nRow, int nCol, CRect& rect, BOOL bShrinkByMargin);
   ImageSetup& EditPreImage();

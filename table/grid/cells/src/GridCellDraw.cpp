@@ -14,6 +14,8 @@
 namespace {
 
 const COLORREF kImageFocusColor = RGB(0, 255, 128);
+// A selected rich-text cell's background.
+const COLORREF kLightSelectionColor = RGB(200, 200, 255);
 
 // The font icons of bitmap 217: 0 an SHX glyph, 1 "TT".
 BOOL LoadFontIcons(CImageList& list) {
@@ -97,36 +99,38 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
   return TRUE;
 }
 
-BOOL CGridCellBase::OnDraw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
-  m_idLastDraw = CCellID(nRow, nCol);
-  m_rcLastDraw = rect;
-  const CRect rcCell = rect;
-  if (m_bHidden && !IsMerged()) return TRUE;
+BOOL CGridCellBase::PaintBackground(CDC* pDC, CRect& rect, BOOL bEraseBkgnd, BOOL bLightSelection, int& nSavedDC,
+                                    COLORREF& crBack) {
   CGridCtrl* pGrid = GetGrid();
   if (!pGrid || !pDC) return FALSE;
   if (rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
 
-  int nSavedDC = pDC->SaveDC();
+  nSavedDC = pDC->SaveDC();
   pDC->SetBkMode(TRANSPARENT);
-  COLORREF crText = 0, crBack = 0;
+  COLORREF crText = 0;
+  crBack = 0;
   if (!GridCellColours(this, crText, crBack, bEraseBkgnd)) {
     pDC->RestoreDC(nSavedDC);
     return FALSE;
   }
 
-  const int nGridLines = pGrid->GetGridLines();
-  const BOOL bLines = nGridLines != GVL_NONE;
+  const BOOL bLines = pGrid->GetGridLines() != GVL_NONE;
   if (IsFocused() || IsDropHighlighted()) {
     if (IsSelected()) {
-      crBack = ::GetSysColor(COLOR_HIGHLIGHT);
+      crBack = bLightSelection ? kLightSelectionColor : ::GetSysColor(COLOR_HIGHLIGHT);
       crText = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
       bEraseBkgnd = TRUE;
     }
     rect.right++;
     rect.bottom++;
     if (bEraseBkgnd) {
-      CBrush brush;
-      if (brush.CreateSolidBrush(crBack)) pDC->FillRect(CRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1), &brush);
+      const CRect rcFill(rect.left, rect.top, rect.right - 1, rect.bottom - 1);
+      if (bLightSelection) {
+        pDC->FillSolidRect(rcFill, crBack);
+      } else {
+        CBrush brush;
+        if (brush.CreateSolidBrush(crBack)) pDC->FillRect(rcFill, &brush);
+      }
     }
     CRect rcOuter(rect.left - 1, rect.top - 1, rect.right, rect.bottom);
     if (bLines) {
@@ -155,18 +159,38 @@ BOOL CGridCellBase::OnDraw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bErase
   } else if (IsSelected()) {
     pDC->FillSolidRect(rect, ::GetSysColor(COLOR_HIGHLIGHT));
     pDC->SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
+    if (bLightSelection) {
+      // the light fill inside a highlight line along the right and bottom edges
+      crBack = kLightSelectionColor;
+      pDC->FillSolidRect(CRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1), crBack);
+    }
   } else {
     if (bEraseBkgnd) {
       CRect rcFill = rect;
-      if (IsMerged()) {
+      if (bLightSelection || IsMerged()) {
         rcFill.right++;
         rcFill.bottom++;
       }
-      CBrush brush;
-      if (brush.CreateSolidBrush(crBack)) pDC->FillRect(rcFill, &brush);
+      if (bLightSelection) {
+        pDC->FillSolidRect(rcFill, crBack);
+      } else {
+        CBrush brush;
+        if (brush.CreateSolidBrush(crBack)) pDC->FillRect(rcFill, &brush);
+      }
     }
     pDC->SetTextColor(crText);
   }
+  return TRUE;
+}
+
+BOOL CGridCellBase::OnDraw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
+  m_idLastDraw = CCellID(nRow, nCol);
+  m_rcLastDraw = rect;
+  const CRect rcCell = rect;
+  if (m_bHidden && !IsMerged()) return TRUE;
+  int nSavedDC = 0;
+  COLORREF crBack = 0;
+  if (!PaintBackground(pDC, rect, bEraseBkgnd, FALSE, nSavedDC, crBack)) return FALSE;
 
   DrawDecorations(pDC, nRow, nCol, rect, FALSE);
 

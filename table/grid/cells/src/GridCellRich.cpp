@@ -48,53 +48,10 @@ CRichEditBaseCtrl* CGridCellRich::GetRichEditIfMade() const {
 BOOL CGridCellRich::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
   m_idLastDraw = CCellID(nRow, nCol);
   m_rcLastDraw = rect;
-  CGridCtrl* pGrid = GetGrid();
-  if (!pGrid || !pDC || rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
-  int nSaved = pDC->SaveDC();
-  pDC->SetBkMode(TRANSPARENT);
-  COLORREF crText = 0, crBack = 0;
-  if (!GridCellColours(this, crText, crBack, bEraseBkgnd)) {
-    pDC->RestoreDC(nSaved);
-    return FALSE;
-  }
-  const COLORREF crSelected = RGB(200, 200, 255);
-  const BOOL bLines = pGrid->GetGridLines() != GVL_NONE;
-
-  if (IsFocused() || IsDropHighlighted()) {
-    if (IsSelected()) {
-      crBack = crSelected;
-      crText = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
-      bEraseBkgnd = TRUE;
-    }
-    rect.right++;
-    rect.bottom++;
-    if (bEraseBkgnd) pDC->FillSolidRect(CRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1), crBack);
-    if (bLines) {
-      rect.right--;
-      rect.bottom--;
-    }
-    if (pGrid->GetFrameFocusCell()) {
-      CBrush brush;
-      if (brush.CreateSolidBrush(crText)) pDC->FrameRect(rect, &brush);
-    }
-    pDC->SetTextColor(crText);
-    if (!bLines) {
-      rect.right--;
-      rect.bottom--;
-    }
-    rect.top++;
-    rect.right--;
-    rect.bottom--;
-  } else if (IsSelected()) {
-    // A light fill with a highlight line along the right and bottom edges.
-    pDC->FillSolidRect(rect, ::GetSysColor(COLOR_HIGHLIGHT));
-    pDC->SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
-    crBack = crSelected;
-    pDC->FillSolidRect(CRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1), crBack);
-  } else {
-    if (bEraseBkgnd) pDC->FillSolidRect(CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), crBack);
-    pDC->SetTextColor(crText);
-  }
+  // a light selection colour, as the rich-edit control shows its own
+  int nSaved = 0;
+  COLORREF crBack = 0;
+  if (!PaintBackground(pDC, rect, bEraseBkgnd, TRUE, nSaved, crBack)) return FALSE;
 
   DrawDecorations(pDC, nRow, nCol, rect, TRUE);
 
