@@ -37,10 +37,10 @@ void toUcs(const AcGePoint3d& w, ads_point out) {
 // Anything else is put back for the prompt that reads the pick.
 enum class Next { Move, Pick, Ended };
 Next nextAnswer(std::wstring& move) {
-    std::wstring a;
+    ZkEdInput a;
     if (!zkEdNextAnswer(a, false)) return Next::Ended;
-    if (!a.empty() && a[0] == L'~') {
-        move = a.substr(1);
+    if (!a.isPoint && !a.text.empty() && a.text[0] == L'~') {
+        move = a.text.substr(1);
         return Next::Move;
     }
     zkEdPutBack(a);
@@ -518,14 +518,15 @@ int acedCmd(const resbuf* rbp) {
     zkEdPushFront(L"ESC " + marker, true);
     for (size_t i = answers.size(); i-- > 0;) zkEdPushFront(answers[i], true);
     int rc = acedRunCommandLine(name);
-    std::wstring line;
     for (size_t i = 0; i <= answers.size() + 1; ++i) {
-        if (!acedReadInputLine(line)) break;
+        ZkEdInput entry;
+        if (!zkEdReadEntry(entry)) break;
+        const std::wstring& line = entry.text;
         if (line == marker || line == L"ESC " + marker) break;
         bool mine = false;
         for (const auto& a : answers) mine = mine || a == line || (!line.empty() && a.size() > line.size() && a.compare(a.size() - line.size(), line.size(), line) == 0);
         if (!mine) {
-            zkEdPutBack(line);   // not ours: the marker was taken as an answer
+            zkEdPutBack(entry);   // not ours: the marker was taken as an answer
             break;
         }
     }

@@ -16,20 +16,12 @@ std::function<bool(std::wstring&)> g_reader;
 // copied again for every answer.
 struct PendingLine {
     ZkEdInput in;
-    size_t from = 0;   // where the next answer starts
+    size_t from = 0;       // where the next answer starts
+    bool queued = false;   // put in front from the main window's queue, not looked at yet
 };
 std::deque<PendingLine> g_pending;
-size_t g_fed = 0;     // entries the main window's queue gave so far
-size_t g_taken = 0;   // entries taken whole so far
 bool g_ended = false;
 bool g_lastQuiet = false;   // the last answer came from a quiet entry
-// The last answer when it came as a point: its value and texts.
-struct AnswerPoint {
-    bool given = false;
-    double at[3] = {0, 0, 0};
-    std::wstring text, shown;
-};
-AnswerPoint g_answerPoint;
 ZkEdEcho g_echo = ZkEdEcho::None;
 int g_initFlags = 0;
 std::vector<std::wstring> g_keywords;
@@ -55,15 +47,16 @@ PendingLine* frontLine() {
         if (!g_reader) return nullptr;
         std::wstring l;
         g_lastQuiet = false;   // the reader's own input is typed; a queued line says what it was
-        const size_t fed = g_fed, taken = g_taken;
         if (!g_reader(l)) return nullptr;
-        const bool queuedInFront = g_fed != fed && g_taken == taken && !g_pending.empty();
-        if (queuedInFront) {
+        if (!g_pending.empty() && g_pending.front().queued) {
             // Queued lines end at their last character, as the reader's own do:
             // a blank left at the end would be an Enter, and at the command
             // prompt an Enter runs the last command again.
-            for (size_t i = 0; i < g_fed - fed && i < g_pending.size(); ++i)
-                if (!g_pending[i].in.isPoint) g_pending[i].in.text = trimRight(std::move(g_pending[i].in.text));
+            for (PendingLine& q : g_pending) {
+                if (!q.queued) break;
+                q.queued = false;
+                if (!q.in.isPoint) q.in.text = trimRight(std::move(q.in.text));
+            }
         } else {
             // In front: the reader may have put lines of its own (queued input)
             // behind the one it gave.
@@ -77,34 +70,31 @@ PendingLine* frontLine() {
     return &g_pending.front();
 }
 
-// The front entry taken whole: what the answer was remembered.
-void popFront() {
-    PendingLine& p = g_pending.front();
-    g_answerPoint.given = p.in.isPoint;
-    if (p.in.isPoint) {
-        for (int i = 0; i < 3; ++i) g_answerPoint.at[i] = p.in.point[i];
-        g_answerPoint.text = p.in.text;
-        g_answerPoint.shown = p.in.shown;
+// Takes text[from, end) of the front entry as the answer, whose text is
+// given: the entry itself when the answer is all of it (a point stays a
+// point), else a text. A blank after the answer acts as Enter, so what
+// follows (even nothing) is the next answer.
+ZkEdInput take(PendingLine& p, size_t end, std::wstring text) {
+    ZkEdInput answer;
+    if (end < p.in.text.size()) {
+        p.from = p.in.text[end] == L' ' ? end + 1 : end;
+        answer.quiet = p.in.quiet;
+        answer.text = std::move(text);
+        return answer;
+    }
+    if (p.in.isPoint && text == p.in.text) {
+        answer = std::move(p.in);
+    } else {
+        answer.quiet = p.in.quiet;
+        answer.text = std::move(text);
     }
     g_pending.pop_front();
-    ++g_taken;
-}
-
-// Takes text[from, end) as answered; a blank after it acts as Enter, so what
-// follows (even nothing) is the next answer.
-void consume(PendingLine& p, size_t end) {
-    g_answerPoint.given = false;
-    if (end >= p.in.text.size()) {
-        popFront();
-        return;
-    }
-    p.from = p.in.text[end] == L' ' ? end + 1 : end;
+    return answer;
 }
 
 // What the command line echoes of an answer: a point as the pane shows it.
-std::wstring echoOf(const std::wstring& answer) {
-    if (g_answerPoint.given && answer == g_answerPoint.text && !g_answerPoint.shown.empty()) return g_answerPoint.shown;
-    return answer;
+const std::wstring& echoOf(const ZkEdInput& answer) {
+    return answer.isPoint && !answer.shown.empty() ? answer.shown : answer.text;
 }
 }  // namespace
 
@@ -123,26 +113,10 @@ void zkEdPushFront(const std::wstring& text, bool quiet) {
     zkEdPushFront(in);
 }
 void zkEdFeedInput(std::vector<ZkEdInput>& entries) {
-    for (size_t i = entries.size(); i-- > 0;) g_pending.push_front({std::move(entries[i]), 0});
-    g_fed += entries.size();
+    for (size_t i = entries.size(); i-- > 0;) g_pending.push_front({std::move(entries[i]), 0, true});
 }
-void zkEdPutBack(const std::wstring& answer) {
-    ZkEdInput in;
-    in.text = answer;
-    in.quiet = g_lastQuiet;
-    if (g_answerPoint.given && answer == g_answerPoint.text) {
-        in.isPoint = true;
-        for (int i = 0; i < 3; ++i) in.point[i] = g_answerPoint.at[i];
-        in.shown = g_answerPoint.shown;
-    }
-    zkEdPushFront(in);
-}
+void zkEdPutBack(const ZkEdInput& answer) { zkEdPushFront(answer); }
 bool zkEdAnswerQuiet() { return g_lastQuiet; }
-bool zkEdAnswerPoint(const std::wstring& answer, ads_point p) {
-    if (!g_answerPoint.given || answer != g_answerPoint.text) return false;
-    for (int i = 0; i < 3; ++i) p[i] = g_answerPoint.at[i];
-    return true;
-}
 bool zkEdQuietInputWaits() { return !g_pending.empty() && g_pending.front().in.quiet; }
 ZkEdEcho zkEdEchoing() { return g_echo; }
 
@@ -152,11 +126,18 @@ void acedHostEcho(const ACHAR* text) {
     g_echo = ZkEdEcho::None;
 }
 
-bool acedReadInputLine(std::wstring& line) {
+bool zkEdReadEntry(ZkEdInput& entry) {
     PendingLine* p = frontLine();
     if (!p) return false;
-    line = p->from == 0 ? p->in.text : p->in.text.substr(p->from);
-    popFront();
+    std::wstring rest = p->from == 0 ? p->in.text : p->in.text.substr(p->from);
+    entry = take(*p, p->in.text.size(), std::move(rest));
+    return true;
+}
+
+bool acedReadInputLine(std::wstring& line) {
+    ZkEdInput entry;
+    if (!zkEdReadEntry(entry)) return false;
+    line = std::move(entry.text);
     return true;
 }
 
@@ -182,8 +163,7 @@ bool acedReadCommandInput(std::wstring& answer) {
         // A quoted name keeps its blanks; it is echoed and run as typed.
         std::wstring unused;
         end = zkEdReadQuoted(t, p->from, unused);
-        answer = t.substr(p->from, end - p->from);
-        consume(*p, end);
+        answer = take(*p, end, t.substr(p->from, end - p->from)).text;
         return true;
     }
     end = t.find(L' ', p->from);
@@ -191,25 +171,31 @@ bool acedReadCommandInput(std::wstring& answer) {
     // The host's own answers take their arguments along.
     const std::wstring word = upper(t.substr(p->from, end - p->from));
     if (word == L"DBLCLICK" || word == L"HOVER" || word == L"KEY") return acedReadInputLine(answer);
-    answer = t.substr(p->from, end - p->from);
-    consume(*p, end);
+    answer = take(*p, end, t.substr(p->from, end - p->from)).text;
     return true;
 }
 
-bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
-    if (wholeLine) return acedReadInputLine(answer);
+bool zkEdNextAnswer(ZkEdInput& answer, bool wholeLine) {
+    if (wholeLine) return zkEdReadEntry(answer);
     PendingLine* p = frontLine();
     if (!p) return false;
     const std::wstring& line = p->in.text;
+    std::wstring text;
     size_t end;
     if (p->from < line.size() && line[p->from] == L'"') {
-        end = zkEdReadQuoted(line, p->from, answer);
+        end = zkEdReadQuoted(line, p->from, text);
     } else {
         end = line.find(L' ', p->from);
         if (end == std::wstring::npos) end = line.size();
-        answer = line.substr(p->from, end - p->from);
+        text = line.substr(p->from, end - p->from);
     }
-    consume(*p, end);
+    answer = take(*p, end, std::move(text));
+    return true;
+}
+
+bool zkEdPointOf(const ZkEdInput& answer, ads_point p) {
+    if (!answer.isPoint) return zkEdParsePoint(answer.text, p);
+    for (int i = 0; i < 3; ++i) p[i] = answer.point[i];
     return true;
 }
 
@@ -340,16 +326,17 @@ bool runTransparent(const std::wstring& answer) {
 
 // One round of a prompt: prints it, reads the answer. Gives RTNORM with the
 // answer, RTNONE (empty, allowed), RTCAN, or RTKWORD (keyword matched).
-int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int flags) {
+int readAnswer(const ACHAR* prompt, ZkEdInput& entry, bool wholeLine, int flags) {
     if (prompt && *prompt) acutPrintf(L"%ls", prompt);
+    const std::wstring& answer = entry.text;
     for (;;) {
-        if (!zkEdNextAnswer(answer, wholeLine)) {
+        if (!zkEdNextAnswer(entry, wholeLine)) {
             g_ended = true;
             acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }
         // A cancel is no answer to show: the prompt ends with "*Cancel*".
-        if (upper(answer) != L"ESC") acedHostEcho(echoOf(answer).c_str());
+        if (upper(answer) != L"ESC") acedHostEcho(echoOf(entry).c_str());
         if (!wholeLine && !g_textPrompt && runTransparent(answer)) {
             if (g_ended) {
                 acutPrintf(L"\n*Cancel*");
@@ -381,19 +368,20 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
 }
 
 // Runs a prompt: parse gives 1 (accepted), 0 (re-prompt after its message).
+// It is handed the answer as it came: a point value, or a text.
 template <class Parse>
 int prompt(const ACHAR* text, bool wholeLine, Parse parse) {
     int flags = g_initFlags;
     g_initFlags = 0;   // acedInitGet holds for the next prompt only
     struct Clear { ~Clear() { g_keywords.clear(); } } clear;
     for (;;) {
-        std::wstring answer;
+        ZkEdInput answer;
         int rc = readAnswer(text, answer, wholeLine, flags);
         if (rc != RTNORM) return rc;
         std::wstring message;
         if (parse(answer, flags, message)) return RTNORM;
-        if ((flags & RSG_OTHER) && !answer.empty()) {
-            g_lastInput = answer;
+        if ((flags & RSG_OTHER) && !answer.text.empty()) {
+            g_lastInput = answer.text;
             return RTKWORD;
         }
         acutPrintf(L"\n%ls", message.c_str());   // readAnswer asks again
@@ -410,9 +398,9 @@ bool g_cornerPrompt = false;
 int getPointFrom(const ads_point base, const ACHAR* text, ads_point result) {
     ZkEdPromptScope scope(ZkEdPromptState::Point, base, g_cornerPrompt);
     g_cornerPrompt = false;
-    return prompt(text, false, [&](const std::wstring& a, int, std::wstring& msg) {
+    return prompt(text, false, [&](const ZkEdInput& a, int, std::wstring& msg) {
         ads_point p;
-        if (!zkEdAnswerPoint(a, p) && !parsePoint(a, p)) {
+        if (!zkEdPointOf(a, p)) {
             msg = g_keywords.empty() ? L"Invalid point." : L"Point or option keyword required.";
             return false;
         }
@@ -429,16 +417,16 @@ int getMeasure(const ads_point pt, const ACHAR* text, ads_real* result, bool ang
     ZkEdPromptScope scope(ZkEdPromptState::Point, pt);
     bool needSecond = false;
     ads_point first = {0, 0, 0};
-    int rc = prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+    int rc = prompt(text, false, [&](const ZkEdInput& a, int fl, std::wstring& msg) {
         double v;
-        if (parseReal(a, v)) {
+        if (!a.isPoint && parseReal(a.text, v)) {
             if (angle) v = std::fmod(v * kPi / 180.0, 2 * kPi), v = v < 0 ? v + 2 * kPi : v;
             if (!angle && !checkSign(v, fl, msg)) return false;
             *result = v;
             return true;
         }
         ads_point p;
-        if (!zkEdAnswerPoint(a, p) && !parsePoint(a, p)) {
+        if (!zkEdPointOf(a, p)) {
             msg = angle ? L"Requires valid numeric angle or second point." : L"Requires numeric distance or second point.";
             return false;
         }
@@ -482,7 +470,7 @@ int acedGetString(int cronly, const ACHAR* text, ACHAR* result, size_t bufLen) {
     g_keywords.clear();   // a string prompt takes its answer as typed
     std::wstring got;
     g_textPrompt = true;
-    int rc = prompt(text, cronly != 0, [&](const std::wstring& a, int, std::wstring&) { got = a; return true; });
+    int rc = prompt(text, cronly != 0, [&](const ZkEdInput& a, int, std::wstring&) { got = a.text; return true; });
     g_textPrompt = false;
     if (rc == RTKWORD) got = g_lastInput, rc = RTNORM;   // a string prompt takes a keyword as text
     if (rc == RTNONE) got.clear(), rc = RTNORM;          // an empty string is an answer
@@ -496,7 +484,8 @@ int acedGetString(int cronly, const ACHAR* text, ACHAR* result) { return acedGet
 
 int acedGetInt(const ACHAR* text, int* result) {
     if (!result) return RTERROR;
-    return prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+    return prompt(text, false, [&](const ZkEdInput& answer, int fl, std::wstring& msg) {
+        const std::wstring& a = answer.text;
         wchar_t* end = nullptr;
         long v = wcstol(a.c_str(), &end, 10);
         if (a.empty() || !end || *end != 0 || v < -32768 || v > 32767) {
@@ -510,9 +499,9 @@ int acedGetInt(const ACHAR* text, int* result) {
 }
 int acedGetReal(const ACHAR* text, ads_real* result) {
     if (!result) return RTERROR;
-    return prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+    return prompt(text, false, [&](const ZkEdInput& a, int fl, std::wstring& msg) {
         double v;
-        if (!parseReal(a, v)) {
+        if (!parseReal(a.text, v)) {
             msg = L"Requires numeric value.";
             return false;
         }
@@ -523,7 +512,7 @@ int acedGetReal(const ACHAR* text, ads_real* result) {
 }
 int acedGetKword(const ACHAR* text, ACHAR* result, size_t bufLen) {
     if (!result || bufLen == 0) return RTERROR;
-    int rc = prompt(text, false, [&](const std::wstring&, int, std::wstring& msg) {
+    int rc = prompt(text, false, [&](const ZkEdInput&, int, std::wstring& msg) {
         msg = L"Invalid option keyword.";
         return false;
     });
@@ -539,12 +528,13 @@ int acedGetKword(const ACHAR* text, ACHAR* result, size_t bufLen) {
 int acedEntSel(const ACHAR* text, ads_name ent, ads_point ptres) {
     if (!ent) return RTERROR;
     ZkEdPromptScope scope(ZkEdPromptState::Point);
-    return prompt(text ? text : L"\nSelect object: ", false, [&](const std::wstring& a, int, std::wstring& msg) {
+    return prompt(text ? text : L"\nSelect object: ", false, [&](const ZkEdInput& answer, int, std::wstring& msg) {
+        const std::wstring& a = answer.text;
         ads_point at = {0, 0, 0};
         AcDbObjectId id;
-        if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
+        if (answer.isPoint || a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
             // a point: what lies there
-            if (!zkEdAnswerPoint(a, at) && !parsePoint(a, at)) {
+            if (!zkEdPointOf(answer, at)) {
                 msg = L"Invalid point.";
                 return false;
             }

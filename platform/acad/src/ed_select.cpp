@@ -1051,8 +1051,9 @@ int askPoint(const wchar_t* prompt, const double* base, ads_point out) {
 
 // One answer of a selection prompt, echoed. False (cancelled, "*Cancel*" shown) when the
 // input has ended or the answer is ESC.
-bool readSelectAnswer(std::wstring& a) {
-    if (!zkEdNextAnswer(a, false)) {
+bool readSelectAnswer(ZkEdInput& answer) {
+    const std::wstring& a = answer.text;
+    if (!zkEdNextAnswer(answer, false)) {
         zkEdInputEnded() = true;
         acutPrintf(L"\n*Cancel*");
         return false;
@@ -1074,8 +1075,9 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
     acedInitGet(0, nullptr);   // keywords given before do not reach the corner prompts
     for (;;) {
         acutPrintf(L"%ls", removing ? L"\nRemove objects: " : ask);
-        std::wstring a;
-        if (!readSelectAnswer(a)) return RTCAN;
+        ZkEdInput answer;
+        if (!readSelectAnswer(answer)) return RTCAN;
+        const std::wstring& a = answer.text;
         std::wstring u = upper(a);
         if (a.empty()) return RTNORM;
         std::vector<AcDbObjectId> got;
@@ -1112,9 +1114,9 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
         } else if (u == L"A") {
             removing = false;
             continue;
-        } else if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
+        } else if (answer.isPoint || a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
             // a point: what lies there
-            AcDbObjectId id = zkEdAnswerPoint(a, pt) || zkEdParsePoint(a, pt) ? pickAt(pt, Filter()) : AcDbObjectId();
+            AcDbObjectId id = zkEdPointOf(answer, pt) ? pickAt(pt, Filter()) : AcDbObjectId();
             if (!id.isNull() && f.accepts(id)) got.push_back(id);
         } else if (isHandleText(a)) {
             AcDbObjectId id = entityByHandle(a, true);
@@ -1471,13 +1473,14 @@ int nestedSelect(const ACHAR* str, ads_name entres, ads_point ptres, int pickfla
         const wchar_t* ask = str && *str ? str : L"\nSelect object: ";
         for (;;) {
             acutPrintf(L"%ls", ask);
-            std::wstring a;
-            if (!readSelectAnswer(a)) return RTCAN;
+            ZkEdInput answer;
+            if (!readSelectAnswer(answer)) return RTCAN;
+            const std::wstring& a = answer.text;
             if (a.empty()) return RTNONE;
             std::wstring msg;
-            if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
+            if (answer.isPoint || a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
                 ads_point p;
-                if (zkEdParsePoint(a, p) && pickNestedAt(p, hit)) {
+                if (zkEdPointOf(answer, p) && pickNestedAt(p, hit)) {
                     ads_point_set(p, ptres);
                     break;
                 }

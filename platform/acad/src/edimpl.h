@@ -4,9 +4,6 @@
 #include <vector>
 #include "aced.h"
 
-// Next answer of the typed input: up to the first blank (the rest is kept for
-// the next answer) unless wholeLine. False: the input has ended.
-bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
 // One entry of the input: a line of text, or a point the drawing view gave
 // (a click, a window's corner, a grip placed), which reaches the prompt as
 // its value; its text (the shortest that reads back as the same doubles)
@@ -19,18 +16,25 @@ struct ZkEdInput {
     double point[3] = {0, 0, 0};
     std::wstring shown;   // a point as the pane shows it (rounded to what the click can tell)
 };
+// Next answer of the typed input: up to the first blank (the rest is kept for
+// the next answer) unless wholeLine. An answer that is a whole entry is that
+// entry (a point stays a point); a part of a line is a text. False: the
+// input has ended.
+bool zkEdNextAnswer(ZkEdInput& answer, bool wholeLine);
+// The rest of the front entry, as zkEdNextAnswer gives a whole line.
+bool zkEdReadEntry(ZkEdInput& entry);
+// The point an answer gives: its value when it came as a point, else its
+// text read as one. False: no point.
+bool zkEdPointOf(const ZkEdInput& answer, ads_point p);
 // Puts an entry (a line of text) back in front of the input.
 void zkEdPushFront(const ZkEdInput& input);
 void zkEdPushFront(const std::wstring& text, bool quiet = false);
 // Gives the waiting prompts the entries the main window queued, first queued first.
 void zkEdFeedInput(std::vector<ZkEdInput>& entries);
-// Puts the answer taken last back in front as it came: quiet or not, and a
-// point still a point when the whole answer goes back.
-void zkEdPutBack(const std::wstring& answer);
+// Puts an answer back in front as it came: quiet or not, a point still a point.
+void zkEdPutBack(const ZkEdInput& answer);
 // Whether the answer taken last came from a quiet entry.
 bool zkEdAnswerQuiet();
-// The point of the answer taken last, when it came as a point and answer is all of it.
-bool zkEdAnswerPoint(const std::wstring& answer, ads_point p);
 // Queues an entry as the main window does a typed line (for the drawing current now).
 void zkEdPost(const ZkEdInput& input);
 // Types a line of the host's own (a placed grip, a double click, the Delete

@@ -459,3 +459,27 @@ TEST(EdPrompt, TransparentCommandsAtPrompts) {
     }
     acedRegCmds->removeGroup(L"ZK_TRANSP");
 }
+
+// A reader that puts the main window's queued lines in front gives no line
+// of its own, even when something it served while waiting took one of them:
+// the prompt gets the next queued line, trimmed as typed lines are, and no
+// empty answer.
+TEST(EdPrompt, QueuedLinesFedWhileWaitingComeAsQueued) {
+    std::wstring log;
+    TypedInput t({}, &log);
+    int waits = 0;
+    std::wstring served;
+    acedSetInputReader([&](std::wstring&) {
+        if (waits++) return false;
+        acedHostPostTyped(L"9,9\r3,4  \r");
+        acedHostIdle();
+        return acedReadInputLine(served);   // a request served meanwhile took the first
+    });
+    ads_point p = {0, 0, 0};
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
+    EXPECT_EQ(served, L"9,9");
+    EXPECT_DOUBLE_EQ(p[0], 3);
+    EXPECT_DOUBLE_EQ(p[1], 4);
+    std::wstring rest;
+    EXPECT_FALSE(acedReadInputLine(rest)) << "left over: \"" << std::string(rest.begin(), rest.end()) << "\"";
+}
