@@ -410,58 +410,13 @@ BOOL SendAccelerator(HWND h, WORD cmd) {
   if (ZkWin(h)) ZkSend(h, WM_COMMAND, MAKEWPARAM(cmd, 1), 0);
   return TRUE;
 }
-
-// The function w's class runs as PreTranslateMessage, read from its virtual
-// table where the C++ ABI of this platform (Itanium's) puts it: a pointer to
-// a virtual member holds the slot's offset plus one (ARM's variant: the
-// offset itself, the mark being in the adjustment).
-const void* PreTranslateOf(const CWnd* w) {
-  BOOL (CWnd::*member)(MSG*) = &CWnd::PreTranslateMessage;
-  struct {
-    uintptr_t ptr;
-    ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof rep == sizeof member, "a pointer to a member function is two words");
-  std::memcpy(&rep, &member, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
-  const uintptr_t offset = rep.ptr;
-#else
-  const uintptr_t offset = rep.ptr - 1;
-#endif
-  const void* const* table = *reinterpret_cast<const void* const* const*>(w);
-  return table[offset / sizeof(void*)];
-}
-
-// Whether a key is asked of w: the layer's own windows and frames translate
-// only their accelerator tables, which the one look-up has searched, and
-// tool tips, which no key concerns; a class of its own translates keys of
-// its own (dialog navigation, a view's or a frame's keys) and is asked. A
-// frame whose table the look-up did not search (another default table) is
-// asked too.
-bool AskedForKeys(CWnd* w) {
-  if (!w) return false;
-  static const void* const plain = [] {
-    CWnd probe;
-    return PreTranslateOf(&probe);
-  }();
-  static const void* const frame = [] {
-    CFrameWnd probe;
-    return PreTranslateOf(&probe);
-  }();
-  const void* translate = PreTranslateOf(w);
-  if (translate == plain) return false;
-  if (translate != frame) return true;
-  const HACCEL own = static_cast<CFrameWnd*>(w)->m_hAccelTable;
-  return own && own != w->GetDefaultAccelerator();
-}
 }  // namespace
 
 // A message is offered to the windows from its own up to its top-level window
 // (or hWndStop), then to the main window when it lies outside them. A key meets
 // the accelerator tables of those windows in one look-up, innermost first; the
 // table that has it translates it where its window stands on the way, as that
-// window's own translation did, and no window looks its table up again. Of the
-// windows before it only those that translate keys of their own are asked.
+// window's own translation did, and no window looks its table up again.
 BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain) {
   HWND way[kMaxWay];
   CWnd* wnd[kMaxWay];
@@ -505,11 +460,11 @@ BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain) {
   const HWND owner = found.which >= 0 ? links[found.which].owner : nullptr;
   for (int i = 0; i < n && !ended; ++i) {
     if (way[i] == owner) return SendAccelerator(owner, found.cmd);
-    if (AskedForKeys(wnd[i]) && offer(i, &ended)) return TRUE;
+    if (offer(i, &ended)) return TRUE;
   }
   if (!withMain || CWnd::FromHandlePermanent(hMain) != pMain) return FALSE;
   if (hMain == owner) return SendAccelerator(owner, found.cmd);
-  return AskedForKeys(pMain) && pMain->PreTranslateMessage(pMsg);
+  return pMain->PreTranslateMessage(pMsg);
 }
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) { return ZkPreTranslate(pMsg, hWndStop, nullptr); }
