@@ -204,13 +204,15 @@ LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return (LRESULT)d->image;
     case WM_SETFOCUS:
       d->focus = true;
-      InvalidateRect(h, nullptr, TRUE);  // the focus mark comes with the focus
+      // the focus mark comes with the focus; an owner-drawn button draws its
+      // own and repaints when its owner says so
+      if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) InvalidateRect(h, nullptr, TRUE);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       d->focus = false;
       d->pushed = false;
-      InvalidateRect(h, nullptr, TRUE);
+      if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) InvalidateRect(h, nullptr, TRUE);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_KILLFOCUS);
       return 0;
     case WM_SETTEXT:
