@@ -673,10 +673,9 @@ print("line", "beside" if rows and y0 < rows[0] < y1 else "none")
     EXPECT_NE(std::string::npos, seen.find("middle red")) << picture << "\n" << seen;
     EXPECT_NE(std::string::npos, seen.find("line beside")) << picture << "\n" << seen;
   }
-  // The copy left no step (nor did the zoom, which found the drawing in
-  // view already): U finds nothing to take back.
-  ASSERT_NO_FATAL_FAILURE(Type("U"));
-  EXPECT_NE(std::string::npos, HostLog().find("Everything has been undone")) << HostLog();
+  // That the copy leaves no undo step is pinned headless
+  // (DrawingCommandsInHost): here the keys typed after the pastes need not
+  // reach the host, whose window the pasting programs may have left unfocused.
 }
 
 // The parameter frame's F8 with the keyboard in its grid, as a user runs a
