@@ -36,6 +36,20 @@ class ParamPaneOnScreen : public editor_frameparam_util::FrameParamTest {
     FrameParamTest::TearDown();
     PumpFor(50);
   }
+  // The parameter frame showing a script of the test's tree (lines and a
+  // text T), as QN_DRAW shows one; its dialog, null when none. The script's
+  // path in `shown`.
+  CDlgScriptParam* ShowScript(const char* file, CString* shown = nullptr) {
+    JScript script = Lines();
+    script.m_aVariable.Add(Text(L"T", L"x"));
+    const CString path = Save(script, file);
+    if (shown) *shown = path;
+    CFrameParam::CreateFrame(frame, nullptr);
+    if (frame == nullptr) return nullptr;
+    frame->ShowGivenScript(path, 0);
+    frame->ShowWindow(SW_SHOW);
+    return Dlg();
+  }
 };
 
 CPoint Middle(CWnd* w) {
@@ -46,14 +60,8 @@ CPoint Middle(CWnd* w) {
 
 TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTypedValueSet) {
   // the parameter frame showing a script of the test's tree, as QN_DRAW shows one
-  JScript script = Lines();
-  script.m_aVariable.Add(Text(L"T", L"x"));
-  const CString path = Save(script, "s/pane.qnf");
-  CFrameParam::CreateFrame(frame, nullptr);
-  ASSERT_NE(nullptr, frame);
-  frame->ShowGivenScript(path, 0);
-  frame->ShowWindow(SW_SHOW);
-  CDlgScriptParam* dlg = Dlg();
+  CString path;
+  CDlgScriptParam* dlg = ShowScript("s/pane.qnf", &path);
   ASSERT_NE(nullptr, dlg);
   ASSERT_TRUE(PumpUntil([&] { return frame->IsWindowVisible() && dlg->IsWindowVisible(); }));
   PumpFor(300);
@@ -115,15 +123,9 @@ TEST_F(ParamPaneOnScreen, TheOptionGroupShowsAllItsControlsAndStoreKeepsTheTyped
 // dialog still holds every control whole: the option group's buttons lie
 // inside the desktop's window and show their own ink.
 TEST_F(ParamPaneOnScreen, ShrunkByTheWindowManagerThePaneKeepsItsOptionGroupWhole) {
-  JScript script = Lines();
-  script.m_aVariable.Add(Text(L"T", L"x"));
-  const CString path = Save(script, "s/shrunk.qnf");
-  CFrameParam::CreateFrame(frame, nullptr);
+  CDlgScriptParam* dlg = ShowScript("s/shrunk.qnf");
   ASSERT_NE(nullptr, frame);
-  frame->ShowGivenScript(path, 0);
-  frame->ShowWindow(SW_SHOW);
   frame->SetWindowText(L"Shrunk parameter frame");
-  CDlgScriptParam* dlg = Dlg();
   ASSERT_NE(nullptr, dlg);
   const std::string xid = WaitXWindow("Shrunk parameter frame");
   ASSERT_FALSE(xid.empty());

@@ -53,6 +53,24 @@ std::string Python(const PrivateInstall& install, const std::string& script, con
   return ZkRunCommand("/usr/bin/python3 -W ignore '" + file + "' " + args + " 2>&1");
 }
 
+// The opening of a probe of the picture in argv[1]: `im`, its size `w`, `h`,
+// and `name(p)`, a pixel's colour by name: dark under `dark`, each primary or
+// white over `bright` with the others under `dark`.
+std::string PictureNamer(int dark, int bright) {
+  return "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\nw, h = im.size\n"
+         "DARK, BRIGHT = " + std::to_string(dark) + ", " + std::to_string(bright) + "\n" + R"(
+def name(p):
+    r, g, b = p
+    if max(p) < DARK: return "black"
+    if min(p) > BRIGHT: return "white"
+    if r > BRIGHT and g < DARK and b < DARK: return "red"
+    if g > BRIGHT and r < DARK and b < DARK: return "green"
+    if b > BRIGHT and r < DARK and g < DARK: return "blue"
+    if r > BRIGHT and b > BRIGHT and g < DARK: return "magenta"
+    return "other%s" % (p,)
+)";
+}
+
 // The text after "key " up to the end of its line.
 std::string After(const std::string& out, const std::string& key, size_t from = 0) {
   const size_t at = out.find(key, from);
@@ -439,18 +457,7 @@ print("colours", " ".join(str(e.dxf.color) for e in doc.modelspace()))
     ASSERT_EQ(3, sscanf(After(run, "clip: ").c_str(), "%d %d saved %d", &w, &h, &ok)) << run;
     EXPECT_EQ(1, ok);
     EXPECT_LE(std::abs(w - 2 * h), 2) << w << " x " << h;
-    const std::string probe = Python(s.install, R"(
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGB")
-w, h = im.size
-def name(p):
-    r, g, b = p
-    if max(p) < 110: return "black"
-    if min(p) > 150: return "white"
-    if r > 150 and g < 100 and b < 100: return "red"
-    if g > 150 and r < 100 and b < 100: return "green"
-    return "other%s" % (p,)
+    const std::string probe = Python(s.install, PictureNamer(110, 150) + R"(
 def near(x, y, want):
     found = [name(im.getpixel((min(w - 1, x + dx), min(h - 1, y + dy)))) for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2)]
     return want if want in found else found[12]
@@ -539,20 +546,7 @@ msp.add_lwpolyline([(120, 20), (180, 20)], dxfattribs={"color": 6, "const_width"
     EXPECT_EQ(After(run, "view: "), After(run, "view: ", first + 1)) << c.options << run;
     EXPECT_NE(std::string::npos, run.find("Nothing to redo")) << run;
     EXPECT_NE(std::string::npos, run.find("Everything has been undone")) << run;
-    const std::string probe = Python(s.install, R"(
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGB")
-w, h = im.size
-def name(p):
-    r, g, b = p
-    if max(p) < 90: return "black"
-    if min(p) > 165: return "white"
-    if r > 165 and g < 90 and b < 90: return "red"
-    if g > 165 and r < 90 and b < 90: return "green"
-    if b > 165 and r < 90 and g < 90: return "blue"
-    if r > 165 and b > 165 and g < 90: return "magenta"
-    return "other%s" % (p,)
+    const std::string probe = Python(s.install, PictureNamer(90, 165) + R"(
 def px(x, y): return min(w - 1, int(x / 200.0 * w)), min(h - 1, int((100 - y) / 100.0 * h))
 def at(x, y): return name(im.getpixel(px(x, y)))
 # the rows about a point: one colour when they all have it

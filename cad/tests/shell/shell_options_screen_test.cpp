@@ -32,6 +32,30 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   }
 }
 
+bool SizeChanged(const CRect& was, const CRect& now) { return now.Size() != was.Size(); }
+
+// Runs xdotool's `command` and pumps until the window's rectangle has changed
+// as `changed` tells from the one it had before: the desktop's answer.
+struct RectChange {
+  CRect was;
+  bool changed;
+  explicit operator bool() const { return changed; }
+};
+RectChange AskDesktop(ZkXServer& x, CWnd* w, const std::string& command, int ms,
+                      const std::function<bool(const CRect&, const CRect&)>& changed) {
+  CRect was;
+  w->GetWindowRect(&was);
+  x.Run("xdotool " + command);
+  const bool done = PumpUntil(
+      [&] {
+        CRect now;
+        w->GetWindowRect(&now);
+        return changed(was, now);
+      },
+      ms);
+  return {was, done};
+}
+
 class OptionsOnScreen : public ShellStarted {
  protected:
   void SetUp() override {
@@ -124,30 +148,13 @@ TEST_F(OptionsOnScreen, TheBasePageShowsEveryControlOfItsGroupsMovedResizedAndHo
   EXPECT_TRUE(mmSeen) << zkink::Joined(checked);
 
   // moved by the user on the desktop
-  CRect before;
-  frame->GetWindowRect(&before);
-  x.Run("xdotool windowmove " + xid + " 140 90");
-  PumpUntil(
-      [&] {
-        CRect now;
-        frame->GetWindowRect(&now);
-        return now.TopLeft() != before.TopLeft();
-      },
-      10000);
+  AskDesktop(x, frame, "windowmove " + xid + " 140 90", 10000,
+             [](const CRect& was, const CRect& now) { return now.TopLeft() != was.TopLeft(); });
   EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "moved";
 
   // resized by the user on the desktop, larger and back
   for (const char* size : {"1100 860", "900 720"}) {
-    CRect was;
-    frame->GetWindowRect(&was);
-    x.Run(std::string("xdotool windowsize ") + xid + " " + size);
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          CRect now;
-          frame->GetWindowRect(&now);
-          return now.Size() != was.Size();
-        },
-        10000))
+    EXPECT_TRUE(AskDesktop(x, frame, "windowsize " + xid + " " + size, 10000, SizeChanged))
         << "never resized to " << size;
     EXPECT_EQ("", zkink::Joined(Missing(frame->m_hWnd))) << "resized to " << size;
   }
@@ -230,17 +237,8 @@ TEST_F(OptionsOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsButtonStripWhole
   HWND strip = GetParent(reset);
   MINMAXINFO least{};
   frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
-  CRect was;
-  frame->GetWindowRect(&was);
-  x.Run("xdotool windowsize " + xid + " 1 1");
   // the desktop's answer reaches the model
-  PumpUntil(
-      [&] {
-        CRect now;
-        frame->GetWindowRect(&now);
-        return now.Size() != was.Size();
-      },
-      5000);
+  const CRect was = AskDesktop(x, frame, "windowsize " + xid + " 1 1", 5000, SizeChanged).was;
   CRect desk;
   std::vector<std::string> outside;
   const bool settled = PumpUntil(
