@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -331,6 +332,86 @@ TEST_F(FrameParam, RunKeysInTheDialogRunOnce) {
     EXPECT_EQ(c.hooks, g_hooks);
   }
   (void)probe;
+}
+
+// Tab goes round the whole frame as in one dialog: the pane's option
+// controls, its grid, the folder tree and the preview, each once, and
+// Shift+Tab walks the same round backwards.
+TEST_F(FrameParam, TabGoesRoundThePaneTheTreeAndThePreview) {
+  JScript script = Lines();
+  script.m_aVariable.Add(Text(L"T", L"x"));
+  const CString path = Save(script, "s/a.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->LoadFile(path);
+  frame->ShowWindow(SW_SHOW);
+  frame->SetActiveWindow();
+  ZkPumpMessages();
+  CDlgScriptParam* dlg = Dlg();
+  ASSERT_NE(nullptr, dlg);
+  CViewDirTree* tree = frame->GetViewLeft();
+  ASSERT_NE(nullptr, tree);
+  CWnd* preview = frame->GetDescendantWindow(59668);
+  ASSERT_NE(nullptr, preview);
+  const std::vector<std::pair<std::string, HWND>> wanted = {
+      {"删", dlg->GetDlgItem(2042)->m_hWnd},       {"the value-set combo", dlg->m_comboValueName.m_hWnd},
+      {"存", dlg->GetDlgItem(2040)->m_hWnd},       {"Quennit", dlg->GetDlgItem(2036)->m_hWnd},
+      {"自动", dlg->GetDlgItem(2038)->m_hWnd},     {"预览(F5)", dlg->GetDlgItem(2039)->m_hWnd},
+      {"the grid", dlg->m_grid.m_hWnd},            {"the tree", tree->m_wndTree.m_hWnd},
+      {"the preview", preview->m_hWnd}};
+  // the wanted control that holds the focus, else the window's class and id
+  auto name = [&](HWND f) {
+    for (const auto& w : wanted)
+      if (f == w.second || ::IsChild(w.second, f)) return w.first;
+    wchar_t cls[64] = L"";
+    ::GetClassNameW(f, cls, 64);
+    return std::string(f ? "another window " : "nothing ") + std::string(CStringA(cls)) + " " +
+           std::to_string(::GetDlgCtrlID(f));
+  };
+  std::vector<std::string> forward;
+  for (UINT mods : {0u, (UINT)MK_SHIFT}) {
+    SCOPED_TRACE(mods ? "shift+tab" : "tab");
+    ::SetFocus(wanted[0].second);
+    ASSERT_EQ(wanted[0].second, ::GetFocus());
+    std::vector<std::string> round;
+    for (int i = 0; i < 40; ++i) {
+      // the grid takes Tab inside itself until its last cell
+      if (::GetFocus() == dlg->m_grid.m_hWnd)
+        dlg->m_grid.SetFocusCell(mods ? 0 : dlg->m_grid.GetRowCount() - 1, mods ? 0 : dlg->m_grid.GetColumnCount() - 1);
+      ZkPressKey(VK_TAB, mods);
+      round.push_back(name(::GetFocus()));
+      if (round.back() == wanted[0].first) break;
+    }
+    std::string seen;
+    for (const std::string& r : round) seen += r + "; ";
+    for (const auto& w : wanted)
+      EXPECT_EQ(1, std::count(round.begin(), round.end(), w.first)) << w.first << " in the round: " << seen;
+    EXPECT_EQ(std::string::npos, seen.find("another window")) << seen;
+    EXPECT_EQ(wanted[0].first, round.back()) << "back where it began: " << seen;
+    if (!mods) {
+      forward = round;
+    } else {
+      // the same round the other way: Shift+Tab's order is Tab's reversed
+      std::vector<std::string> back(forward.rbegin() + 1, forward.rend());
+      back.push_back(wanted[0].first);
+      EXPECT_EQ(back, round);
+    }
+  }
+  // another label opened: its tree takes the turn, the closed one is passed over
+  CWndSliderView* labels = DYNAMIC_DOWNCAST(CWndSliderView, tree->GetParent());
+  ASSERT_NE(nullptr, labels);
+  ASSERT_GE(labels->GetViewCount(), 2) << "the default labels";
+  const int other = labels->GetActiveView() == 0 ? 1 : 0;
+  const CRect button = labels->GetButtonRect(other);
+  ZkClick(labels->m_hWnd, button.CenterPoint().x, button.CenterPoint().y);
+  ASSERT_EQ(other, labels->GetActiveView());
+  CViewDirTree* opened = DYNAMIC_DOWNCAST(CViewDirTree, labels->GetView(other));
+  ASSERT_NE(nullptr, opened);
+  preview->SetFocus();
+  ZkPressKey(VK_TAB);
+  EXPECT_EQ(opened->m_wndTree.m_hWnd, ::GetFocus()) << name(::GetFocus());
+  ZkPressKey(VK_TAB, MK_SHIFT);
+  EXPECT_EQ(preview->m_hWnd, ::GetFocus()) << name(::GetFocus());
 }
 
 // A frame whose window cannot be made is gone, and its creator holds null.

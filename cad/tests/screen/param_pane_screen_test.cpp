@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DlgScriptParam.h"
 #include "FrameParam.h"
+#include "GridCtrl.h"
+#include "ViewDirTree.h"
 #include "JScript.h"
 #include "control_ink.h"
 #include "editor_frameparam_util.h"
@@ -174,6 +178,80 @@ TEST_F(ParamPaneOnScreen, ShrunkByTheWindowManagerThePaneKeepsItsOptionGroupWhol
       },
       10000);
   EXPECT_EQ("", zkink::Joined(faults)) << "the pane at the frame's least size";
+}
+
+// Dotted lines of a focus mark inside a window on the server's picture,
+// across and down (-1 without a picture).
+std::pair<int, int> FocusInk(HWND h) {
+  cairo_surface_t* shot = Server()->Screenshot();
+  if (!shot) return {-1, -1};
+  RECT r;
+  GetWindowRect(h, &r);
+  const int across = std::min<int>(16, (r.right - r.left) / 3), down = std::min<int>(8, (r.bottom - r.top) / 3);
+  const std::pair<int, int> ink{zkink::DottedLines(shot, r, across, false),
+                                zkink::DottedLines(shot, r, down, true)};
+  cairo_surface_destroy(shot);
+  return ink;
+}
+
+bool Marked(HWND h) {
+  const std::pair<int, int> ink = FocusInk(h);
+  return ink.first >= 2 && ink.second >= 2;
+}
+
+// Real Tab keys from the grid's last cell: the focus leaves the grid, goes
+// on through the pane's option row to 存, whose focus mark shows on the
+// server, and on round the frame to the folder tree, which shows one too.
+TEST_F(ParamPaneOnScreen, TabLeavesTheGridReachesStoreAndThenTheTreeEachShowingItsFocus) {
+  JScript script = Lines();
+  script.m_aVariable.Add(Text(L"T", L"x"));
+  const CString path = Save(script, "s/keys.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->LoadFile(path);
+  // the open label shows the script's folder
+  ASSERT_GE(frame->SetLeftView(L"s", W("s"), 0), 0);
+  frame->ShowWindow(SW_SHOW);
+  frame->SetWindowText(L"Keyboard parameter frame");
+  CDlgScriptParam* dlg = Dlg();
+  ASSERT_NE(nullptr, dlg);
+  CViewDirTree* tree = frame->GetViewLeft();
+  ASSERT_NE(nullptr, tree);
+  ASSERT_GT(tree->m_wndTree.GetCount(), 0u) << "the folder's items";
+  const std::string xid = WaitXWindow("Keyboard parameter frame");
+  ASSERT_FALSE(xid.empty());
+  Server()->Run("xdotool windowactivate --sync " + xid);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == frame->m_hWnd; }, 10000));
+  CGridCtrl& grid = dlg->m_grid;
+  ASSERT_GT(grid.GetRowCount(), 0);
+  grid.SetFocus();
+  grid.SetFocusCell(grid.GetRowCount() - 1, grid.GetColumnCount() - 1);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == grid.m_hWnd; }, 10000));
+  const HWND store = dlg->GetDlgItem(2040)->m_hWnd;
+  PumpUntil([&] { return !Marked(store); }, 10000);
+  EXPECT_FALSE(Marked(store)) << "no mark on 存 before it has the focus";
+
+  std::vector<std::string> visited;
+  auto tabUntil = [&](HWND want) {
+    for (int i = 0; i < 30 && ::GetFocus() != want; ++i) {
+      const HWND was = ::GetFocus();
+      Server()->Run("xdotool key Tab");
+      PumpUntil([&] { return ::GetFocus() != was; }, 5000);
+      visited.push_back(::GetFocus() ? zkink::NameOf(::GetFocus()) : "nothing");
+    }
+    return ::GetFocus() == want;
+  };
+  Server()->Run("xdotool key Tab");
+  EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() != grid.m_hWnd; }, 10000)) << "Tab on the last cell leaves the grid";
+  ASSERT_TRUE(tabUntil(store)) << "Tab never reached 存:\n" << zkink::Joined(visited);
+  EXPECT_TRUE(PumpUntil([&] { return Marked(store); }, 10000)) << "存's focus mark on the server";
+  visited.clear();
+  const HWND treeCtrl = tree->m_wndTree.m_hWnd;
+  ASSERT_TRUE(tabUntil(treeCtrl)) << "Tab never reached the folder tree:\n" << zkink::Joined(visited);
+  EXPECT_TRUE(PumpUntil([&] { return !Marked(store); }, 10000)) << "存's mark goes with the focus";
+  EXPECT_TRUE(PumpUntil([&] { return Marked(treeCtrl); }, 10000))
+      << "the tree's focus mark on the server: " << FocusInk(treeCtrl).first << " rows, " << FocusInk(treeCtrl).second
+      << " columns";
 }
 
 }  // namespace

@@ -352,7 +352,8 @@ void CDlgScriptParam::MakeResultTabs() {
   m_tabAction.DeleteAllItems();
   tabs->DeleteAllView();
   UINT nextId = CFrameParam::IDW_FIRSTVIEW;
-  const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+  // the shown result takes its turn in the frame's Tab round
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
   auto add = [&](CView* view, const CString& title) -> CView* {
     if (!view->Create(NULL, NULL, style, CRect(0, 0, 0, 0), m_pFrame, nextId++, NULL)) return NULL;
     if (CViewDrawBase* draw = DYNAMIC_DOWNCAST(CViewDrawBase, view)) {

@@ -20,6 +20,7 @@
 #include <WndOpr.h>
 #include <ZKDocument.h>
 #include <KeepFocus.h>
+#include <PaneKeys.h>
 
 #include "DlgImgMenu.h"
 #include "DlgScriptParam.h"
@@ -357,6 +358,7 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return -1;
   }
   m_wndLeftBar.AddView(m_pSliderView);
+  CPaneKeys::JoinKeyboard(m_pSliderView, this);
 
   m_pTabView = new CTabView;
   if (!m_pTabView->Create(NULL, NULL, viewStyle, CRect(0, 0, 0, 0), this, IDW_TABVIEW, NULL)) {
@@ -376,6 +378,7 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
       preview->m_bCanMove = 0;
       m_pTabView->AddView(L"预览", preview, L"");
       m_pTabView->SetCurView(0);
+      preview->ModifyStyle(0, WS_TABSTOP);
     }
   }
 
@@ -400,6 +403,7 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_pViewParams->SetDialog(dlg);
   dlg->SetParent(m_pViewParams);
   dlg->ShowWindow(SW_SHOW);
+  CPaneKeys::JoinKeyboard(dlg, this);
   m_pViewParams->SizeView();
   if (dlg->m_grid.GetRowCount() < 1) dlg->m_grid.SetRowCount(1);
   dlg->m_grid.SetItemText(0, 0, L"请选择一个Quennit文件！");
@@ -530,6 +534,7 @@ BOOL CFrameParam::PreTranslateMessage(MSG* pMsg) {
       EditScriptByFrameScript();
     }
   }
+  if (CPaneKeys::TabAmongPanes(this, pMsg)) return TRUE;
   return CFrameWnd::PreTranslateMessage(pMsg);
 }
 

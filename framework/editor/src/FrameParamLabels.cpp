@@ -82,6 +82,7 @@ int CFrameParam::SetLeftView(CString title, CString root, int bNewLabel) {
     tree->SetFileExt(exts);
     tree->m_wndTree.m_bFullName = 0;
     tree->m_pOwnerFrame = this;
+    tree->m_wndTree.ModifyStyle(0, WS_TABSTOP);
   } else {
     index = m_pSliderView->GetActiveView();
     if (index < 0 || index >= m_pSliderView->GetViewCount()) return -1;

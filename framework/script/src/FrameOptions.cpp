@@ -11,6 +11,7 @@
 #include "STDGlobeInfo.h"
 #include "ViewCmdTree.h"
 #include "ViewOptions.h"
+#include "PaneKeys.h"
 #include "WndOpr.h"
 #include "wndsizing.h"
 
@@ -20,13 +21,6 @@ const wchar_t kSection[] = L"FRAMEOPTIONS";
 const wchar_t kPlace[] = L"FrameOptions";
 const char kSplitterKey[] = "FrameOptions_SplitterWnd";
 const UINT kAcadKeepFocus = 0x7101;
-
-// The panes between w and the frame share its Tab: the tree, the shown page
-// and the bar's buttons are one round.
-void JoinKeyboard(CWnd* w, CWnd* frame) {
-  for (HWND h = w ? w->GetSafeHwnd() : NULL; h && h != frame->GetSafeHwnd(); h = ::GetParent(h))
-    CWnd::FromHandle(h)->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
-}
 
 void ShowPageFunction() {
   if (auto* frame = DYNAMIC_DOWNCAST(CFrameOptions, FrameGlobeInfo()->m_pOptionFrame)) frame->ShowSelectedPage();
@@ -159,8 +153,8 @@ BOOL CFrameOptions::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
   if (!m_wndSplitter.Create(this, RUNTIME_CLASS(CViewCmdTree), RUNTIME_CLASS(CViewOptions), pContext, true))
     return FALSE;
   m_wndSplitter.SetInitialStatus();
-  frame_options::JoinKeyboard(TreeView(), this);
-  frame_options::JoinKeyboard(m_wndSplitter.GetPane(0, 1), this);
+  CPaneKeys::JoinKeyboard(TreeView(), this);
+  CPaneKeys::JoinKeyboard(m_wndSplitter.GetPane(0, 1), this);
   if (CCmdTreeCtrl* tree = GetTree()) tree->ModifyStyle(0, WS_TABSTOP);
   if (CCmdTreeCtrl* tree = GetTree()) tree->DeleteAllItems();
   // The plug-ins' page functions add their pages, in the binding's order.
@@ -186,7 +180,7 @@ int CFrameOptions::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     made = m_wndDlgOpr.Create(CDlgOptionsOpr::IDD, &m_wndReBar);
   }
   if (!made || !m_wndReBar.AddBar(&m_wndDlgOpr)) return -1;
-  frame_options::JoinKeyboard(&m_wndDlgOpr, this);
+  CPaneKeys::JoinKeyboard(&m_wndDlgOpr, this);
   RecalcLayout();
   return 0;
 }
@@ -200,20 +194,7 @@ void CFrameOptions::OnSizing(UINT fwSide, LPRECT pRect) {
 }
 
 BOOL CFrameOptions::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0) {
-    HWND focus = ::GetFocus();
-    const UINT code = focus ? (UINT)::SendMessage(focus, WM_GETDLGCODE, VK_TAB, (LPARAM)pMsg) : 0;
-    if (focus && ::IsChild(m_hWnd, focus) && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
-      HWND next = ::GetNextDlgTabItem(m_hWnd, focus, GetKeyState(VK_SHIFT) < 0);
-      if (next && next != focus) {
-        ::SetFocus(next);
-        if (::GetFocus() == next && ((UINT)::SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
-          ::SendMessage(next, EM_SETSEL, 0, -1);
-      }
-      return TRUE;
-    }
-  }
+  if (CPaneKeys::TabAmongPanes(this, pMsg)) return TRUE;
   return CTabSDIFrameWnd::PreTranslateMessage(pMsg);
 }
 
@@ -260,7 +241,7 @@ HTREEITEM CFrameOptions::AddView(HTREEITEM hParent, CString strTitle, CString st
   data->m_pView = pView;
   data->m_sFunction = ZK_OPTIONS_SELECT_FUNCTION;
   if (pView) {
-    frame_options::JoinKeyboard(pView, this);
+    CPaneKeys::JoinKeyboard(pView, this);
     pView->ShowWindow(SW_HIDE);
   }
   return item;

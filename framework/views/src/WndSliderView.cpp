@@ -312,7 +312,12 @@ void CWndSliderView::RecalcLayout(BOOL bRepaint) {
         inside.OffsetRect(0, screen.bottom);
     }
     CWnd* view = button->GetParentWnd();
-    if (view && view->GetSafeHwnd()) view->MoveWindow(&inside, bRepaint);
+    if (view && view->GetSafeHwnd()) {
+      view->MoveWindow(&inside, bRepaint);
+      // where the keyboard goes round the panes, it enters the open view only
+      if (GetExStyle() & WS_EX_CONTROLPARENT)
+        view->ModifyStyleEx(i == open ? 0 : WS_EX_CONTROLPARENT, i == open ? WS_EX_CONTROLPARENT : 0);
+    }
   }
   if (bRepaint) Invalidate();
 }

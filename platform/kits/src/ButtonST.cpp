@@ -462,7 +462,8 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     pDC->DrawText(text, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (old) pDC->SelectObject(old);
   }
-  if (m_bIsFocused && !m_bIsFlat) {
+  // a flat button shows the focus too: the keyboard reaches it by Tab
+  if (m_bIsFocused) {
     CRect focus(rc);
     focus.DeflateRect(3, 3);
     pDC->DrawFocusRect(&focus);

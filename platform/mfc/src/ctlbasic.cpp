@@ -120,6 +120,24 @@ void ButtonClicked(HWND h) {
 }
 }  // namespace
 
+namespace {
+// The focus of an owner-drawn button came or went: its owner draws that on
+// the button's window DC (ODA_FOCUS), as the button control does on Windows.
+void OwnerDrawsFocus(HWND h) {
+  HWND owner = GetParent(h);
+  if (!owner || !IsWindowVisible(h)) return;
+  HDC dc = GetDC(h);
+  if (!dc) return;
+  RECT rc;
+  GetClientRect(h, &rc);
+  const UINT state = (GetFocus() == h ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED) |
+                     ((SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) ? ODS_SELECTED : 0);
+  DRAWITEMSTRUCT dis{ODT_BUTTON, (UINT)GetDlgCtrlID(h), 0, ODA_FOCUS, state, h, dc, rc, 0};
+  SendMessageW(owner, WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
+  ReleaseDC(h, dc);
+}
+}  // namespace
+
 LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
@@ -204,15 +222,17 @@ LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return (LRESULT)d->image;
     case WM_SETFOCUS:
       d->focus = true;
-      // the focus mark comes with the focus; an owner-drawn button draws its
-      // own and repaints when its owner says so
+      // the focus mark comes with the focus; an owner-drawn button's owner
+      // is asked to draw the focus alone, the rest of its picture untouched
       if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) InvalidateRect(h, nullptr, TRUE);
+      else OwnerDrawsFocus(h);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       d->focus = false;
       d->pushed = false;
       if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) InvalidateRect(h, nullptr, TRUE);
+      else OwnerDrawsFocus(h);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_KILLFOCUS);
       return 0;
     case WM_SETTEXT:

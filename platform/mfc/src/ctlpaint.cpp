@@ -478,6 +478,9 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
   bool focus = GetFocus() == h;
   HPEN dots = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
   SetBkMode(dc, TRANSPARENT);
+  // with nothing selected the focus shows on the first item, where the keys start
+  const bool caretless = focus && !ZkSend(h, TVM_GETNEXTITEM, TVGN_CARET, 0);
+  const HTREEITEM first = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
   for (HTREEITEM it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0); it;
        it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)it)) {
     RECT row{}, text{};
@@ -536,7 +539,7 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
     SetTextColor(dc, shown && (focus || (item.state & TVIS_DROPHILITED)) ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
     RECT tr{text.left + 3, text.top, text.right, text.bottom};
     DrawTextW(dc, buf, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if (sel && focus && !(item.state & TVIS_DROPHILITED)) DrawFocusRect(dc, &text);
+    if ((sel && focus && !(item.state & TVIS_DROPHILITED)) || (caretless && it == first)) DrawFocusRect(dc, &text);
   }
   DeleteObject(dots);
 }

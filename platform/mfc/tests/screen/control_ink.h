@@ -241,6 +241,31 @@ inline int InkIn(cairo_surface_t* shot, const std::vector<RECT>& area, uint32_t 
   return ink;
 }
 
+// Lines of a screen rectangle (rows, or columns when down) along which two
+// inks alternate pixel by pixel over at least minRun pixels: the dotted line
+// of a focus mark, which no letter's smoothed strokes or a plain frame draws.
+inline int DottedLines(cairo_surface_t* shot, const RECT& r, int minRun, bool down) {
+  cairo_surface_flush(shot);
+  const int sw = cairo_image_surface_get_width(shot), sh = cairo_image_surface_get_height(shot);
+  const int x0 = std::max<int>(0, r.left), x1 = std::min<int>(sw, r.right);
+  const int y0 = std::max<int>(0, r.top), y1 = std::min<int>(sh, r.bottom);
+  const int lines = down ? x1 - x0 : y1 - y0, along = down ? y1 - y0 : x1 - x0;
+  auto at = [&](int line, int step) {
+    return down ? PixelAt(shot, x0 + line, y0 + step) : PixelAt(shot, x0 + step, y0 + line);
+  };
+  int found = 0;
+  for (int line = 0; line < lines; ++line) {
+    int run = 0, best = 0;
+    for (int step = 0; step + 2 < along; ++step) {
+      const uint32_t a = at(line, step), b = at(line, step + 1), c = at(line, step + 2);
+      run = a == c && a != b && Differs(a, b) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    if (best >= minRun) ++found;
+  }
+  return found;
+}
+
 inline std::string Utf8(const std::wstring& w) { return std::string(CStringA(CW2A(w.c_str(), CP_UTF8))); }
 
 inline std::string NameOf(HWND h) {
