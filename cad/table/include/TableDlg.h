@@ -120,6 +120,7 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   int SaveTable();
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnClose();
   afx_msg BOOL OnQueryEndSession();
   afx_msg void OnDestroy();

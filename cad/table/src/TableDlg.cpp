@@ -155,6 +155,7 @@ using namespace table_dlg;
 
 BEGIN_MESSAGE_MAP(CTableDlg, CResizingDialog)
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_CLOSE()
   ON_WM_QUERYENDSESSION()
   ON_WM_DESTROY()
@@ -1006,6 +1007,35 @@ void CTableDlg::OnSize(UINT nType, int cx, int cy) {
   CWndOpr::AcMinimizedDialog(this, nType);
   CResizingDialog::OnSize(nType, std::max(cx, 180), std::max(cy, 180));
   if (nType != SIZE_MINIMIZED) PlaceBars();
+}
+
+// No smaller than both tool bars' buttons side by side, a row of the grid
+// under its fixed row with its scroll bar, and the strip of 绘制 and 取消
+// below: the window manager's drag never cuts an icon or a button away. The
+// layout, not the size it opened at, is the bound: the grid scrolls.
+void CTableDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CDialog::OnGetMinMaxInfo(lpMMI);
+  if (!m_wndToolBar.GetSafeHwnd() || !m_wndFormatBar.GetSafeHwnd()) return;
+  const CSize main = m_wndToolBar.CalcFixedLayout(FALSE, TRUE);
+  const CSize format = m_wndFormatBar.CalcFixedLayout(FALSE, TRUE);
+  // a bar is stretched over the client: its buttons' own extent
+  auto buttons = [](CMainToolBar& bar) {
+    const int n = bar.GetToolBarCtrl().GetButtonCount();
+    CRect last(0, 0, 0, 0);
+    if (n > 0) bar.GetItemRect(n - 1, &last);
+    return (int)last.right + 2;
+  };
+  int rows = 2 * GetSystemMetrics(SM_CYHSCROLL);
+  if (m_pGridCtrl && m_pGridCtrl->GetSafeHwnd() && m_pGridCtrl->GetRowCount() > 0)
+    rows = std::max(rows, m_pGridCtrl->GetRowHeight(0) + m_pGridCtrl->GetRowHeight(m_pGridCtrl->GetRowCount() > 1 ? 1 : 0));
+  CRect window, client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  // the grid below both bars, the buttons' strip 25 pixels high, 绘制 230 pixels left of the edge
+  const int cx = std::max({buttons(m_wndToolBar), buttons(m_wndFormatBar), 230 + 10});
+  const int cy = std::max(46, (int)(main.cy + format.cy)) + rows + GetSystemMetrics(SM_CYHSCROLL) + 25;
+  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, cx + window.Width() - client.Width());
+  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, cy + window.Height() - client.Height());
 }
 
 void CTableDlg::OnDestroy() {

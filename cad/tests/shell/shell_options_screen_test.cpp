@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "../../../platform/mfc/tests/screen/control_ink.h"
-#include "../../../platform/mfc/tests/screen/xserver.h"
+#include "../../../platform/mfc/tests/screen/own_server.h"
+#include "CmdTreeCtrl.h"
 #include "FrameGlobeInfo.h"
 #include "FrameOptions.h"
 #include "PravikGlobeInfo.h"
@@ -22,15 +23,8 @@
 
 namespace shell_options_screen_test {
 
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    ZkPumpMessages();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using zkown::PumpUntil;
+using zkown::XGeometry;
 
 bool SizeChanged(const CRect& was, const CRect& now) { return now.Size() != was.Size(); }
 
@@ -60,9 +54,7 @@ class OptionsOnScreen : public ShellStarted {
  protected:
   void SetUp() override {
     if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
-    ASSERT_TRUE(x.Start());
-    ASSERT_TRUE(x.StartWindowManager()) << "openbox (scripts/setup)";
-    ASSERT_TRUE(ZkStartScreen(x.Display().c_str()));
+    ASSERT_TRUE(zkown::StartScreen(x)) << "Xvfb and openbox (scripts/setup)";
     ShellStarted::SetUp();
   }
   void TearDown() override {
@@ -96,17 +88,6 @@ HWND ControlWithText(HWND h, const wchar_t* text) {
     if (HWND inner = ControlWithText(c, text)) return inner;
   }
   return nullptr;
-}
-
-// Where an X window's client part is on the screen.
-CRect XGeometry(ZkXServer& x, const std::string& xid) {
-  const std::string geo = x.Run("xdotool getwindowgeometry " + xid);
-  int left = -1, top = -1, cx = -1, cy = -1;
-  size_t at = geo.find("Position: ");
-  if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Position: %d,%d", &left, &top);
-  at = geo.find("Geometry: ");
-  if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
-  return CRect(left, top, left + cx, top + cy);
 }
 
 // ZK_OPTIONS typed: the frame, and its desktop window found by its title.

@@ -65,6 +65,7 @@ class CORVASET_API CViewDirTree : public CView {
   void PlaceLink();
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnDestroy();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);

@@ -18,6 +18,7 @@ IMPLEMENT_DYNCREATE(CViewDirTree, CView)
 BEGIN_MESSAGE_MAP(CViewDirTree, CView)
   ON_WM_CREATE()
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_DESTROY()
   ON_WM_CONTEXTMENU()
   ON_WM_MOUSEACTIVATE()
@@ -161,6 +162,12 @@ void CViewDirTree::OnSize(UINT nType, int cx, int cy) {
     m_wndLink.GetWindowText(caption);
     if (!caption.IsEmpty()) m_wndLink.MoveWindow(10, 10, cx - 10, 23);
   }
+}
+
+// Tall enough for the link an empty tree shows, with its margin below as above.
+void CViewDirTree::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CView::OnGetMinMaxInfo(lpMMI);
+  if (m_wndLink.GetSafeHwnd()) lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, 10 + 23 + 10);
 }
 
 void CViewDirTree::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {

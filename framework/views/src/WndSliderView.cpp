@@ -125,6 +125,7 @@ BEGIN_MESSAGE_MAP(CWndSliderView, CView)
   ON_WM_ERASEBKGND()
   ON_WM_PAINT()
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_WM_SYSCOLORCHANGE()
@@ -555,6 +556,29 @@ void CWndSliderView::ViewAnimation(int nNew, int nOld) {
 void CWndSliderView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   RecalcLayout(TRUE);
+}
+
+// Every title button whole and the open view at its own least size (a
+// button's size when it names none): smaller, buttons would lie over one
+// another and over the view.
+void CWndSliderView::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CView::OnGetMinMaxInfo(lpMMI);
+  const int n = GetViewCount();
+  if (n == 0) return;
+  const bool vertical = (m_dwStyle & SVS_VERTICAL) != 0;
+  int inner = m_nButtonSize;
+  CWnd* view = m_arrButtons[OpenIndex()]->GetParentWnd();
+  if (view && view->GetSafeHwnd()) {
+    MINMAXINFO open{};
+    view->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&open));
+    inner = std::max<int>(inner, vertical ? open.ptMinTrackSize.y : open.ptMinTrackSize.x);
+  }
+  CRect window, client;  // the buttons lie in the client part, inside the border
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  const int edges = vertical ? window.Height() - client.Height() : window.Width() - client.Width();
+  LONG& along = vertical ? lpMMI->ptMinTrackSize.y : lpMMI->ptMinTrackSize.x;
+  along = std::max<LONG>(along, n * m_nButtonSize + inner + edges);
 }
 
 void CWndSliderView::OnLButtonDown(UINT, CPoint point) {

@@ -301,6 +301,28 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       }
       return 0;
     }
+    case WM_GETMINMAXINFO: {
+      // Floating, its floating least size; docked, what its content needs
+      // with the bar's own title and edges around it.
+      MINMAXINFO* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (!mmi) return 0;
+      long w = 0, h = 0;
+      if (IsFloating()) GetFloatingMinSize(&w, &h);
+      CRect self;
+      GetWindowRect(&self);
+      for (CWnd* c = IsFloating() ? nullptr : GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+        if (!c->IsWindowVisible()) continue;
+        MINMAXINFO inner{};
+        c->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&inner);
+        CRect r;
+        c->GetWindowRect(&r);
+        if (inner.ptMinTrackSize.x > 0) w = std::max<long>(w, inner.ptMinTrackSize.x + self.Width() - r.Width());
+        if (inner.ptMinTrackSize.y > 0) h = std::max<long>(h, inner.ptMinTrackSize.y + self.Height() - r.Height());
+      }
+      mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, w);
+      mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, h);
+      return 0;
+    }
     case WM_DESTROY:
       SaveState();
       break;

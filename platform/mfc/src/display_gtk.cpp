@@ -685,6 +685,8 @@ class GtkDisplay : public ZkDisplay {
     }
     if (!iconic && !Place(t)) return;  // its WM_SIZE ended it
     if (!t.shown) {
+      // the least size of the layout it has now, though the window kept the size it was made at
+      if (gtk_window_get_resizable(GTK_WINDOW(t.win)) && !MinimumToDesktop(t, BarHeight(t))) return;
       t.shown = true;
       t.raise = false;
       if (Relative(t)) PlaceRelative(t);

@@ -672,15 +672,18 @@ CRect BandRect(HWND h, UINT i) {
   }
   return CRect(0, 0, 0, 0);
 }
+// The gripper and the band's text, before its child.
+int BandLead(const Band& b) {
+  return ((b.info.fStyle & RBBS_GRIPPERALWAYS) || !(b.info.fStyle & RBBS_NOGRIPPER) ? kGripper : 0) +
+         b.text.GetLength() * 7;
+}
 void LayoutBands(HWND h) {
   auto& v = Rebars()[h];
   for (UINT i = 0; i < v.size(); ++i) {
     HWND child = v[i].info.hwndChild;
     if (!child || !::IsWindow(child)) continue;
     CRect rc = BandRect(h, i);
-    // the gripper and the band's text come first
-    int x = ((v[i].info.fStyle & RBBS_GRIPPERALWAYS) || !(v[i].info.fStyle & RBBS_NOGRIPPER) ? kGripper : 0);
-    x += v[i].text.GetLength() * 7;
+    const int x = BandLead(v[i]);
     ::MoveWindow(child, rc.left + x, rc.top + 2, std::max(0, rc.Width() - x), rc.Height() - 4, TRUE);
     ::ShowWindow(child, (v[i].info.fStyle & RBBS_HIDDEN) ? SW_HIDE : SW_SHOWNA);
   }
@@ -795,6 +798,22 @@ CSize CReBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
 void CReBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}  // the bands' bars update themselves
 LRESULT CReBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE && m_hWnd) LayoutBands(m_hWnd);
+  // Its least size: the widest band's, each band as wide as its child says it
+  // needs (else its least child width) after its gripper and text.
+  if (message == WM_GETMINMAXINFO && m_hWnd && lParam) {
+    MINMAXINFO* mmi = (MINMAXINFO*)lParam;
+    LONG cx = 0;
+    for (const Band& b : Rebars()[m_hWnd]) {
+      if ((b.info.fStyle & RBBS_HIDDEN) || !b.info.hwndChild || !::IsWindow(b.info.hwndChild)) continue;
+      MINMAXINFO child{};
+      ::SendMessageW(b.info.hwndChild, WM_GETMINMAXINFO, 0, (LPARAM)&child);
+      const LONG least = child.ptMinTrackSize.x > 0 ? child.ptMinTrackSize.x : (LONG)b.info.cxMinChild;
+      cx = std::max<LONG>(cx, least + BandLead(b));
+    }
+    mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, cx);
+    mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, (LONG)GetReBarCtrl().GetBarHeight());
+    return 0;
+  }
   if (message == WM_NCDESTROY) Rebars().erase(m_hWnd);
   return CControlBar::WindowProc(message, wParam, lParam);
 }

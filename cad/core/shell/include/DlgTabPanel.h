@@ -68,6 +68,8 @@ class PRAVIK_API CDlgTabPanel : public CDialog {
   // The strip's height as the template made it: a short panel cuts it, a
   // taller one gives it back.
   int m_nTabsHeight = -1;
+  // what the controls right of the tab strip took across at the last layout
+  int m_nFixedWidth = -1;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -76,6 +78,7 @@ class PRAVIK_API CDlgTabPanel : public CDialog {
   void OnCancel() override {}
   void PostNcDestroy() override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnSelchangeTabDocs(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg LRESULT OnTabClick(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnTabRClick(WPARAM wParam, LPARAM lParam);

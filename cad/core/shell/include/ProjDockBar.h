@@ -20,6 +20,9 @@ class PRAVIK_API CDlgProjFrame : public CDialog {
   void OnCancel() override {}
   CProjFrame* GetFrame();
   CDFVCtrl m_ctrlDFV;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class PRAVIK_API CProjDockBar : public CAcUiDockControlBar {

@@ -72,6 +72,7 @@ class PRAVIK_API CProjFrame : public CDFVFrameWnd {
   CWndSliderView* CmdSlider();
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnDestroy();
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnSelect();
   afx_msg void OnNewTab();
   afx_msg void OnLocate();

@@ -187,6 +187,7 @@ void CMDTabCtrl::OnLButtonDblClk(UINT, CPoint point) { Tell(WM_MDTAB_DBLCLK, poi
 // ---- the panel ---------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CDlgTabPanel, CDialog)
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_DESTROY()
   ON_NOTIFY(TCN_SELCHANGE, kTabs, &CDlgTabPanel::OnSelchangeTabDocs)
   ON_MESSAGE(WM_MDTAB_CLICK, &CDlgTabPanel::OnTabClick)
@@ -391,6 +392,7 @@ void CDlgTabPanel::Layout() {
     x -= width;
   }
   x -= 3;
+  m_nFixedWidth = client.Width() - x;
   m_btnProject.MoveWindow(0, top, w, bottom - top);
   CRect tabs;
   m_tabDocs.GetWindowRect(&tabs);
@@ -406,6 +408,21 @@ void CDlgTabPanel::Layout() {
     info->m_bLockPending = 0;
   }
   Invalidate();
+}
+
+// As wide as the project button, the current drawing's tab whole and the
+// controls right of the strip: narrower, "图戳 1:" would lie over the tab.
+void CDlgTabPanel::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CDialog::OnGetMinMaxInfo(lpMMI);
+  if (!m_tabDocs.GetSafeHwnd() || !m_btnGroup.GetSafeHwnd()) return;
+  if (m_nFixedWidth < 0) Layout();
+  CRect group, tab(0, 0, 0, 0);
+  m_btnGroup.GetWindowRect(&group);
+  const int current = m_tabDocs.GetCurSel();
+  if (current >= 0) m_tabDocs.GetItemRect(current, &tab);
+  // the strip's own edge beside its last tab
+  const int strip = tab.IsRectEmpty() ? 0 : tab.right + 2;
+  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, group.Width() + strip + m_nFixedWidth);
 }
 
 // ---- tabs ----------------------------------------------------------------------------------

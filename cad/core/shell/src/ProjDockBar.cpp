@@ -46,6 +46,22 @@ CProjFrame* CDlgProjFrame::GetFrame() {
   return frame && frame->GetSafeHwnd() ? DYNAMIC_DOWNCAST(CProjFrame, frame) : NULL;
 }
 
+// Its least size is the hosted frame's with the room the dialog keeps around it.
+LRESULT CDlgProjFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_GETMINMAXINFO || !lParam) return CDialog::WindowProc(message, wParam, lParam);
+  MINMAXINFO* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+  CProjFrame* frame = GetFrame();
+  if (!frame) return 0;
+  MINMAXINFO inner{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&inner));
+  CRect self, r;
+  GetWindowRect(&self);
+  frame->GetWindowRect(&r);
+  if (inner.ptMinTrackSize.x > 0) mmi->ptMinTrackSize.x = inner.ptMinTrackSize.x + self.Width() - r.Width();
+  if (inner.ptMinTrackSize.y > 0) mmi->ptMinTrackSize.y = inner.ptMinTrackSize.y + self.Height() - r.Height();
+  return 0;
+}
+
 // ---- the bar ------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CProjDockBar, CAcUiDockControlBar)

@@ -5,6 +5,7 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -112,6 +113,7 @@ IMPLEMENT_DYNCREATE(CProjFrame, CDFVFrameWnd)
 BEGIN_MESSAGE_MAP(CProjFrame, CDFVFrameWnd)
   ON_WM_CREATE()
   ON_WM_DESTROY()
+  ON_WM_GETMINMAXINFO()
   ON_COMMAND(CProjFrame::CMD_SELECT, &CProjFrame::OnSelect)
   ON_COMMAND(CProjFrame::CMD_NEWTAB, &CProjFrame::OnNewTab)
   ON_COMMAND(CProjFrame::CMD_LOCATE, &CProjFrame::OnLocate)
@@ -228,6 +230,21 @@ void CProjFrame::OnDestroy() {
   }
   m_pSlider = NULL;
   CDFVFrameWnd::OnDestroy();
+}
+
+// No lower than its bars above the slider's least height: shrinking takes
+// only the slider's room beyond that, so neither a tool row nor a section
+// button of the slider is ever cut.
+void CProjFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CDFVFrameWnd::OnGetMinMaxInfo(lpMMI);
+  if (!m_pSlider || !m_pSlider->GetSafeHwnd()) return;
+  MINMAXINFO slider{};
+  m_pSlider->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&slider));
+  CRect window, r;
+  GetWindowRect(&window);
+  m_pSlider->GetWindowRect(&r);
+  if (slider.ptMinTrackSize.y > 0)
+    lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, window.Height() - r.Height() + slider.ptMinTrackSize.y);
 }
 
 CWndSliderView* CProjFrame::CmdSlider() {

@@ -135,6 +135,18 @@ class ZkXServer {
     return out;
   }
 
+  // Where an X window's client part is on the screen: left, top, width and
+  // height as xdotool tells them (-1 where it tells none).
+  std::vector<int> Geometry(const std::string& xid) const {
+    const std::string geo = Run("xdotool getwindowgeometry " + xid);
+    std::vector<int> g(4, -1);
+    size_t at = geo.find("Position: ");
+    if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Position: %d,%d", &g[0], &g[1]);
+    at = geo.find("Geometry: ");
+    if (at != std::string::npos) std::sscanf(geo.c_str() + at, "Geometry: %dx%d", &g[2], &g[3]);
+    return g;
+  }
+
   // Whether a dark pixel (each channel below 100) lies within r pixels of (x, y) of a screenshot.
   static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) {
     cairo_surface_flush(s);

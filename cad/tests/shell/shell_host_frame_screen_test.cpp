@@ -1,0 +1,199 @@
+// The CAD host's frame with the core module's bars on a private X server
+// with a window manager: dragged by the user towards nothing, the frame
+// stops where the document tab panel still shows every control whole, side
+// by side ("图戳 1:" beside the drawing's tab, never over it), and the
+// project panel its tool rows and its section buttons.
+#include <afxwin.h>
+
+#include <string>
+#include <vector>
+
+#include "../../../platform/mfc/tests/screen/control_ink.h"
+#include "../../../platform/mfc/tests/screen/own_server.h"
+#include "DlgTabPanel.h"
+#include "ZkDocData.h"
+#include "PravikGlobeInfo.h"
+#include "ProjDockBar.h"
+#include "ProjFrame.h"
+#include "WndSliderView.h"
+#include "shell_support.h"
+#include "zkwin.h"
+
+namespace shell_host_frame_screen_test {
+
+using zkown::PumpUntil;
+using zkown::XGeometry;
+const auto Rect = zkown::RectText;
+
+// The visible controls below h (not the windows holding them), in screen coordinates.
+void Controls(HWND h, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    if (zkink::IsContainer(c)) Controls(c, out);
+    else out.push_back(c);
+  }
+}
+
+// Behind the controls over it by design: a group box, a frame, a control
+// filling the window that holds it (a tree under the link it shows when
+// empty); a tab strip here is one of a row.
+bool Behind(HWND h) {
+  CRect r, parent;
+  GetWindowRect(h, &r);
+  GetClientRect(GetParent(h), &parent);
+  ::MapWindowPoints(GetParent(h), nullptr, reinterpret_cast<POINT*>(&parent), 2);
+  return (zkink::LiesBehind(h) && !zkink::IsClass(h, WC_TABCONTROLW)) || (r & parent) == parent;
+}
+
+// Put where none of it shows by a window holding it (a view the slider
+// closed is moved out of its sight, never hidden).
+bool OutOfSight(HWND c, HWND root) {
+  CRect seen;
+  GetWindowRect(c, &seen);
+  for (HWND p = GetParent(c); p; p = p == root ? nullptr : GetParent(p)) {
+    CRect inside;
+    GetClientRect(p, &inside);
+    ::MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&inside), 2);
+    if (!seen.IntersectRect(&seen, &inside)) return true;
+  }
+  return false;
+}
+
+// What is wrong with the controls below root as the desktop shows the
+// frame: a control cut by the frame's client part or by the window holding
+// it (a view the slider moved out of sight lies wholly outside and is
+// left alone), or two controls lying over one another.
+std::vector<std::string> Misplaced(HWND root, HWND frame, const CRect& desk) {
+  std::vector<std::string> faults;
+  std::vector<HWND> controls;
+  Controls(root, controls);
+  CRect client = desk;
+  client.MoveToXY(0, 0);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    HWND c = controls[i];
+    CRect r, parent, in;
+    GetWindowRect(c, &r);
+    GetClientRect(GetParent(c), &parent);
+    ::MapWindowPoints(GetParent(c), nullptr, reinterpret_cast<POINT*>(&parent), 2);
+    if (OutOfSight(c, root)) continue;
+    in.IntersectRect(&r, &parent);
+    if (in != r) faults.push_back(zkink::NameOf(c) + " at " + Rect(r) + " cut by its window at " + Rect(parent));
+    CRect local = r;
+    ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&local), 2);
+    if (!in.IntersectRect(&local, &client) || in != local)
+      faults.push_back(zkink::NameOf(c) + " at " + Rect(local) + " cut by the desktop's window " + Rect(client));
+    if (Behind(c)) continue;
+    for (size_t k = i + 1; k < controls.size(); ++k) {
+      HWND o = controls[k];
+      if (Behind(o) || GetParent(o) != GetParent(c)) continue;
+      CRect q, both;
+      GetWindowRect(o, &q);
+      if (both.IntersectRect(&r, &q))
+        faults.push_back(zkink::NameOf(c) + " at " + Rect(r) + " lies over " + zkink::NameOf(o) + " at " + Rect(q));
+    }
+  }
+  return faults;
+}
+
+class HostFrameOnScreen : public ShellStarted {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(zkown::StartScreen(x)) << "Xvfb and openbox (scripts/setup)";
+    ShellStarted::SetUp();
+  }
+  // The controls whose ink is missing once the desktop has settled.
+  std::vector<std::string> Missing(HWND h) {
+    std::vector<std::string> faults{"no picture of the server"};
+    PumpUntil(
+        [&] {
+          cairo_surface_t* shot = x.Screenshot();
+          if (!shot) return false;
+          faults = zkink::MissingInk(shot, h, true);
+          cairo_surface_destroy(shot);
+          return faults.empty();
+        },
+        10000);
+    return faults;
+  }
+  ZkXServer x;
+};
+
+TEST_F(HostFrameOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsPanelsControlsWholeAndApart) {
+  Start();
+  CPravikGlobeInfo* info = PravikGlobeInfo();
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  ASSERT_NE(nullptr, frame);
+  ASSERT_TRUE(acedHostShowFrame());
+  info->OpenPrjPanel();
+  info->CreateProjDockBar(1);
+  CDlgTabPanel* panel = PravikTabPanel();
+  ASSERT_NE(nullptr, panel) << "the document tab panel";
+  CProjFrame* project = DYNAMIC_DOWNCAST(CProjFrame, info->GetProjFrame());
+  ASSERT_NE(nullptr, project) << "the project panel";
+  ASSERT_NE(nullptr, project->m_pSlider);
+  CWnd* dock = project->GetParent();
+  while (dock && !DYNAMIC_DOWNCAST(CProjDockBar, dock)) dock = dock->GetParent();
+  ASSERT_NE(nullptr, dock) << "the project panel's dock bar";
+  const std::string xid = zkown::AwaitXWindow(x, "^AutoCAD");
+  ASSERT_FALSE(xid.empty());
+  // un-maximised as the user does it, then dragged towards nothing
+  frame->ShowWindow(SW_RESTORE);
+  ASSERT_TRUE(PumpUntil([&] { return x.Run("xprop -id " + xid + " _NET_WM_STATE").find("MAXIMIZED") == std::string::npos; },
+                        10000));
+  // what shows no ink at the full size (a command button without its picture) is not looked for after
+  const std::string blankPanel = zkink::Joined(Missing(panel->m_hWnd)), blankDock = zkink::Joined(Missing(dock->m_hWnd));
+  CRect was;
+  frame->GetWindowRect(&was);
+  x.Run("xdotool windowsize " + xid + " 1 1");
+  PumpUntil(
+      [&] {
+        CRect now;
+        frame->GetWindowRect(&now);
+        return now.Size() != was.Size();
+      },
+      5000);
+  CRect desk;
+  std::vector<std::string> faults;
+  const bool settled = PumpUntil(
+      [&] {
+        desk = XGeometry(x, xid);
+        faults = Misplaced(panel->m_hWnd, frame->m_hWnd, desk);
+        const std::vector<std::string> more = Misplaced(dock->m_hWnd, frame->m_hWnd, desk);
+        faults.insert(faults.end(), more.begin(), more.end());
+        // the current drawing's tab whole in its strip
+        CRect strip, tab;
+        panel->m_tabDocs.GetClientRect(&strip);
+        const int current = panel->m_tabDocs.GetCurSel();
+        if (current < 0 || !panel->m_tabDocs.GetItemRect(current, &tab)) faults.push_back("no current drawing's tab");
+        else if ((CRect(tab) & strip) != tab)
+          faults.push_back("the current drawing's tab at " + Rect(tab) + " cut by its strip " + Rect(strip));
+        return faults.empty();
+      },
+      10000);
+  CRect now;
+  frame->GetWindowRect(&now);
+  MINMAXINFO least{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  EXPECT_TRUE(settled) << "at the desktop's window " << Rect(desk) << ", the frame " << Rect(now) << " of at least "
+                       << least.ptMinTrackSize.x << "x" << least.ptMinTrackSize.y << ":\n"
+                       << zkink::Joined(faults);
+  EXPECT_LT(now.Width(), was.Width()) << "made smaller as far as it may";
+  EXPECT_LT(now.Height(), was.Height()) << "made smaller as far as it may";
+  // the panel's section buttons one above the other, the open view between them
+  std::vector<CWndSliderView*> sliders{project->m_pSlider};
+  if (project->m_pSlider->GetViewCount() > 0)
+    if (auto* inner = DYNAMIC_DOWNCAST(CWndSliderView, project->m_pSlider->GetView(0))) sliders.push_back(inner);
+  for (CWndSliderView* slider : sliders) {
+    if (slider->GetViewCount() == 0) continue;
+    CRect r;
+    slider->GetClientRect(&r);
+    EXPECT_GE(r.Height(), (slider->GetViewCount() + 1) * slider->m_nButtonSize)
+        << "the slider's " << slider->GetViewCount() << " buttons of " << slider->m_nButtonSize
+        << " pixels and its open view in " << r.Height();
+  }
+  EXPECT_EQ(blankPanel, zkink::Joined(Missing(panel->m_hWnd))) << "the tab panel at the frame's least size";
+  EXPECT_EQ(blankDock, zkink::Joined(Missing(dock->m_hWnd))) << "the project panel at the frame's least size";
+}
+
+}  // namespace shell_host_frame_screen_test
