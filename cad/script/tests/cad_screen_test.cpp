@@ -1164,6 +1164,13 @@ TEST_F(CadOnScreen, AtTwiceTheDesktopScaleOrTextScaleTheGridRowsTheCommandPaneAn
     }
     std::string frame;
     ASSERT_NO_FATAL_FAILURE(OpenInParameterFrame("rectangle.qnf", frame));
+    // it opens at its layout's size, which on this small screen is all of it:
+    // sized by the user to leave the command pane in view
+    Xdo("windowsize " + frame + " 1008 706");
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<int> now = Geometry(frame);
+      return now[2] - now[0] == 1008 && now[3] - now[1] == 706;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     cairo_surface_t* shot = x_.Screenshot();
     ASSERT_NE(shot, nullptr);
@@ -1257,7 +1264,7 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
   for (const int f : {2, 1}) {
     SCOPED_TRACE(testing::Message() << "GDK_SCALE=" << f);
     const std::string name = "pages" + std::to_string(f) + ".dxf";
-    // an install of its own at each scale: the panel's width it keeps is in pixels
+    // an install of its own at each scale
     home_ = "home" + std::to_string(f);
     ASSERT_TRUE(StartCadScaled(dir_.file(name), name, f == 2 ? "2" : "1", "1"));
     std::string bar = AwaitWindow("^cadhost$");
@@ -1308,10 +1315,13 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
         }
         if (grey * 10 >= (x1 - x0) * 9) lines.push_back(y);
       }
-      int titles = 0;
+      int titles = 0, high = 0;
       for (size_t i = 1; i < lines.size(); ++i) {
         const int a = lines[i - 1] + 1, b = lines[i] - 1;
         if (b - a + 1 < 10 * f || b - a + 1 > 40 * f) continue;
+        // a button cut short by the panel's end on this small screen (lower than the one above)
+        if (high > 0 && b - a + 1 < high - 2) continue;
+        high = b - a + 1;
         const std::vector<std::pair<int, int>> rows = InkBands(shot, x0, x1, a, b + 1);
         if (rows.empty()) continue;
         ++titles;
@@ -1562,6 +1572,55 @@ TEST_F(CadOnScreen, TheSessionsEndAsksAboutAChangedScriptAndCancelKeepsTheHost) 
   EXPECT_EQ(1, manager.cancels.load());
   EXPECT_EQ("", ZkRunCommand("find '" + dir_.path + "' '" + tmp_.path + "' -name '*.qnf' -newer '" +
                              dir_.file("session.mark") + "' 2>&1"));
+}
+
+// The host on a screen of 3000 by 1900 pixels with a window manager.
+class CadOnALargeScreen : public CadOnScreen {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    ASSERT_TRUE(x_.Start(3000, 1900));
+    ASSERT_TRUE(x_.StartWindowManager());
+  }
+  // ZK_OPTIONS typed in the command line: the options frame's X window once it shows.
+  std::string OpenOptions() {
+    Xdo("mousemove 1200 800 click 1");
+    Xdo("type --delay 10 ZK_OPTIONS");
+    Xdo("key Return");
+    return AwaitWindow("^初始设置");
+  }
+};
+
+// The options frame sized by the user at twice the desktop's scale opens in
+// the next run, at the usual scale, at the same look: half the pixels each
+// way, as the place it keeps is as at 96 dots an inch.
+TEST_F(CadOnALargeScreen, AFrameSizedAtTwiceTheScaleOpensAtTheSameLookAtTheUsualScale) {
+  ASSERT_TRUE(StartCadScaled(dir_.file("twice.dxf"), "twice.dxf", "2", "1"));
+  std::string frame = OpenOptions();
+  ASSERT_FALSE(frame.empty()) << HostLog();
+  const int wide = 2600, high = 1700;
+  Xdo("windowsize " + frame + " " + std::to_string(wide) + " " + std::to_string(high));
+  std::vector<int> at;
+  ASSERT_TRUE(WaitFor([&] {
+    at = Geometry(frame);
+    return at[2] - at[0] == wide && at[3] - at[1] == high;
+  })) << "sized to " << at[2] - at[0] << "x" << at[3] - at[1];
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(CloseButtonOf(frame, cx, cy));
+  Xdo("mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+  ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^初始设置'").empty(); }))
+      << "the frame stays after its close button";
+  Stop();
+  pid_ = -1;
+  // the next run, at the usual scale, on the same install
+  ASSERT_TRUE(StartCadScaled(dir_.file("usual.dxf"), "usual.dxf", "1", "1"));
+  frame = OpenOptions();
+  ASSERT_FALSE(frame.empty()) << HostLog();
+  EXPECT_TRUE(WaitFor([&] {
+    at = Geometry(frame);
+    return std::abs(at[2] - at[0] - wide / 2) <= 2 && std::abs(at[3] - at[1] - high / 2) <= 2;
+  })) << "opens at " << at[2] - at[0] << "x" << at[3] - at[1] << ", not about " << wide / 2 << "x" << high / 2;
 }
 
 }  // namespace

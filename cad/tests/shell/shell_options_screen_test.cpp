@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "CmdTreeCtrl.h"
 #include "FrameGlobeInfo.h"
 #include "FrameOptions.h"
+#include "FrameParam.h"
 #include "PravikGlobeInfo.h"
 #include "shell_support.h"
 #include "zkwin.h"
@@ -54,7 +56,7 @@ class OptionsOnScreen : public ShellStarted {
  protected:
   void SetUp() override {
     if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
-    ASSERT_TRUE(zkown::StartScreen(x)) << "Xvfb and openbox (scripts/setup)";
+    ASSERT_TRUE(zkown::StartScreen(x, screenCx, screenCy)) << "Xvfb and openbox (scripts/setup)";
     ShellStarted::SetUp();
   }
   void TearDown() override {
@@ -79,6 +81,7 @@ class OptionsOnScreen : public ShellStarted {
     return faults;
   }
   ZkXServer x;
+  int screenCx = 1280, screenCy = 1024;
 };
 
 // The page's window of a control with the given text, looked for below h.
@@ -250,6 +253,152 @@ TEST_F(OptionsOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsButtonStripWhole
   EXPECT_GE(now.Height(), least.ptMinTrackSize.y);
   EXPECT_LT(now.Width(), was.Width()) << "made smaller as far as it may";
   EXPECT_EQ("", zkink::Joined(Missing(strip))) << "the strip at the frame's least size";
+}
+
+}  // namespace shell_options_screen_test
+
+namespace shell_options_screen_test {
+
+// At twice the desktop's scale (GDK_SCALE=2) on a screen of 3000 x 1900, on
+// a fresh install (nothing kept of any window).
+class OptionsAtTwiceTheScale : public OptionsOnScreen {
+ protected:
+  void SetUp() override {
+    // read once, as the desktop opens
+    setenv("GDK_SCALE", "2", 1);
+    screenCx = 3000;
+    screenCy = 1900;
+    OptionsOnScreen::SetUp();
+    HDC screen = ::GetDC(NULL);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(NULL, screen);
+    ASSERT_EQ(192, dpi) << "the desktop's scale reaches the window layer";
+  }
+};
+
+// The part of a window's rectangle that shows: within each of its parents'
+// client areas and the desktop's window of its frame (xid).
+CRect Showing(ZkXServer& x, HWND h, const std::string& xid) {
+  CRect r;
+  GetWindowRect(h, &r);
+  for (HWND p = GetParent(h); p; p = GetParent(p)) {
+    CRect c;
+    GetClientRect(p, &c);
+    MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    r.IntersectRect(&r, &c);
+    if (!(GetWindowLongW(p, GWL_STYLE) & WS_CHILD)) break;
+  }
+  const CRect desk = XGeometry(x, xid);
+  r.IntersectRect(&r, &desk);
+  return r;
+}
+
+// The options frame opens at its layout's size at this scale: the base page's
+// lowest group lies whole in the desktop's window and each of its controls
+// shows its own ink.
+TEST_F(OptionsAtTwiceTheScale, OnAFreshInstallThePageShowsItsLowestGroupWhole) {
+  Start();
+  std::string xid;
+  CWnd* frame = OpenOptions(x, xid);
+  ASSERT_NE(nullptr, frame) << "ZK_OPTIONS shows its frame";
+  auto* options = dynamic_cast<CFrameOptions*>(frame);
+  ASSERT_NE(nullptr, options);
+  CView* page = options->GetSelectedPage();
+  ASSERT_NE(nullptr, page);
+  // the page's lowest group box
+  HWND lowest = nullptr;
+  CRect low;
+  std::function<void(HWND)> walk = [&](HWND h) {
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      CRect r;
+      GetWindowRect(c, &r);
+      if (zkink::IsGroupBox(c) && (!lowest || r.bottom > low.bottom)) lowest = c, low = r;
+      walk(c);
+    }
+  };
+  walk(page->m_hWnd);
+  ASSERT_NE(nullptr, lowest) << "the page has group boxes";
+  const std::string name = zkink::NameOf(lowest);
+  CRect shows;
+  EXPECT_TRUE(PumpUntil([&] { return (shows = Showing(x, lowest, xid)) == low; }, 10000))
+      << name << " at " << low.left << "," << low.top << " " << low.Width() << "x" << low.Height() << " shows "
+      << shows.Width() << "x" << shows.Height() << " of it";
+  // its controls: the group box's siblings lying inside it
+  std::vector<HWND> inside{lowest};
+  for (HWND c = GetWindow(GetParent(lowest), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    CRect r, both;
+    GetWindowRect(c, &r);
+    if (c != lowest && IsWindowVisible(c) && both.IntersectRect(&r, &low) && both == r) inside.push_back(c);
+  }
+  EXPECT_GT(inside.size(), 1u) << name << " holds controls";
+  std::vector<std::string> checked;
+  EXPECT_EQ("", zkink::Joined(Missing(GetParent(lowest), &checked)));
+  for (HWND c : inside) {
+    bool seen = false;
+    for (const std::string& line : checked) seen = seen || line.rfind(zkink::NameOf(c) + ", ", 0) == 0;
+    EXPECT_TRUE(seen) << zkink::NameOf(c) << " of " << name << " was not looked at:\n" << zkink::Joined(checked);
+  }
+}
+
+// The parameter frame's pane captions ("文件管理器", "参数") are as high as their
+// text at this scale: the caption's text, found on the server's picture as
+// the ink on the band's own colour, stays clear of the band's edges; the
+// close boxes grow as the text does.
+TEST_F(OptionsAtTwiceTheScale, TheParameterFramesPaneCaptionsHoldTheirTextWhole) {
+  Start();
+  CFrameParam* param = nullptr;
+  CFrameParam::CreateFrame(param, nullptr);
+  ASSERT_NE(nullptr, param);
+  param->ShowWindow(SW_SHOW);
+  ASSERT_FALSE(zkown::AwaitXWindow(x, "^Quennit Ostrevin").empty()) << "the parameter frame shows";
+  for (CSizingControlBar* bar : {static_cast<CSizingControlBar*>(&param->m_wndLeftBar),
+                                 static_cast<CSizingControlBar*>(&param->m_wndRightBar)}) {
+    CString title;
+    bar->GetWindowText(title);
+    SCOPED_TRACE(zkink::Utf8((LPCTSTR)title));
+    // the band lies over the bar's client area, the close box at its right end
+    CRect win, client;
+    bar->GetWindowRect(&win);
+    bar->GetClientRect(&client);
+    bar->ClientToScreen(&client);
+    const int high = client.top - win.top;
+    ASSERT_GT(high, 0) << "a docked bar has its band above its client area";
+    // across the client area's width: the sizing edges lie beside it
+    const int textEnd = client.right - 3 * high, mid = (win.top + client.top) / 2;
+    int top = 0, bottom = 0;
+    CRect text, box;
+    const bool whole = PumpUntil(
+        [&] {
+          cairo_surface_t* shot = x.Screenshot();
+          if (!shot) return false;
+          // the band's colour right of its text, and its rows there
+          const uint32_t face = zkink::PixelAt(shot, textEnd, mid);
+          top = bottom = mid;
+          while (top > win.top && zkink::PixelAt(shot, textEnd, top - 1) == face) --top;
+          while (bottom < client.top + 4 && zkink::PixelAt(shot, textEnd, bottom + 1) == face) ++bottom;
+          // the ink on it: the text at its left, the close box at its right
+          auto ink = [&](int x0, int x1) {
+            CRect r(INT_MAX, INT_MAX, -1, -1);
+            for (int y = top; y <= bottom; ++y)
+              for (int px = x0; px < x1; ++px)
+                if (zkink::Differs(zkink::PixelAt(shot, px, y), face))
+                  r = CRect(std::min<int>(r.left, px), std::min<int>(r.top, y), std::max<int>(r.right, px + 1),
+                            std::max<int>(r.bottom, y + 1));
+            return r;
+          };
+          text = ink(client.left, textEnd);
+          box = ink(textEnd, client.right);
+          cairo_surface_destroy(shot);
+          return text.right > 0 && text.top > top && text.bottom <= bottom && text.Height() >= 14;
+        },
+        10000);
+    EXPECT_TRUE(whole) << "the band's rows " << top << " to " << bottom << ", its text's ink rows " << text.top
+                       << " to " << text.bottom - 1 << ": the text is cut or small";
+    EXPECT_GE(text.Width(), 14 * title.GetLength()) << "every character of the caption";
+    EXPECT_GE(box.Height(), 12) << "the close box grows with the screen";
+  }
+  param->DestroyWindow();
 }
 
 }  // namespace shell_options_screen_test

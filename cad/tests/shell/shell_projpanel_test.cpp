@@ -3,6 +3,7 @@
 #include <afxwin.h>
 #include <zkwin.h>
 
+#include <rpc.h>
 #include <sys/stat.h>
 
 #include "DataFile.h"
@@ -403,6 +404,46 @@ TEST_F(ProjPanel, TheDockBarDocksAtTheSidesFloatsAndCloses) {
   int var = -1;
   CJSysVar::GetVar(L"SYS_B_PROFRM", var);
   EXPECT_EQ(0, var);
+}
+
+// At twice the usual resolution the panel's width kept by an install used at
+// the usual one (the host's "DockBars.ini") comes back at the same look, twice
+// as many pixels; the width it keeps is as at 96 dots an inch; the title
+// strip and its close button grow with the screen.
+TEST_F(ProjPanel, ThePanelsWidthIsKeptAsAt96DotsAnInchAndItsTitleGrowsWithTheScreen) {
+  ASSERT_FALSE(started);
+  wchar_t key[64] = {0};
+  ASSERT_GT(StringFromGUID2(CProjDockBar::ToolID(), key, 64), 0);
+  const std::string section = std::string(CW2A(key));
+  writeText(std::string(CW2A(acedDockBarStateFile())),
+            "[" + section + "]\r\nPlace=59420\r\nVisible=1\r\nDockCX=250\r\nFloatCX=300\r\nFloatCY=700\r\n");
+  ZkSetScreenDpi(192);
+  ZkSetScreenSize(3840, 2160);
+  struct Usual {
+    ~Usual() {
+      ZkSetScreenDpi(96);
+      ZkSetScreenSize(1920, 1080);
+    }
+  } usual;
+  CProjFrame* f = Open();
+  ASSERT_NE(nullptr, f);
+  CProjDockBar* bar = BarOf(f);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(500, bar->m_sizeDocked.cx) << "250 pixels of the usual resolution";
+  EXPECT_EQ(CSize(600, 1400), bar->m_sizeFloating);
+  CRect client, close = bar->GetCloseButtonRect();
+  bar->GetClientRect(&client);
+  EXPECT_EQ(CRect(client.right - 40, 8, client.right - 8, 40), close) << "the close button as at 96 dots an inch";
+  CRect dlg;
+  bar->m_pDlg->GetWindowRect(&dlg);
+  bar->ScreenToClient(&dlg);
+  EXPECT_GE(dlg.top, 50) << "the panel lies below a title strip of twice the height";
+  bar->m_sizeDocked.cx = 640;
+  ASSERT_TRUE(bar->DockAt(AFX_IDW_DOCKBAR_RIGHT));
+  CDataFile kept(acedDockBarStateFile());
+  EXPECT_EQ(320, kept.GetData(CString(key), L"DockCX", 0));
+  EXPECT_EQ(300, kept.GetData(CString(key), L"FloatCX", 0));
+  EXPECT_EQ(700, kept.GetData(CString(key), L"FloatCY", 0));
 }
 
 // The panel's menu line at the panel's widths: each item whole inside the

@@ -11,6 +11,7 @@
 #include "ProgressWnd.h"
 #include "STDGlobeInfo.h"
 #include "WndOpr.h"
+#include <wndscale.h>
 
 namespace {
 
@@ -70,7 +71,13 @@ void RestoreClassToolBar(COleDispatchDriver& doc, CWnd* pFrame) {
   JRect jb, jf;
   // Unreadable rectangles are as good as none.
   if (!jb.SetDataByString(bar) || !jf.SetDataByString(frame)) return;
-  const CRect b(jb.GetCRect()), f(jf.GetCRect());
+  // kept as at 96 dots an inch, as the bar keeps its place
+  auto shown = [](const JRect& r) {
+    const CRect k(r.GetCRect());
+    return CRect(ZkScreenFromLogical(k.left), ZkScreenFromLogical(k.top), ZkScreenFromLogical(k.right),
+                 ZkScreenFromLogical(k.bottom));
+  };
+  const CRect b(shown(jb)), f(shown(jf));
   const bool right = b.left / 2 + b.right / 2 > f.left / 2 + f.right / 2;
   const bool below = b.top / 2 + b.bottom / 2 > f.top / 2 + f.bottom / 2;
   CRect w;
@@ -83,8 +90,8 @@ void RestoreClassToolBar(COleDispatchDriver& doc, CWnd* pFrame) {
   n.right = n.left + b.Width();
   n.bottom = n.top + b.Height();
   CWndOpr::MoveRectInWindow(n);
-  sett.SetData(L"MAIN_TOOLBAR", L"Left", static_cast<int>(n.left));
-  sett.SetData(L"MAIN_TOOLBAR", L"Top", static_cast<int>(n.top));
+  sett.SetData(L"MAIN_TOOLBAR", L"Left", ZkLogicalFromScreen(n.left));
+  sett.SetData(L"MAIN_TOOLBAR", L"Top", ZkLogicalFromScreen(n.top));
   SendCommand(doc, L"ZK_LOADBAR ");
 }
 

@@ -13,6 +13,7 @@
 
 #include "DataFile.h"
 #include "WndOpr.h"
+#include <wndscale.h>
 
 namespace {
 
@@ -53,6 +54,16 @@ bool SectionExists(const CString& section, const CString& file) {
   return GetPrivateProfileSectionW(section, probe, 4, file) > 0;
 }
 
+// Places and sizes are kept as at 96 dots an inch, so that a window comes
+// back at the same look at another resolution; -1 (no place) stays.
+LONG Kept(LONG v) { return v == -1 ? -1 : ZkLogicalFromScreen(static_cast<int>(v)); }
+LONG Shown(LONG v) { return v == -1 ? -1 : ZkScreenFromLogical(static_cast<int>(v)); }
+void Convert(WINDOWPLACEMENT& wp, LONG (*to)(LONG)) {
+  for (POINT* p : {&wp.ptMinPosition, &wp.ptMaxPosition}) *p = POINT{to(p->x), to(p->y)};
+  RECT& r = wp.rcNormalPosition;
+  r = RECT{to(r.left), to(r.top), to(r.right), to(r.bottom)};
+}
+
 bool IsStatusBar(const CControlBarInfo* info) {
   return info->m_nBarID == AFX_IDW_STATUS_BAR || (info->m_pBar && info->m_pBar->IsKindOf(RUNTIME_CLASS(CStatusBar)));
 }
@@ -66,6 +77,7 @@ void CWndOpr::SaveWindowPlace(CWnd* pWnd, CString strSection, CString strFile) {
   WINDOWPLACEMENT wp{};
   wp.length = sizeof wp;
   pWnd->GetWindowPlacement(&wp);
+  Convert(wp, Kept);
   const CString section = PlaceSection(strSection);
   if (strFile.IsEmpty()) return;
   // Key by key, in one rewrite: other keys the caller keeps in the section stay.
@@ -101,6 +113,7 @@ int CWndOpr::LoadWindowPlace(CWnd* pWnd, CString strSection, CString strFile) {
   WINDOWPLACEMENT now{};
   now.length = sizeof now;
   pWnd->GetWindowPlacement(&now);
+  Convert(now, Kept);
   WINDOWPLACEMENT wp = now;
   auto read = [&](const wchar_t* key, auto& field) {
     field = static_cast<std::remove_reference_t<decltype(field)>>(data.GetData(section, key, static_cast<int>(field)));
@@ -122,6 +135,7 @@ int CWndOpr::LoadWindowPlace(CWnd* pWnd, CString strSection, CString strFile) {
     return 0;
   // A window never comes back minimised.
   if (wp.showCmd == SW_SHOWMINIMIZED) wp.showCmd = wp.flags == WPF_RESTORETOMAXIMIZED ? SW_SHOWMAXIMIZED : SW_RESTORE;
+  Convert(wp, Shown);
   CRect normal(wp.rcNormalPosition);
   MoveRectInWindow(normal);
   wp.rcNormalPosition = normal;

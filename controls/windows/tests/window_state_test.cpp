@@ -478,4 +478,152 @@ TEST(SplitterState, PanesAreSavedAndTheSplitterSavesAsItGoes) {
   EXPECT_NE(std::string::npos, ReadFile(dir / "Frame.ini").find("Panes_0=-1 240 -1 "));
 }
 
+// --- at another resolution --------------------------------------------------------------
+
+// The screen at a resolution for as long as it lives, the usual one again after.
+class AtDpi {
+ public:
+  AtDpi(int dpi, int cx, int cy) { Set(dpi, cx, cy); }
+  ~AtDpi() { Set(96, 1920, 1080); }
+  static void Set(int dpi, int cx, int cy) {
+    ZkSetScreenDpi(dpi);
+    ZkSetScreenSize(cx, cy);
+    ZkSetWorkArea(CRect(0, 0, cx, cy));
+  }
+};
+
+std::string Keys(const std::string& file, const std::string& section, std::initializer_list<const char*> keys) {
+  const std::string body = Section(file, section);
+  std::string out;
+  for (const char* k : keys) {
+    const size_t at = body.find(std::string("\n") + k + "=");
+    const size_t from = at == std::string::npos ? std::string::npos : at + 1;
+    out += from == std::string::npos ? std::string(k) + "=(none) " : body.substr(from, body.find('\r', from) - from) + " ";
+  }
+  return out;
+}
+
+// A window's place is kept as at 96 dots an inch: a file written before (in
+// pixels of the usual resolution) and one written at twice it bring the
+// window back at the same look at either resolution.
+TEST_F(Placement, KeptAsAt96DotsAnInchSoAWindowKeepsItsLookAcrossResolutions) {
+  const std::string head = "[Layer {1}]\r\nVer=3.1.60513\r\nLenth=44\r\nflags=0\r\nshowCmd=1\r\n";
+  const struct {
+    const char* what;
+    int dpi;
+    CRect expected;
+  } loads[] = {{"at twice the resolution", 192, CRect(200, 100, 1000, 700)},
+               {"at the usual resolution", 96, CRect(100, 50, 500, 350)},
+               {"at one and a half times", 144, CRect(150, 75, 750, 525)}};
+  for (const auto& c : loads) {
+    AtDpi at(c.dpi, 1920 * c.dpi / 96, 1080 * c.dpi / 96);
+    WINDOWPLACEMENT wp = Place(&w);
+    wp.rcNormalPosition = CRect(1, 1, 2, 2);
+    w.SetWindowPlacement(&wp);
+    WriteFile(dir / "Frame.ini", head + "left=100\r\ntop=50\r\nright=500\r\nbottom=350\r\n");
+    EXPECT_EQ(1, CWndOpr::LoadWindowPlace(&w, dir.W("Frame.ini"))) << c.what;
+    EXPECT_EQ(c.expected, CRect(Place(&w).rcNormalPosition)) << c.what;
+  }
+  // Placed at twice the resolution, kept as at the usual one, no place (-1) kept as it was.
+  std::string kept96;
+  {
+    AtDpi at(96, 1920, 1080);
+    CWndOpr::SaveWindowPlace(&w, dir.W("Usual.ini"));
+    kept96 = Keys(ReadFile(dir / "Usual.ini"), "Layer {1}", {"ptMinPositionx", "ptMaxPositiony"});
+  }
+  {
+    AtDpi at(192, 3840, 2160);
+    WINDOWPLACEMENT wp = Place(&w);
+    wp.rcNormalPosition = CRect(300, 200, 1301, 999);
+    w.SetWindowPlacement(&wp);
+    CWndOpr::SaveWindowPlace(&w, dir.W("Twice.ini"));
+    const std::string file = ReadFile(dir / "Twice.ini");
+    EXPECT_EQ("left=150 top=100 right=651 bottom=500 ", Keys(file, "Layer {1}", {"left", "top", "right", "bottom"}))
+        << file;
+    EXPECT_EQ(kept96, Keys(file, "Layer {1}", {"ptMinPositionx", "ptMaxPositiony"})) << file;
+    // read back at the resolution it was written at: where it was
+    wp.rcNormalPosition = CRect(1, 1, 2, 2);
+    w.SetWindowPlacement(&wp);
+    EXPECT_EQ(1, CWndOpr::LoadWindowPlace(&w, dir.W("Twice.ini")));
+    EXPECT_EQ(CRect(300, 200, 1302, 1000), CRect(Place(&w).rcNormalPosition));
+    // the present place read back is nothing to do
+    EXPECT_EQ(0, CWndOpr::LoadWindowPlace(&w, dir.W("Twice.ini")));
+  }
+  AtDpi at(96, 1920, 1080);
+  EXPECT_EQ(1, CWndOpr::LoadWindowPlace(&w, dir.W("Twice.ini")));
+  EXPECT_EQ(CRect(150, 100, 651, 500), CRect(Place(&w).rcNormalPosition)) << "the same look at the usual resolution";
+}
+
+// A sizing bar's sizes are kept as at 96 dots an inch; minimums hold on the screen.
+TEST_F(BarState, SizingBarSizesAreKeptAsAt96DotsAnInch) {
+  CSizingControlBar& bar = f->m_sizing;
+  AtDpi at(192, 3840, 2160);
+  bar.m_szHorz = CSize(600, 240);
+  bar.m_szVert = CSize(361, 800);
+  bar.m_szFloat = CSize(500, 520);
+  CSizingControlBar::GlobalSaveState(f, L"FrameParam", dir.W("Frame.ini"));
+  EXPECT_EQ(ReadFile(dir / "Frame.ini"),
+            "[FrameParam-SCBar-59502]\r\nVer=3.1.60513\r\nsizeHorzCX=300\r\nsizeHorzCY=120\r\n"
+            "sizeVertCX=181\r\nsizeVertCY=400\r\nsizeFloatCX=250\r\nsizeFloatCY=260\r\n");
+  // a file of before (the usual resolution's pixels), a missing key keeping the size
+  bar.m_szMinHorz = CSize(110, 40);
+  WriteFile(dir / "Frame.ini",
+            "[FrameParam-SCBar-59502]\r\nVer=3.1.60513\r\nsizeHorzCX=50\r\nsizeHorzCY=130\r\n"
+            "sizeVertCX=190\r\nsizeFloatCX=210\r\nsizeFloatCY=220\r\n");
+  CSizingControlBar::GlobalLoadState(f, L"FrameParam", dir.W("Frame.ini"));
+  EXPECT_EQ(CSize(110, 260), bar.m_szHorz) << "the minimum is the screen's";
+  EXPECT_EQ(CSize(380, 800), bar.m_szVert);
+  EXPECT_EQ(CSize(420, 440), bar.m_szFloat);
+}
+
+// A splitter's panes are kept as at 96 dots an inch; its default panes grow with the screen.
+TEST(SplitterState, PanesAreKeptAsAt96DotsAnInch) {
+  TempDir dir;
+  AtDpi at(192, 3840, 2160);
+  {
+    CSplitFrame* f = OpenSplitFrame(dir.W("Frame.ini"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(300, f->m_pSplitter->m_nSize1) << "150 as at 96 dots an inch";
+    EXPECT_EQ(300, f->m_pSplitter->m_nSize2);
+    f->DestroyWindow();
+  }
+  WriteFile(dir / "Frame.ini", "[FrameDict_SplitterWnd]\r\nPanes_0=-1 220 -1 330\r\nPanes_1=-1 90 1 120\r\n");
+  CSplitFrame* f = OpenSplitFrame(dir.W("Frame.ini"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(440, f->m_pSplitter->m_nSize1);
+  EXPECT_EQ(660, f->m_pSplitter->m_nSize2);
+  EXPECT_EQ(180, f->m_pRight->m_nSize1);
+  EXPECT_EQ(240, f->m_pRight->m_nSize2);
+  EXPECT_TRUE(f->m_pRight->IsSideHidden(1));
+  int cur = 0, min = 0;
+  f->m_pSplitter->GetColumnInfo(0, cur, min);
+  EXPECT_EQ(440, cur);
+  f->m_pSplitter->SetColumnInfo(0, 500, 0);
+  f->m_pSplitter->RecalcLayout();
+  f->m_pSplitter->SaveToRegistry();
+  EXPECT_NE(std::string::npos, ReadFile(dir / "Frame.ini").find("Panes_0=-1 250 -1 ")) << ReadFile(dir / "Frame.ini");
+  f->DestroyWindow();
+}
+
+// A frame opened at no size of its own opens at the same look at any
+// resolution, within the work area.
+TEST(FrameDefaultSize, TheSameLookAtAnyResolutionWithinTheWorkArea) {
+  const struct {
+    int dpi, cx, cy;
+    CSize expected;
+  } cases[] = {{96, 1920, 1080, CSize(1024, 768)},
+               {192, 3840, 2160, CSize(2048, 1536)},
+               {192, 3000, 1400, CSize(2048, 1400)},
+               {144, 2880, 1620, CSize(1536, 1152)}};
+  for (const auto& c : cases) {
+    AtDpi at(c.dpi, c.cx, c.cy);
+    CFrameWnd* f = new CFrameWnd;
+    ASSERT_TRUE(f->Create(NULL, L"Default", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault));
+    CRect r;
+    f->GetWindowRect(&r);
+    EXPECT_EQ(c.expected, r.Size()) << c.dpi << " dots an inch, " << c.cx << "x" << c.cy;
+    f->DestroyWindow();
+  }
+}
+
 }  // namespace

@@ -224,6 +224,16 @@ LRESULT CFrameOptions::OnAcadKeepFocus(WPARAM, LPARAM) { return 1; }
 int CFrameOptions::AddImage(CBitmap* pBitmap) {
   CViewCmdTree* view = TreeView();
   if (!view || !pBitmap || !view->m_imgList.GetSafeHandle()) return -1;
+  // a page's picture is drawn at 96 dots an inch: it grows to the list's size
+  int cx = 0, cy = 0;
+  BITMAP info{};
+  ImageList_GetIconSize(view->m_imgList.GetSafeHandle(), &cx, &cy);
+  if (pBitmap->GetBitmap(&info) && info.bmHeight > 0 && cy > 0 && info.bmHeight != cy) {
+    HBITMAP scaled = ZkScaleBitmapSmooth(*pBitmap, MulDiv(info.bmWidth, cy, info.bmHeight), cy, RGB(0, 0, 0));
+    const int index = scaled ? view->m_imgList.Add(CBitmap::FromHandle(scaled), RGB(0, 0, 0)) : -1;
+    if (scaled) ::DeleteObject(scaled);
+    return index;
+  }
   return view->m_imgList.Add(pBitmap, RGB(0, 0, 0));
 }
 

@@ -2,6 +2,7 @@
 #include "ViewCmdTree.h"
 
 #include "StringOpr.h"
+#include <wndscale.h>
 
 IMPLEMENT_DYNCREATE(CViewCmdTree, CView)
 
@@ -20,7 +21,8 @@ void CViewCmdTree::OnDraw(CDC*) {}
 int CViewCmdTree::OnCreate(LPCREATESTRUCT lpcs) {
   if (CView::OnCreate(lpcs) == -1) return -1;
   if (!m_wndToolTip.GetSafeHwnd()) m_wndToolTip.Create(this);
-  m_imgList.Create(16, 16, ILC_COLOR32, 0, 0);
+  // pictures of 16 pixels at 96 dots an inch, grown with the screen's resolution as the rows' text
+  m_imgList.Create(ZkScreenFromLogical(16), ZkScreenFromLogical(16), ILC_COLOR32, 0, 0);
   int cx = 16, cy = 16;
   ImageList_GetIconSize(m_imgList.GetSafeHandle(), &cx, &cy);
   // 256 cells: cell i a swatch of colour index i on white, image 0 left blank

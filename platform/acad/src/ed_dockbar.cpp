@@ -1,7 +1,8 @@
 // The host's dockable side bar (see aduiDock.h). Places are kept in
 // "DockBars.ini" beside the host's registry store: one section per tool id
 // with the dock bar's id (or the float id), the floating position and size
-// and whether the bar was shown.
+// and whether the bar was shown; places and sizes as at 96 dots an inch, so
+// that the bar comes back at the same look at any resolution.
 #include "rxmfcapi.h"
 #include "acuiDock.h"
 #include <rpc.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <wndscale.h>
 
 IMPLEMENT_DYNAMIC(CAdUiDockControlBar, CControlBar)
 IMPLEMENT_DYNAMIC(CAcUiDockControlBar, CAdUiDockControlBar)
@@ -21,6 +23,12 @@ int ReadInt(const CString& file, const CString& section, const wchar_t* key, int
   return (int)GetPrivateProfileIntW(section, key, def, file);
 }
 ZkProfileEntry IntEntry(const wchar_t* key, int value) { return {key, std::to_wstring(value), false}; }
+int ReadLength(const CString& file, const CString& section, const wchar_t* key, int def) {
+  return ZkScreenFromLogical(ReadInt(file, section, key, ZkLogicalFromScreen(def)));
+}
+ZkProfileEntry LengthEntry(const wchar_t* key, int value) { return IntEntry(key, ZkLogicalFromScreen(value)); }
+// The title strip grows with the screen's resolution, as its text does.
+int TitleHeight() { return ZkScreenFromLogical(CAdUiDockControlBar::kTitleHeight); }
 UINT SideOf(UINT id) {
   switch (id) {
     case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
@@ -40,7 +48,8 @@ CString acedDockBarStateFile() {
 }
 
 CAdUiDockControlBar::CAdUiDockControlBar()
-    : m_sizeDocked(200, 600), m_sizeFloating(200, 600), m_toolID(), m_bHasToolID(FALSE), m_dragging(FALSE) {
+    : m_sizeDocked(ZkScreenFromLogical(200), ZkScreenFromLogical(600)),
+      m_sizeFloating(ZkScreenFromLogical(200), ZkScreenFromLogical(600)), m_toolID(), m_bHasToolID(FALSE), m_dragging(FALSE) {
   SetBorders(0, 0, 0, 0);
 }
 CAdUiDockControlBar::~CAdUiDockControlBar() {}
@@ -81,10 +90,10 @@ void CAdUiDockControlBar::RestoreControlBar(UINT nDockBarID, const RECT* pRect) 
   const CString file = acedDockBarStateFile();
   if (!key.IsEmpty() && ReadInt(file, key, kPlace, 0)) {
     place = (UINT)ReadInt(file, key, kPlace, (int)nDockBarID);
-    at = CPoint(ReadInt(file, key, L"FloatX", at.x), ReadInt(file, key, L"FloatY", at.y));
-    m_sizeFloating = CSize(ReadInt(file, key, L"FloatCX", m_sizeFloating.cx),
-                           ReadInt(file, key, L"FloatCY", m_sizeFloating.cy));
-    m_sizeDocked.cx = ReadInt(file, key, L"DockCX", m_sizeDocked.cx);
+    at = CPoint(ReadLength(file, key, L"FloatX", at.x), ReadLength(file, key, L"FloatY", at.y));
+    m_sizeFloating = CSize(ReadLength(file, key, L"FloatCX", m_sizeFloating.cx),
+                           ReadLength(file, key, L"FloatCY", m_sizeFloating.cy));
+    m_sizeDocked.cx = ReadLength(file, key, L"DockCX", m_sizeDocked.cx);
     visible = ReadInt(file, key, kVisible, visible) != 0;
   }
   if (place != AFX_IDW_DOCKBAR_FLOAT && !DockAt(place)) place = AFX_IDW_DOCKBAR_FLOAT;
@@ -161,7 +170,8 @@ CRect CAdUiDockControlBar::GetCloseButtonRect() const {
   if (!m_hWnd || IsFloating()) return CRect();
   CRect rc;
   GetClientRect(&rc);
-  return CRect(rc.right - 20, 4, rc.right - 4, 20);
+  const int edge = ZkScreenFromLogical(4), box = ZkScreenFromLogical(16);
+  return CRect(rc.right - edge - box, edge, rc.right - edge, edge + box);
 }
 
 CSize CAdUiDockControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
@@ -193,7 +203,7 @@ void CAdUiDockControlBar::Layout() {
   CRect rc;
   GetClientRect(&rc);
   const BOOL floating = IsFloating();
-  if (!floating) rc.top += kTitleHeight;
+  if (!floating) rc.top += TitleHeight();
   SizeChanged(&rc, floating, 0);
 }
 
@@ -205,14 +215,15 @@ void CAdUiDockControlBar::SaveState() {
   if (!place) return;
   // The bar's keys in one rewrite of the file.
   std::vector<ZkProfileEntry> entries = {IntEntry(kPlace, (int)place), IntEntry(kVisible, IsVisible() ? 1 : 0),
-                                         IntEntry(L"DockCX", m_sizeDocked.cx), IntEntry(L"FloatCX", m_sizeFloating.cx),
-                                         IntEntry(L"FloatCY", m_sizeFloating.cy)};
+                                         LengthEntry(L"DockCX", m_sizeDocked.cx),
+                                         LengthEntry(L"FloatCX", m_sizeFloating.cx),
+                                         LengthEntry(L"FloatCY", m_sizeFloating.cy)};
   if (IsFloating())
     if (CWnd* mini = m_pDockBar->GetParent()) {
       CRect w;
       mini->GetWindowRect(&w);
-      entries.push_back(IntEntry(L"FloatX", w.left));
-      entries.push_back(IntEntry(L"FloatY", w.top));
+      entries.push_back(LengthEntry(L"FloatX", w.left));
+      entries.push_back(LengthEntry(L"FloatY", w.top));
     }
   ZkWriteProfileStrings(key, entries, file);
 }
@@ -237,7 +248,7 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       }
       // The title strip of a docked bar is its handle: dragged, the bar goes
       // where it is let go.
-      if (!IsFloating() && pt.y >= 0 && pt.y < kTitleHeight) {
+      if (!IsFloating() && pt.y >= 0 && pt.y < TitleHeight()) {
         m_dragging = TRUE;
         m_dragFrom = pt;
         SetCapture();
@@ -267,7 +278,7 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case WM_LBUTTONDBLCLK: {
       // a double click on the title strip floats the bar where it is
       CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
-      if (!IsFloating() && pt.y >= 0 && pt.y < kTitleHeight && !GetCloseButtonRect().PtInRect(pt)) {
+      if (!IsFloating() && pt.y >= 0 && pt.y < TitleHeight() && !GetCloseButtonRect().PtInRect(pt)) {
         CRect self;
         GetWindowRect(&self);
         FloatAt(self.TopLeft());
@@ -280,13 +291,13 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       if (!IsFloating()) {
         CRect rc;
         GetClientRect(&rc);
-        CRect title(rc.left, rc.top, rc.right, rc.top + kTitleHeight);
+        CRect title(rc.left, rc.top, rc.right, rc.top + TitleHeight());
         dc.FillSolidRect(&title, GetSysColor(COLOR_ACTIVECAPTION));
         CString text;
         GetWindowText(text);
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(GetSysColor(COLOR_CAPTIONTEXT));
-        CRect textRect(title.left + 4, title.top, title.right - 24, title.bottom);
+        CRect textRect(title.left + ZkScreenFromLogical(4), title.top, title.right - ZkScreenFromLogical(24), title.bottom);
         dc.DrawText(text, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         CRect close = GetCloseButtonRect();
         dc.FillSolidRect(&close, GetSysColor(COLOR_BTNFACE));

@@ -14,7 +14,8 @@ class KITS_API CSizingControlBarCF : public CSizingControlBarG {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  int GripperSize() const override { return kCaption; }
+  // as at 96 dots an inch: the band grows with the screen's resolution, as its text does
+  int GripperSize() const override;
   void DrawGripper(CDC* pDC, const CRect& rcGripper, const CRect& rcClose) override;
   BOOL HasFocusInside() const;
 

@@ -13,6 +13,7 @@ class KITS_API CSizingControlBarG : public CSizingControlBar {
   static constexpr int kGripper = 12;
 
  protected:
-  int GripperSize() const override { return kGripper; }
+  // as at 96 dots an inch: the band grows with the screen's resolution, as its text does
+  int GripperSize() const override;
   void DrawGripper(CDC* pDC, const CRect& rcGripper, const CRect& rcClose) override;
 };

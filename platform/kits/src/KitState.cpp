@@ -1,12 +1,15 @@
 // The kits' state in the suite's settings files (never the registry): the
 // sizes of the sizing bars and the pane sizes of the splitters, each form
 // with Ver. Written through the profile functions, which save atomically.
+// Sizes are kept as at 96 dots an inch, so that a bar or pane comes back at
+// the same look at any resolution.
 #include <windows.h>
 
 #include <algorithm>
 
 #include "ST_SplitterWnd.h"
 #include "SizingControlBar.h"
+#include <wndscale.h>
 
 namespace {
 
@@ -18,14 +21,14 @@ CString ReadText(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
   return buffer;
 }
 
-void WriteInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR file) {
+void WriteSize(LPCWSTR section, LPCWSTR key, int value, LPCWSTR file) {
   CString text;
-  text.Format(L"%d", value);
+  text.Format(L"%d", ZkLogicalFromScreen(value));
   WritePrivateProfileStringW(section, key, text, file);
 }
 
-int ReadInt(LPCWSTR section, LPCWSTR key, int def, LPCWSTR file) {
-  return static_cast<int>(GetPrivateProfileIntW(section, key, def, file));
+int ReadSize(LPCWSTR section, LPCWSTR key, int def, LPCWSTR file) {
+  return ZkScreenFromLogical(static_cast<int>(GetPrivateProfileIntW(section, key, ZkLogicalFromScreen(def), file)));
 }
 
 }  // namespace
@@ -44,12 +47,12 @@ void CSizingControlBar::SaveState(LPCWSTR lpszProfileName, LPCWSTR lpszFile) {
   if (!lpszFile || !*lpszFile) return;
   const CString section = BarSizeSection(lpszProfileName, GetDlgCtrlID());
   WritePrivateProfileStringW(section, L"Ver", kVer, lpszFile);
-  WriteInt(section, L"sizeHorzCX", m_szHorz.cx, lpszFile);
-  WriteInt(section, L"sizeHorzCY", m_szHorz.cy, lpszFile);
-  WriteInt(section, L"sizeVertCX", m_szVert.cx, lpszFile);
-  WriteInt(section, L"sizeVertCY", m_szVert.cy, lpszFile);
-  WriteInt(section, L"sizeFloatCX", m_szFloat.cx, lpszFile);
-  WriteInt(section, L"sizeFloatCY", m_szFloat.cy, lpszFile);
+  WriteSize(section, L"sizeHorzCX", m_szHorz.cx, lpszFile);
+  WriteSize(section, L"sizeHorzCY", m_szHorz.cy, lpszFile);
+  WriteSize(section, L"sizeVertCX", m_szVert.cx, lpszFile);
+  WriteSize(section, L"sizeVertCY", m_szVert.cy, lpszFile);
+  WriteSize(section, L"sizeFloatCX", m_szFloat.cx, lpszFile);
+  WriteSize(section, L"sizeFloatCY", m_szFloat.cy, lpszFile);
 }
 
 void CSizingControlBar::LoadState(LPCWSTR lpszProfileName, LPCWSTR lpszFile) {
@@ -57,7 +60,7 @@ void CSizingControlBar::LoadState(LPCWSTR lpszProfileName, LPCWSTR lpszFile) {
   const CString section = BarSizeSection(lpszProfileName, GetDlgCtrlID());
   if (ReadText(section, L"Ver", L"", lpszFile) != kVer) return;
   auto read = [&](LPCWSTR key, LONG current, LONG minimum) {
-    return std::max<LONG>(minimum, ReadInt(section, key, current, lpszFile));
+    return std::max<LONG>(minimum, ReadSize(section, key, current, lpszFile));
   };
   m_szHorz.cx = read(L"sizeHorzCX", m_szHorz.cx, m_szMinHorz.cx);
   m_szHorz.cy = read(L"sizeHorzCY", m_szHorz.cy, m_szMinHorz.cy);
@@ -109,8 +112,8 @@ void ST_SplitterWnd::SaveToRegistry() {
   RememberSize();
   if (!m_strFile.IsEmpty()) {
     CString value;
-    value.Format(L"%d %d %d %d", GetHiddenColumn(), m_nSize1 == -1 ? 100 : m_nSize1, GetHiddenRow(),
-                 m_nSize2 == -1 ? 100 : m_nSize2);
+    value.Format(L"%d %d %d %d", GetHiddenColumn(), m_nSize1 == -1 ? 100 : ZkLogicalFromScreen(m_nSize1),
+                 GetHiddenRow(), m_nSize2 == -1 ? 100 : ZkLogicalFromScreen(m_nSize2));
     WritePrivateProfileStringW(m_strSection, PanesKey(m_nLevel), value, m_strFile);
   }
   for (ST_SplitterWnd* sub : m_pSub)
@@ -124,7 +127,9 @@ void ST_SplitterWnd::SetInitialStatus() {
   const CString text = ReadText(m_strSection, PanesKey(m_nLevel), L"-1 150 -1 150", m_strFile);
   if (text.IsEmpty()) return;
   int hiddenCol = -1, size1 = m_nSize1, hiddenRow = -1, size2 = m_nSize2;
-  swscanf(text, L"%d %d %d %d", &hiddenCol, &size1, &hiddenRow, &size2);
+  const int read = swscanf(text, L"%d %d %d %d", &hiddenCol, &size1, &hiddenRow, &size2);
+  if (read >= 2) size1 = ZkScreenFromLogical(size1);
+  if (read >= 4) size2 = ZkScreenFromLogical(size2);
   m_nSize1 = size1;
   m_nSize2 = size2;
   if (m_hWnd) {

@@ -12,6 +12,7 @@
 #include "CFileDropListCtrl.h"
 #include "CShellContextMenu.h"
 #include "CShellPidl.h"
+#include <wndscale.h>
 
 IMPLEMENT_DYNAMIC(CFileDropListCtrl, CListCtrl)
 
@@ -248,10 +249,18 @@ IShellFolder* CShellPidl::BindParent() const {
 HIMAGELIST CShellPidl::GetImageList(BOOL) {
   static CImageList* s_list = nullptr;  // kept for the process, as the system's is
   if (!s_list) {
+    // the pictures are drawn at 96 dots an inch; on the screen they grow with
+    // its resolution, as the text beside them does
+    const int size = ZkScreenFromLogical(16);
     s_list = new CImageList;
-    s_list->Create(16, 16, ILC_COLOR32 | ILC_MASK, 8, 1);
+    s_list->Create(size, size, ILC_COLOR32 | ILC_MASK, 8, 1);
     for (int i = ZK_ICON_FILE; i <= ZK_ICON_PROGRAM; ++i) {
       HBITMAP b = Picture(i);
+      if (size != 16) {
+        HBITMAP scaled = ZkScaleBitmapSmooth(b, size, size, RGB(255, 0, 255));
+        ::DeleteObject(b);
+        b = scaled;
+      }
       CBitmap bmp;
       bmp.Attach(b);
       s_list->Add(&bmp, RGB(255, 0, 255));

@@ -7,13 +7,17 @@
 
 #include "SizingControlBarCF.h"
 #include "SizingControlBarG.h"
+#include <wndscale.h>
 
 IMPLEMENT_DYNAMIC(CSizingControlBar, CControlBar)
 IMPLEMENT_DYNAMIC(CSizingControlBarG, CSizingControlBar)
 IMPLEMENT_DYNAMIC(CSizingControlBarCF, CSizingControlBarG)
 
 namespace {
-const int kCloseBox = 11;  // the close button in the band
+const int kCloseBox = 11;  // the close button in the band, as at 96 dots an inch
+
+// Sizes given as at 96 dots an inch, on this screen.
+CSize OnScreen(int cx, int cy) { return CSize(ZkScreenFromLogical(cx), ZkScreenFromLogical(cy)); }
 
 // The bars of the dock bar's row that holds pBar (visible ones).
 std::vector<CControlBar*> RowOf(const CDockBar* pDock, const CControlBar* pBar) {
@@ -36,8 +40,8 @@ std::vector<CControlBar*> RowOf(const CDockBar* pDock, const CControlBar* pBar) 
 
 // --- CSizingControlBar -----------------------------------------------------------------------
 CSizingControlBar::CSizingControlBar()
-    : m_szHorz(200, 150), m_szVert(200, 200), m_szFloat(200, 200), m_szMinHorz(33, 32), m_szMinVert(33, 32),
-      m_szMinFloat(37, 32), m_nTrackHit(HTNOWHERE), m_hTrackNext(NULL), m_nTrackNextStart(0),
+    : m_szHorz(OnScreen(200, 150)), m_szVert(OnScreen(200, 200)), m_szFloat(OnScreen(200, 200)),
+      m_szMinHorz(OnScreen(33, 32)), m_szMinVert(OnScreen(33, 32)), m_szMinFloat(OnScreen(37, 32)), m_nTrackHit(HTNOWHERE), m_hTrackNext(NULL), m_nTrackNextStart(0),
       m_rcNcRoom(0, 0, 0, 0) {
   SetBorders(0, 0, 0, 0);
 }
@@ -182,14 +186,15 @@ CRect CSizingControlBar::GetGripperRect() const {
 CRect CSizingControlBar::GetCloseRect() const {
   CRect g = GetGripperRect();
   if (g.IsRectEmpty()) return g;
-  int box = std::min<int>(kCloseBox, std::min(g.Width(), g.Height()) - 2);
+  const int gap = ZkScreenFromLogical(2);
+  int box = std::min<int>(ZkScreenFromLogical(kCloseBox), std::min(g.Width(), g.Height()) - gap);
   if (box <= 0) return CRect(0, 0, 0, 0);
   if (IsHorzDocked()) {
     int x = g.left + (g.Width() - box) / 2;
-    return CRect(x, g.top + 2, x + box, g.top + 2 + box);
+    return CRect(x, g.top + gap, x + box, g.top + gap + box);
   }
   int y = g.top + (g.Height() - box) / 2;
-  return CRect(g.right - 2 - box, y, g.right - 2, y + box);
+  return CRect(g.right - gap - box, y, g.right - gap, y + box);
 }
 
 LRESULT CSizingControlBar::HitTestEdges(CPoint ptScreen) const {
@@ -398,6 +403,8 @@ LRESULT CSizingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // --- CSizingControlBarG ----------------------------------------------------------------------
+int CSizingControlBarG::GripperSize() const { return ZkScreenFromLogical(kGripper); }
+
 void CSizingControlBarG::DrawGripper(CDC* pDC, const CRect& rcGripper, const CRect& rcClose) {
   COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), sh = GetSysColor(COLOR_BTNSHADOW);
   // two ridges along the band, stopping short of the close button
@@ -420,6 +427,8 @@ void CSizingControlBarG::DrawGripper(CDC* pDC, const CRect& rcGripper, const CRe
 }
 
 // --- CSizingControlBarCF ---------------------------------------------------------------------
+int CSizingControlBarCF::GripperSize() const { return ZkScreenFromLogical(kCaption); }
+
 BOOL CSizingControlBarCF::HasFocusInside() const {
   CWnd* focus = GetFocus();
   return focus && (focus == this || IsChild(focus));

@@ -12,6 +12,7 @@
 #include "wnddisplay.h"
 #include "wndimpl.h"
 #include "wndprinter.h"
+#include <wndscale.h>
 
 namespace {
 
@@ -520,6 +521,8 @@ void ZkSetScreenDpi(int dpi) {
   ZkRescaleStockFonts();
 }
 int ZkScreenDpi() { return DS().screenDpi; }
+int ZkLogicalFromScreen(int nPixels) { return DS().screenDpi == 96 ? nPixels : MulDiv(nPixels, 96, DS().screenDpi); }
+int ZkScreenFromLogical(int nLogical) { return DS().screenDpi == 96 ? nLogical : MulDiv(nLogical, DS().screenDpi, 96); }
 
 DWORD* ZkDcBits(ZkDcState* d, int* stride, int* w, int* h) {
   if (!d || !d->raster || !ZkDcMakeSurface(d)) return nullptr;

@@ -1,10 +1,12 @@
 // Frame windows (see wndframe.h for the ownership rule).
+#include <algorithm>
 #include <vector>
 #include "wndframe.h"
 #include "afxstatbar.h"
 #include "wndimpl.h"
 #include "zkprogramend.h"
 #include <map>
+#include <wndscale.h>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
@@ -112,7 +114,15 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
 BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext) {
   RECT rc = rect;
-  if (rc.left == CW_USEDEFAULT) rc = CRect(0, 0, 1024, 768);
+  if (rc.left == CW_USEDEFAULT) {
+    // 1024 x 768 as at 96 dots an inch, the same look on any screen, within the work area
+    RECT work{0, 0, 0, 0};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int cx = ZkScreenFromLogical(1024), cy = ZkScreenFromLogical(768);
+    if (work.right > work.left) cx = std::min<int>(cx, work.right - work.left);
+    if (work.bottom > work.top) cy = std::min<int>(cy, work.bottom - work.top);
+    rc = CRect(0, 0, cx, cy);
+  }
   m_strTitle = lpszWindowName ? lpszWindowName : L"";
   HMENU menu = NULL;
   if (lpszMenuName) {

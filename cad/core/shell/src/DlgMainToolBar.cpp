@@ -16,6 +16,7 @@
 #include "PravikGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "WndOpr.h"
+#include <wndscale.h>
 
 void PravikFreeRetiredButtons();
 
@@ -354,8 +355,9 @@ void CDlgMainToolBar::LoadPosition() {
   CRect rc;
   GetWindowRect(&rc);
   CDataFile sett(STDGlobeInfo()->GetSettFile());
-  int left = sett.GetData(L"MAIN_TOOLBAR", L"Left", static_cast<int>(rc.left));
-  int top = sett.GetData(L"MAIN_TOOLBAR", L"Top", static_cast<int>(rc.top));
+  // kept as at 96 dots an inch
+  int left = ZkScreenFromLogical(sett.GetData(L"MAIN_TOOLBAR", L"Left", ZkLogicalFromScreen(rc.left)));
+  int top = ZkScreenFromLogical(sett.GetData(L"MAIN_TOOLBAR", L"Top", ZkLogicalFromScreen(rc.top)));
   if (left < 0) left = 0;
   if (top < 0) top = 0;
   const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
@@ -368,8 +370,8 @@ void CDlgMainToolBar::OnDestroy() {
   CRect rc;
   GetWindowRect(&rc);
   CDataFile sett(STDGlobeInfo()->GetSettFile());
-  sett.SetData(L"MAIN_TOOLBAR", L"Left", static_cast<int>(rc.left));
-  sett.SetData(L"MAIN_TOOLBAR", L"Top", static_cast<int>(rc.top));
+  sett.SetData(L"MAIN_TOOLBAR", L"Left", ZkLogicalFromScreen(rc.left));
+  sett.SetData(L"MAIN_TOOLBAR", L"Top", ZkLogicalFromScreen(rc.top));
   PravikGlobeInfo()->m_rcClassBar = rc;
   // The statics do not own their images.
   for (UINT id : {kGrip, kClose})

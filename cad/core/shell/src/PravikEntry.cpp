@@ -21,6 +21,7 @@
 #include "ViewImage.h"
 #include "WndOpr.h"
 #include "ZkDocData.h"
+#include <wndscale.h>
 
 namespace {
 
@@ -180,12 +181,7 @@ void PravikRebarCommand() {
 
 HINSTANCE PravikInstance() { return g_module.Instance(); }
 
-int PravikOnScreen(int px96) {
-  HDC screen = ::GetDC(NULL);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(NULL, screen);
-  return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
-}
+int PravikOnScreen(int px96) { return ZkScreenFromLogical(px96); }
 
 HBITMAP PravikScreenPicture(const CString& file, int size, COLORREF key) {
   const int shown = PravikOnScreen(size);

@@ -27,6 +27,7 @@
 #include "WndOpr.h"
 #include "ZkDocData.h"
 #include "DlgTabPanel.h"
+#include <wndscale.h>
 
 namespace {
 // The suite's stroke fonts are found as CAD's own: their folder joins the
@@ -72,17 +73,19 @@ int SysVar(const wchar_t* name) {
 
 // A rectangle's stored text is the drawing rectangle's text form with the
 // four screen numbers in order; the drawing rectangle itself would refuse a
-// screen rectangle (its top is above its bottom) and write nothing.
+// screen rectangle (its top is above its bottom) and write nothing. The
+// numbers are kept as at 96 dots an inch, the same at any resolution.
 CString RectToText(const CRect& rc) {
-  return JFormatNumber(rc.left) + L"," + JFormatNumber(rc.top) + L"," + JFormatNumber(rc.right) + L"," +
-         JFormatNumber(rc.bottom);
+  auto kept = [](LONG v) { return JFormatNumber(ZkLogicalFromScreen(v)); };
+  return kept(rc.left) + L"," + kept(rc.top) + L"," + kept(rc.right) + L"," + kept(rc.bottom);
 }
 
 bool TextToRect(const CString& text, CRect& rc) {
   JRect r;
   if (text.IsEmpty() || !r.SetDataByString(text)) return false;
   RECT w = r.GetCRect();
-  rc = CRect(w.left, w.top, w.right, w.bottom);
+  rc = CRect(ZkScreenFromLogical(w.left), ZkScreenFromLogical(w.top), ZkScreenFromLogical(w.right),
+             ZkScreenFromLogical(w.bottom));
   return true;
 }
 

@@ -38,9 +38,9 @@ inline CRect XGeometry(const ZkXServer& x, const std::string& xid) {
   return CRect(g[0], g[1], g[0] + g[2], g[1] + g[3]);
 }
 
-// The server, its window manager and the layer on it; false when one fails.
-inline bool StartScreen(ZkXServer& x) {
-  return x.Start() && x.StartWindowManager() && ZkStartScreen(x.Display().c_str());
+// The server (cx x cy pixels), its window manager and the layer on it; false when one fails.
+inline bool StartScreen(ZkXServer& x, int cx = 1280, int cy = 1024) {
+  return x.Start(cx, cy) && x.StartWindowManager() && ZkStartScreen(x.Display().c_str());
 }
 
 // The first shown X window whose title matches, once it shows; "" after ms.
