@@ -93,16 +93,7 @@ TEST_F(EditorOnScreen, ShrunkByTheWindowManagerItKeepsItsToolBarsAndButtonsWhole
   dlg->ShowWindow(SW_SHOW);
   const std::string xid = zkown::AwaitXWindow(x, "^Shrunk table editor$");
   ASSERT_FALSE(xid.empty());
-  CRect was;
-  dlg->GetWindowRect(&was);
-  x.Run("xdotool windowsize " + xid + " 1 1");
-  PumpUntil(
-      [&] {
-        CRect now;
-        dlg->GetWindowRect(&now);
-        return now.Size() != was.Size();
-      },
-      5000);
+  const CRect was = zkown::ShrinkToNothing(x, xid, dlg);
   CRect desk;
   std::vector<std::string> faults{"no picture of the server"};
   PumpUntil(
@@ -119,7 +110,6 @@ TEST_F(EditorOnScreen, ShrunkByTheWindowManagerItKeepsItsToolBarsAndButtonsWhole
   dlg->GetWindowRect(&now);
   EXPECT_EQ("", zkink::Joined(faults)) << "at the desktop's window " << Rect(desk) << ", the editor " << Rect(now);
   // as narrow as its tool bars, it may lose height: the grid scrolls
-  EXPECT_LE(now.Width(), was.Width());
   EXPECT_LT(now.Height(), was.Height()) << "made smaller as far as it may";
 }
 

@@ -143,16 +143,7 @@ TEST_F(HostFrameOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsPanelsControls
                         10000));
   // what shows no ink at the full size (a command button without its picture) is not looked for after
   const std::string blankPanel = zkink::Joined(Missing(panel->m_hWnd)), blankDock = zkink::Joined(Missing(dock->m_hWnd));
-  CRect was;
-  frame->GetWindowRect(&was);
-  x.Run("xdotool windowsize " + xid + " 1 1");
-  PumpUntil(
-      [&] {
-        CRect now;
-        frame->GetWindowRect(&now);
-        return now.Size() != was.Size();
-      },
-      5000);
+  const CRect was = zkown::ShrinkToNothing(x, xid, frame);
   CRect desk;
   std::vector<std::string> faults;
   const bool settled = PumpUntil(

@@ -255,6 +255,7 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnClose();
   // The program is to end (its host closes): asked as the frame's own close
   // asks; the window stays for the program to take with it.

@@ -3,6 +3,9 @@
 #include "FrameScript.h"
 
 #include <wndzk.h>
+#include <zkframeleast.h>
+
+#include <algorithm>
 #include <zkwin.h>
 
 #include <CCrystalTextBuffer.h>
@@ -110,6 +113,7 @@ IMPLEMENT_DYNCREATE(CFrameScript, CTabSDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameScript, CTabSDIFrameWnd)
   ON_WM_CREATE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_CLOSE()
   ON_WM_QUERYENDSESSION()
   ON_WM_DESTROY()
@@ -196,6 +200,15 @@ void CFrameScript::RecalcLayout(BOOL bNotify) { CFrameWnd::RecalcLayout(bNotify)
 
 BOOL CFrameScript::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
   return CFrameWnd::OnCreateClient(lpcs, pContext);
+}
+
+// No smaller than its tool bars whole, its panes at their sizes and the
+// script's text a few lines high and some words wide beside them.
+void CFrameScript::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CTabSDIFrameWnd::OnGetMinMaxInfo(lpMMI);
+  CClientDC dc(this);
+  const int dpi = std::max(96, dc.GetDeviceCaps(LOGPIXELSY));
+  ZkFrameLeastSize(this, CSize(MulDiv(320, dpi, 96), MulDiv(120, dpi, 96)), lpMMI);
 }
 
 int CFrameScript::OnCreate(LPCREATESTRUCT lpCreateStruct) {

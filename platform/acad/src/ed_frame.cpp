@@ -4,7 +4,6 @@
 #include <afxcmn.h>
 #include <afxdlgs.h>
 #include <algorithm>
-#include <climits>
 #include <deque>
 #include <map>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "edreact.h"
 #include "acgsrender.h"
 #include "edscreen.h"
+#include "zkframeleast.h"
 #include "zkkeys.h"
 #include "zkprogramend.h"
 
@@ -137,63 +137,13 @@ BEGIN_MESSAGE_MAP(CZkAcadFrame, CMDIFrameWnd)
   ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
-namespace {
-// What a bar or pane says it needs at least (its WM_GETMINMAXINFO); 0 where it says nothing.
-CSize leastOf(HWND h) {
-  MINMAXINFO mmi{};
-  ::SendMessageW(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
-  return CSize(std::max<LONG>(0, mmi.ptMinTrackSize.x), std::max<LONG>(0, mmi.ptMinTrackSize.y));
-}
-}  // namespace
-
-// No smaller than what its bars and panes need: whatever shrinks with the
-// frame (the drawings' area, the bars along its edges, the side bars down
-// its height) may lose only its room beyond its own least size, so the
-// window manager never shrinks the frame until a bar's controls are cut or
-// lie over one another.
+// No smaller than what its bars and panes need, the drawings keeping a
+// little room: the window manager never shrinks the frame until a bar's
+// controls are cut or lie over one another.
 void CZkAcadFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CMDIFrameWnd::OnGetMinMaxInfo(lpMMI);
-  if (IsIconic()) return;
-  CRect window;
-  GetWindowRect(&window);
-  if (window.IsRectEmpty()) return;
-  int roomX = INT_MAX, roomY = INT_MAX;   // what the frame may lose across and down
   const int drawing = MulDiv(64, ZkScreenDpi(), 96);
-  for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-    if (!::IsWindowVisible(h)) continue;
-    CRect r;
-    ::GetWindowRect(h, &r);
-    if (h == m_hWndMDIClient) {
-      roomX = std::min<int>(roomX, r.Width() - drawing);
-      roomY = std::min<int>(roomY, r.Height() - drawing);
-      continue;
-    }
-    CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(h));
-    if (!bar) continue;
-    const DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
-    const bool along = (side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
-    CSize least = leastOf(h);
-    if (bar->IsDockBar()) {
-      // its bars one after the other along its side, with the gaps between them
-      least = CSize(0, 0);
-      int end = 0;
-      for (HWND b = ::GetWindow(h, GW_CHILD); b; b = ::GetWindow(b, GW_HWNDNEXT)) {
-        if (!::IsWindowVisible(b)) continue;
-        const CSize one = leastOf(b);
-        if ((along ? one.cx : one.cy) <= 0) continue;
-        CRect at;
-        ::GetWindowRect(b, &at);
-        if (along) least.cx += one.cx - at.Width(), end = std::max<int>(end, at.right - r.left);
-        else least.cy += one.cy - at.Height(), end = std::max<int>(end, at.bottom - r.top);
-      }
-      if (end) (along ? least.cx : least.cy) += end;
-    }
-    // a bar that names no least size (or an empty dock bar) may take any room
-    if (along && least.cx > 0) roomX = std::min<int>(roomX, r.Width() - least.cx);
-    else if (!along && side && least.cy > 0) roomY = std::min<int>(roomY, r.Height() - least.cy);
-  }
-  if (roomX != INT_MAX) lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, window.Width() - roomX);
-  if (roomY != INT_MAX) lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, window.Height() - roomY);
+  ZkFrameLeastSize(this, CSize(drawing, drawing), lpMMI);
 }
 
 BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {

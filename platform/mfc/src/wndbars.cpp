@@ -420,6 +420,14 @@ bool PaintsItself(const AFX_MSGMAP* map) {
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
   if (ZkToolBarMessage(this, message, wParam, lParam, &r)) return r;
+  // its least size: every button whole
+  if (message == WM_GETMINMAXINFO && lParam) {
+    const CSize whole = CalcFixedLayout(FALSE, (m_dwStyle & CBRS_ORIENT_HORZ) != 0);
+    MINMAXINFO* mmi = (MINMAXINFO*)lParam;
+    mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, whole.cx);
+    mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, whole.cy);
+    return 0;
+  }
   // The tool bar draws itself, as the common control under MFC's does.
   if (message == WM_PAINT && !PaintsItself(GetMessageMap())) {
     CPaintDC dc(this);

@@ -4,7 +4,9 @@
 #include "wndframe.h"
 #include "afxstatbar.h"
 #include "wndimpl.h"
+#include "zkframeleast.h"
 #include "zkprogramend.h"
+#include <climits>
 #include <map>
 #include <wndscale.h>
 
@@ -74,6 +76,65 @@ void RepositionBars(CWnd* parent, UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
   }
 }
 }  // namespace
+
+// --- the least size of a frame's layout ------------------------------------------------------------------
+namespace {
+// What a bar or pane says it needs at least (its WM_GETMINMAXINFO); 0 where it says nothing.
+CSize LeastOf(HWND h) {
+  MINMAXINFO mmi{};
+  ::SendMessageW(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  return CSize(std::max<LONG>(0, mmi.ptMinTrackSize.x), std::max<LONG>(0, mmi.ptMinTrackSize.y));
+}
+}  // namespace
+
+void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
+  if (!frame || !frame->GetSafeHwnd() || !mmi || frame->IsIconic()) return;
+  CRect window;
+  frame->GetWindowRect(&window);
+  if (window.IsRectEmpty()) return;
+  CMDIFrameWnd* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, frame);
+  int roomX = INT_MAX, roomY = INT_MAX;  // what the frame may lose across and down
+  for (HWND h = ::GetWindow(frame->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(h)) continue;
+    CRect r;
+    ::GetWindowRect(h, &r);
+    if ((mdi && h == mdi->m_hWndMDIClient) || (UINT)::GetDlgCtrlID(h) == AFX_IDW_PANE_FIRST) {
+      const CSize own = LeastOf(h);
+      roomX = std::min<int>(roomX, r.Width() - std::max<int>(pane.cx, own.cx));
+      roomY = std::min<int>(roomY, r.Height() - std::max<int>(pane.cy, own.cy));
+      continue;
+    }
+    CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(h));
+    if (!bar) continue;
+    const DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
+    const bool along = (side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+    CSize least = LeastOf(h);
+    if (bar->IsDockBar()) {
+      // each row of its bars one after the other along its side, with the
+      // gaps between them; the longest row
+      std::map<int, std::pair<int, int>> rows;  // by where the row starts across: its end, what its bars may lose
+      for (HWND b = ::GetWindow(h, GW_CHILD); b; b = ::GetWindow(b, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(b)) continue;
+        const CSize one = LeastOf(b);
+        if ((along ? one.cx : one.cy) <= 0) continue;
+        CRect at;
+        ::GetWindowRect(b, &at);
+        std::pair<int, int>& row = rows[along ? at.top : at.left];
+        row.first = std::max<int>(row.first, along ? at.right - r.left : at.bottom - r.top);
+        row.second += along ? at.Width() - one.cx : at.Height() - one.cy;
+      }
+      least = CSize(0, 0);
+      for (const auto& row : rows) {
+        LONG& length = along ? least.cx : least.cy;
+        length = std::max<LONG>(length, row.second.first - row.second.second);
+      }
+    }
+    if (along && least.cx > 0) roomX = std::min<int>(roomX, r.Width() - least.cx);
+    else if (!along && side && least.cy > 0) roomY = std::min<int>(roomY, r.Height() - least.cy);
+  }
+  if (roomX != INT_MAX) mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, window.Width() - roomX);
+  if (roomY != INT_MAX) mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, window.Height() - roomY);
+}
 
 // --- CFrameWnd ----------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)

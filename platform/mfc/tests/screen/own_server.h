@@ -56,4 +56,22 @@ inline std::string AwaitXWindow(const ZkXServer& x, const std::string& title, in
   return xid;
 }
 
+// The user dragging window w (desktop window xid) towards nothing: the
+// window manager stops it at the least size it was told. The window's
+// rectangle before, once the model has the desktop's answer (or a while
+// passed: a window already at its least size does not change).
+inline CRect ShrinkToNothing(const ZkXServer& x, const std::string& xid, CWnd* w) {
+  CRect was;
+  w->GetWindowRect(&was);
+  x.Run("xdotool windowsize " + xid + " 1 1");
+  PumpUntil(
+      [&] {
+        CRect now;
+        w->GetWindowRect(&now);
+        return now.Size() != was.Size();
+      },
+      5000);
+  return was;
+}
+
 }  // namespace zkown

@@ -1,0 +1,11 @@
+#pragma once
+// The least size a frame's layout allows (an extension of our own to the
+// window layer), for a frame's WM_GETMINMAXINFO.
+#include <afxwin.h>
+
+// Raises mmi's least track size to where the frame, made smaller, would cut
+// a bar or pane below the least size it names (its own WM_GETMINMAXINFO):
+// what shrinks with the frame (the pane the bars leave over, down to `pane`;
+// the bars along its top and bottom across; the side bars down) may lose
+// only its room beyond that. Bars that name no least size take any room.
+MFC_API void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi);
