@@ -688,6 +688,153 @@ TEST_F(StripUsersOfficeTest, TheStripReadsTheRangeSelectedByMouseInTheUsersOwnCa
   ExpectReportLinesOfB1ToC2();
 }
 
+// On a private X server with a window manager, the strip opened over the
+// editor beside the user's own Calc: it is a window the window manager
+// keeps (no override-redirect), transient for the editor, so that Calc
+// activated by the user comes above it, and the editor activated brings it
+// back above the editor. What the window manager does is read from its own
+// properties once it has handled everything asked of it before.
+class StripOnScreenTest : public StripTest {
+ protected:
+  void SetUp() override {
+    const std::string missing = zktest::UsersCalc::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    StripTest::SetUp();
+  }
+  void TearDown() override {
+    StripTest::TearDown();
+    calc_.Stop();
+  }
+  std::string X(const std::string& command) { return calc_.Server().Run(command); }
+  // The managed windows, bottom to top, as the window manager stacks them.
+  std::vector<unsigned long> Stacking() {
+    const std::string said = X("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> ids;
+    for (size_t at = said.find("0x"); at != std::string::npos; at = said.find("0x", at + 2))
+      ids.push_back(strtoul(said.c_str() + at, nullptr, 16));
+    return ids;
+  }
+  // A window's WINDOW property (WM_TRANSIENT_FOR), 0 when unset.
+  unsigned long WindowProperty(unsigned long id, const char* name) {
+    const std::string said = X((id ? "xprop -id " + std::to_string(id) : std::string("xprop -root")) + " " + name);
+    const size_t at = said.find("# 0x");
+    return at == std::string::npos ? 0 : strtoul(said.c_str() + at + 2, nullptr, 16);
+  }
+  unsigned long ActiveOnDesktop() { return WindowProperty(0, "_NET_ACTIVE_WINDOW"); }
+  bool Ours(unsigned long id) {
+    const std::string said = X("xprop -id " + std::to_string(id) + " _NET_WM_PID");
+    const size_t eq = said.find("= ");
+    return eq != std::string::npos && atoi(said.c_str() + eq + 2) == int(getpid());
+  }
+  static int Place(const std::vector<unsigned long>& stack, unsigned long id) {
+    for (size_t i = 0; i < stack.size(); i++)
+      if (stack[i] == id) return int(i);
+    return -1;
+  }
+  // Waits with this program's messages going on.
+  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    for (int waited = 0; waited < ms; waited += 100) {
+      ZkPumpMessages();
+      if (done()) return true;
+      usleep(100000);
+    }
+    return done();
+  }
+  // The window manager has handled what reached it before this: it answers
+  // a change of the number of desktops, asked after them, in its property.
+  bool WindowManagerCaughtUp() {
+    const int desktops = atoi(X("xdotool get_num_desktops").c_str());
+    if (desktops < 1) return false;
+    for (int want : {desktops + 1, desktops}) {
+      X("xdotool set_num_desktops " + std::to_string(want));
+      bool told = false;
+      for (int look = 0; look < 300 && !told; look++) {
+        told = atoi(X("xdotool get_num_desktops").c_str()) == want;
+        if (!told) usleep(100000);
+      }
+      if (!told) return false;
+    }
+    return true;
+  }
+  // Waits until the program has taken in where the keyboard went (active
+  // here, or gone to another program when active is null), the window
+  // manager has handled what the program asked meanwhile, and it shows
+  // `top` active with the windows stacked bottom to top as `order`.
+  bool Settles(HWND active, unsigned long top, const std::vector<unsigned long>& order, std::string* seen) {
+    return WaitFor([&] {
+      if (GetActiveWindow() != active || !WindowManagerCaughtUp()) return false;
+      ZkPumpMessages();
+      if (GetActiveWindow() != active || !WindowManagerCaughtUp()) return false;
+      const std::vector<unsigned long> stack = Stacking();
+      *seen = X("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW");
+      if (ActiveOnDesktop() != top) return false;
+      for (size_t i = 0; i < order.size(); i++)
+        if (Place(stack, order[i]) < 0 || (i && Place(stack, order[i - 1]) > Place(stack, order[i]))) return false;
+      return true;
+    });
+  }
+  zktest::UsersCalc calc_;
+};
+
+TEST_F(StripOnScreenTest, TheStripIsTheEditorsOwnWindowAndStaysBelowCalcWhenTheUserTurnsToCalc) {
+  const std::vector<zktest::FilledCell> fills = {{"B1", 0xFF0000}};
+  std::string why;
+  ASSERT_TRUE(zktest::FillCells(book_, "Data", fills, &why)) << why;
+  ASSERT_TRUE(calc_.Start(book_, fills, &why)) << why;
+  ASSERT_TRUE(ZkStartScreen(calc_.Server().Display().c_str()));
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  frame_->SetWindowPos(NULL, 40, 20, 900, 600, SWP_NOZORDER);
+  frame_->ShowWindow(SW_SHOW);
+  ZkPumpMessages();
+  // as 工具 › Excel 到脚本 opens it
+  strip_ = new CDlgExcel2Script(frame_);
+  ASSERT_TRUE(strip_->Create(frame_));
+  strip_->ShowWindow(SW_SHOW);
+  // the editor and the strip, managed by the window manager: the strip is
+  // the one transient for the other
+  unsigned long editor = 0, strip = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long id : Stacking()) {
+      const unsigned long owner = WindowProperty(id, "WM_TRANSIENT_FOR");
+      if (owner && Ours(id) && Ours(owner)) strip = id, editor = owner;
+    }
+    return strip != 0;
+  })) << "the strip is no window the window manager keeps, or has no owner: " << X("xprop -root _NET_CLIENT_LIST_STACKING");
+  EXPECT_NE(std::string::npos, X("xwininfo -id " + std::to_string(strip)).find("Override Redirect State: no"));
+  EXPECT_EQ(std::string::npos, X("xprop -id " + std::to_string(strip) + " _NET_WM_STATE").find("ABOVE"));
+  const std::string name = book_.substr(book_.rfind('/') + 1);
+  const std::string calcIds = X("xdotool search --onlyvisible --name '" + name + "'");
+  ASSERT_FALSE(calcIds.empty());
+  const unsigned long calc = strtoul(calcIds.c_str(), nullptr, 10);
+  const HWND here = strip_->GetSafeHwnd(), away = NULL;
+  std::string seen;
+  ASSERT_TRUE(Settles(here, strip, {calc, editor, strip}, &seen)) << seen;
+  const struct Turn {
+    const char* what;
+    // the windows the user activates in turn; busy: the program takes in
+    // none of it until the last one is active
+    std::vector<unsigned long> activated;
+    bool busy;
+    HWND active;
+    unsigned long top;
+    std::vector<unsigned long> order;
+  } turns[] = {
+      {"to Calc", {calc}, false, away, calc, {editor, strip, calc}},
+      {"back to the editor", {editor}, false, frame_->GetSafeHwnd(), editor, {calc, editor, strip}},
+      {"to the strip, then to Calc while the program is busy", {strip, calc}, true, away, calc, {editor, strip, calc}},
+      {"to the editor, then to Calc while the program is busy", {editor, calc}, true, away, calc, {editor, strip, calc}},
+  };
+  for (const Turn& turn : turns) {
+    for (unsigned long id : turn.activated) {
+      X("xdotool windowactivate --sync " + std::to_string(id));
+      if (!turn.busy) ZkPumpMessages();
+    }
+    EXPECT_TRUE(Settles(turn.active, turn.top, turn.order, &seen))
+        << turn.what << ": " << seen << " editor " << editor << " strip " << strip << " calc " << calc
+        << " active here " << GetActiveWindow();
+  }
+}
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {
   struct Case {

@@ -421,8 +421,12 @@ class GtkDisplay : public ZkDisplay {
         }
       return;
     }
-    // the desktop's window has the keyboard already: not presented again
+    // The desktop's window has the keyboard already: not presented again. A
+    // program catching up on its events may hear this after the user went on
+    // to another program; asking the window manager for it then would take
+    // the keyboard back and raise the window over that program.
     SetActiveWindow(t.h);
+    if (activeWanted_ == t.h) activeShown_ = t.h;
   }
 
  private:
@@ -1320,8 +1324,13 @@ void GtkDisplay::Make(DesktopWindow& t) {
   // manager's, stacked with its owner: a frame activated comes above it.
   bool floating = !caption && (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOOLWINDOW) &&
                   !(w->exStyle & WS_EX_TOPMOST) && w->owner && X11();
+  // A dialog without a caption that a window owns (a tool strip over its
+  // editor) is the window manager's as well, transient for its owner: above
+  // it only, never over other programs.
+  const bool ownedDialog = !caption && (w->style & WS_POPUP) && w->dialog && w->owner &&
+                           !(w->exStyle & WS_EX_TOPMOST) && X11();
   // other pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
-  bool popup = !caption && (w->style & WS_POPUP) && !floating;
+  bool popup = !caption && (w->style & WS_POPUP) && !floating && !ownedDialog;
   t.win = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   t.popup = popup;
   t.inset = InsetOf(*w);
