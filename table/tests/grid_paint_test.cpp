@@ -295,9 +295,6 @@ TEST(GridPaint, HeadingsMergesSelectionAndLabel) {
   g.grid->m_bTableTitle = 1;
   g.grid->SetItemBkColour(3, 5, RGB(0, 200, 0));
   g.grid->SetSelectedRange(2, 2, 4, 4);
-  // the label shows while the pointer is over the grid
-  ZkMouseMoveTo(g.grid->GetSafeHwnd(), 20, 20);
-  ZkPumpMessages();
   Canvas c(400, 300);
   g.grid->OnDraw(&c.dc);
   auto recs = c.Records();
@@ -323,39 +320,6 @@ TEST(GridPaint, HeadingsMergesSelectionAndLabel) {
   CRect sel;
   g.grid->GetCellRect(3, 3, sel);
   EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), px.At(sel.left + 10, sel.top + 5));
-}
-
-// The cell-name label goes with the pointer: none before it came over the
-// grid, one while it is over a cell or the headings, none once it went to the
-// grid's owner.
-TEST(GridPaint, TheCellNameLabelShowsOnlyWhileThePointerIsOverTheGrid) {
-  GridOnWindow g(8, 6, 1, 1, 400, 300);
-  g.Sizes(20, 50);
-  g.grid->m_bTableTitle = 1;
-  g.grid->SetSelectedRange(1, 1, 1, 1);
-  auto labelled = [&] {
-    Canvas c(400, 300);
-    g.grid->OnDraw(&c.dc);
-    auto recs = c.Records();
-    return TextRecord(recs, L"A1") != nullptr;
-  };
-  EXPECT_FALSE(labelled()) << "before the pointer came";
-  struct Step {
-    HWND over;
-    CPoint at;
-    bool label;
-  };
-  const Step steps[] = {{g.grid->GetSafeHwnd(), CPoint(120, 70), true},  // a cell
-                        {g.grid->GetSafeHwnd(), CPoint(30, 5), true},     // the heading row
-                        {g.owner.GetSafeHwnd(), CPoint(450, 350), false},  // the owner beside the grid
-                        {g.grid->GetSafeHwnd(), CPoint(60, 40), true},    // back again
-                        {g.owner.GetSafeHwnd(), CPoint(420, 20), false}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE(testing::Message() << s.at.x << "," << s.at.y);
-    ZkMouseMoveTo(s.over, s.at.x, s.at.y);
-    ZkPumpMessages();
-    EXPECT_EQ(s.label, labelled());
-  }
 }
 
 // The dotted frame of a fill-handle drag follows the larger distance.

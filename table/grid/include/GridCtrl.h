@@ -391,7 +391,6 @@ class GORSEL_API CGridCtrl : public CWnd {
   virtual void OnFixedRowClick(CCellID& cell);
   virtual void OnFixedColumnClick(CCellID& cell);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg void OnMouseLeave();
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -570,8 +569,6 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_nMouseMode;
   int m_nDragArea;
   BOOL m_bLeftDown, m_bRightDown;
-  // the pointer is over the grid: the selection's cell-name label shows only then
-  BOOL m_bPointerOver, m_bPointerTracked;
   CPoint m_ptClickDown, m_ptLastMouse;
   CCellID m_idClickDown;
   CCellID m_idSelectStart;

@@ -37,7 +37,6 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_MESSAGE(WM_SETFONT, &CGridCtrl::OnSetFont)
   ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFont)
   ON_WM_MOUSEMOVE()
-  ON_WM_MOUSELEAVE()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_WM_LBUTTONDBLCLK()
@@ -123,8 +122,6 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
       m_nDragArea(-1),
       m_bLeftDown(FALSE),
       m_bRightDown(FALSE),
-      m_bPointerOver(FALSE),
-      m_bPointerTracked(FALSE),
       m_nResizeMargin(3),
       m_bRowResize(TRUE),
       m_bColumnResize(TRUE),

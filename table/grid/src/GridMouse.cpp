@@ -116,17 +116,6 @@ void CGridCtrl::OnFixedColumnClick(CCellID& cell) {
 
 // --- moving -----------------------------------------------------------------------------------
 void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
-  if (!m_bPointerTracked) {
-    TRACKMOUSEEVENT tme{};
-    tme.cbSize = sizeof tme;
-    tme.dwFlags = TME_LEAVE;
-    tme.hwndTrack = m_hWnd;
-    m_bPointerTracked = ::TrackMouseEvent(&tme);
-  }
-  if (!m_bPointerOver) {
-    m_bPointerOver = TRUE;
-    if (m_bTableTitle) Invalidate();
-  }
   CRect rect;
   GetClientRect(rect);
   if (m_nMouseMode != kMouseDragging && !rect.PtInRect(point)) return;
@@ -215,22 +204,6 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
   }
   m_ptLastMouse = point;
   Refresh();
-}
-
-// The cell-name label goes with the pointer.
-void CGridCtrl::OnMouseLeave() {
-  m_bPointerTracked = FALSE;
-  // still over the grid under a tip that holds the mouse (it tells when the pointer leaves): the next move tracks again
-  CPoint at;
-  ::GetCursorPos(&at);
-  ScreenToClient(&at);
-  CRect client;
-  GetClientRect(client);
-  const HWND capture = ::GetCapture();
-  if (capture && capture != m_hWnd && client.PtInRect(at)) return;
-  m_bPointerOver = FALSE;
-  if (m_bTableTitle) Invalidate();
-  CWnd::OnMouseLeave();
 }
 
 // --- pressing ---------------------------------------------------------------------------------

@@ -162,7 +162,7 @@ void CGridCtrl::OnDraw(CDC* pDC) {
       GetCellRect(sel.maxRow, sel.maxCol, rcMax);
       CRect frame(rcMin.left, rcMin.top, rcMax.right, rcMax.bottom);
       if (bWhole) OnDrawFocusRect(pDC, frame, 0);
-      if (m_bTableTitle && m_bPointerOver) {
+      if (m_bTableTitle) {
         CString label = GetCellNo(CCellID(sel.minRow, sel.minCol));
         if (sel.minRow != sel.maxRow || sel.minCol != sel.maxCol)
           label.Format(L"%s:%s", (LPCTSTR)GetCellNo(CCellID(sel.minRow, sel.minCol)),

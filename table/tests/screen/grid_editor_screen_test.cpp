@@ -5,7 +5,6 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -341,65 +340,5 @@ TEST_F(Desktop, TypingIntoAChosenCellReplacesItAndCtrlAStaysInTheEditor) {
   RunPumping("xdotool type --delay 30 '9'");
   RunPumping("xdotool key Return");
   EXPECT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 1) == L"9"; })) << CStringA(grid.GetItemText(1, 1)).GetString();
-  frame.DestroyWindow();
-}
-
-namespace {
-// The pixels of a colour in a screen rectangle of the X server's screen.
-int PixelsOf(COLORREF colour, const CRect& r) {
-  cairo_surface_t* shot = Server()->Screenshot();
-  if (!shot) return -1;
-  cairo_surface_flush(shot);
-  const unsigned char* d = cairo_image_surface_get_data(shot);
-  const int stride = cairo_image_surface_get_stride(shot);
-  const unsigned want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-  int n = 0;
-  for (int y = std::max((LONG)0, r.top); y < std::min((LONG)cairo_image_surface_get_height(shot), r.bottom); ++y)
-    for (int x = std::max((LONG)0, r.left); x < std::min((LONG)cairo_image_surface_get_width(shot), r.right); ++x)
-      n += (*(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF) == want;
-  cairo_surface_destroy(shot);
-  return n;
-}
-}  // namespace
-
-// The selection's cell-name label (white on the workspace colour, beside the
-// selection) shows while the pointer is over the grid and goes when the
-// pointer leaves it for the desktop.
-TEST_F(ManagedDesktop, TheCellNameLabelGoesWhenThePointerLeavesTheGrid) {
-  CWnd frame;
-  CGridCtrl grid;
-  ASSERT_TRUE(FrameWithGrid(frame, grid, L"Label grid", 8, 10));
-  grid.DrawTableTitle();
-  for (int c = 0; c < 10; ++c) grid.SetColumnWidth(c, 44);
-  for (int r = 0; r < 8; ++r) grid.SetRowHeight(r, 24);
-  grid.SetSelectedRange(1, 1, 3, 3);
-  frame.ShowWindow(SW_SHOW);
-  ASSERT_FALSE(WaitXWindow("Label grid").empty());
-  PumpFor(300);
-  CRect first, last;
-  ASSERT_TRUE(grid.GetCellRect(1, 1, &first));
-  ASSERT_TRUE(grid.GetCellRect(3, 3, &last));
-  // where the label goes: right of the selection, level with its top, over the next column's white cells
-  CRect label(last.right + 3, first.top, last.right + 3 + 40, first.top + 14);
-  grid.ClientToScreen(&label);
-  grid.ClientToScreen(&first);
-  const COLORREF back = ::GetSysColor(COLOR_APPWORKSPACE);
-  auto move = [&](CPoint p) {
-    RunPumping("xdotool mousemove " + std::to_string(p.x + 1) + " " + std::to_string(p.y + 1));
-    RunPumping("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-  };
-  CRect wr;
-  frame.GetWindowRect(&wr);
-  const CPoint away(wr.right + 40 < 1200 ? wr.right + 40 : wr.left - 40, wr.bottom + 40);
-  move(away);
-  EXPECT_TRUE(PumpUntil([&] { return PixelsOf(back, label) == 0; })) << "a label before the pointer came";
-  int seen = 0;
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    move(first.CenterPoint());
-    EXPECT_TRUE(PumpUntil([&] { return (seen = PixelsOf(back, label)) > 60; })) << seen << " label pixels over the grid";
-    move(away);
-    EXPECT_TRUE(PumpUntil([&] { return (seen = PixelsOf(back, label)) == 0; })) << seen << " label pixels after the pointer left";
-  }
   frame.DestroyWindow();
 }

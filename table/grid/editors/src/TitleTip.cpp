@@ -114,8 +114,6 @@ void CTitleTip::OnMouseMove(UINT nFlags, CPoint point) {
   ClientToScreen(&point);
   CWnd* pWnd = CWnd::WindowFromPoint(point);
   if (pWnd == this) pWnd = m_pParent;
-  // holding the mouse, the tip tells its parent the pointer left it
-  if (m_pParent && pWnd != m_pParent && ::IsWindow(m_pParent->GetSafeHwnd())) m_pParent->PostMessage(WM_MOUSELEAVE);
   if (!pWnd) return;
   LRESULT hit = pWnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)point.x, (WORD)(short)point.y));
   if (hit == HTCLIENT) {
