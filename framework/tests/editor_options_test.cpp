@@ -213,6 +213,47 @@ TEST_F(OptionsFrame, OpensWithTheRootSelectedAndPagesCreatedHiddenOneShownAtATim
   EXPECT_EQ(nullptr, windowless.AddView(nullptr, L"戊", L"戊", -1, nullptr));
 }
 
+// At twice the usual resolution the tree's pictures are twice as large, as
+// its rows' text: a page's picture (drawn at 96 dots an inch) grows with them.
+TEST_F(OptionsFrame, AtTwiceTheResolutionThePagePicturesGrowWithTheTree) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  CFrameOptions* frame = Open();
+  ASSERT_NE(nullptr, frame);
+  CImageList* list = Tree().GetImageList(TVSIL_NORMAL);
+  ASSERT_NE(nullptr, list);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(list->GetSafeHandle(), &cx, &cy));
+  EXPECT_EQ(32, cx);
+  EXPECT_EQ(32, cy);
+  // white, its top left quarter red
+  CClientDC dc(frame);
+  CDC mem;
+  mem.CreateCompatibleDC(&dc);
+  CBitmap picture;
+  picture.CreateCompatibleBitmap(&dc, 16, 16);
+  CBitmap* old = mem.SelectObject(&picture);
+  mem.FillSolidRect(0, 0, 16, 16, RGB(255, 255, 255));
+  mem.FillSolidRect(0, 0, 8, 8, RGB(255, 0, 0));
+  mem.SelectObject(old);
+  const int index = frame->AddImage(&picture);
+  ASSERT_EQ(256, index);
+  CBitmap shown;
+  shown.CreateCompatibleBitmap(&dc, 40, 40);
+  old = mem.SelectObject(&shown);
+  mem.FillSolidRect(0, 0, 40, 40, RGB(0, 0, 255));
+  ASSERT_TRUE(list->Draw(&mem, index, CPoint(0, 0), ILD_NORMAL));
+  const struct {
+    int x, y;
+    COLORREF colour;
+  } at[] = {{2, 2, RGB(255, 0, 0)},       {13, 13, RGB(255, 0, 0)},  {19, 19, RGB(255, 255, 255)},
+            {29, 29, RGB(255, 255, 255)}, {29, 2, RGB(255, 255, 255)}, {35, 35, RGB(0, 0, 255)}};
+  for (const auto& p : at) EXPECT_EQ(p.colour, mem.GetPixel(p.x, p.y)) << p.x << "," << p.y;
+  mem.SelectObject(old);
+}
+
 TEST_F(OptionsFrame, TheSavedTreePositionIsFoundDepthFirstAndWrittenBack) {
   CDataFile(sett).SetData(L"FRAMEOPTIONS", L"TREEPOS", L"丙");
   ASSERT_NE(nullptr, Open());

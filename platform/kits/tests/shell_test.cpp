@@ -384,4 +384,43 @@ TEST_F(Shell, ContextMenuCommandsReachTheOpener) {
   ZkSetShellCallRecorder(prev);
 }
 
+// At twice the usual resolution the system's small pictures (the file
+// manager's trees and lists) are twice as large, drawn from the same
+// pictures: a suite of its own, as the list is made once per process.
+TEST(ShellPicturesAtTwiceTheResolution, AreTwiceAsLargeAndTheSamePictures) {
+  ZkSetScreenDpi(192);
+  HIMAGELIST list = CShellPidl::GetImageList();
+  ZkSetScreenDpi(96);
+  ASSERT_NE(list, nullptr);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+  EXPECT_EQ(32, cx);
+  EXPECT_EQ(32, cy);
+  EXPECT_EQ(ImageList_GetImageCount(list), ZK_ICON_PROGRAM + 1);
+  // the folder's picture: gold, over its whole width as at the usual size
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP shown = CreateCompatibleBitmap(screen, 32, 32);
+  HGDIOBJ old = SelectObject(mem, shown);
+  RECT all{0, 0, 32, 32};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(mem, &all, white);
+  DeleteObject(white);
+  ASSERT_TRUE(ImageList_Draw(list, ZK_ICON_FOLDER, mem, 0, 0, ILD_NORMAL));
+  int gold = 0, goldRight = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const COLORREF c = GetPixel(mem, x, y);
+      const bool isGold = GetRValue(c) > 180 && GetGValue(c) > 140 && GetBValue(c) < 120;
+      gold += isGold;
+      goldRight += isGold && x >= 24;
+    }
+  EXPECT_GT(gold, 4 * 100) << "four times the gold of the usual picture";
+  EXPECT_GT(goldRight, 0) << "the picture reaches the right part of the larger cell";
+  SelectObject(mem, old);
+  DeleteObject(shown);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
 }  // namespace
