@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <zkkeys.h>
 
 namespace {
 const wchar_t kDefaultStart[] = L"默认启动";
@@ -97,6 +98,7 @@ BEGIN_MESSAGE_MAP(CTreeListCtrl, CListCtrl)
 END_MESSAGE_MAP()
 
 CTreeListCtrl::CTreeListCtrl() {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Enter on the first column
   m_linePen.CreatePen(PS_SOLID, 1, RGB(192, 192, 192));
   m_boxPen.CreatePen(PS_SOLID, 1, RGB(198, 198, 198));
   m_glyphPen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -710,7 +712,9 @@ BEGIN_MESSAGE_MAP(CCellEdit, CEdit)
   ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CCellEdit::CCellEdit(int row, int column, const CString& initial) : m_row(row), m_column(column), m_initial(initial) {}
+CCellEdit::CCellEdit(int row, int column, const CString& initial) : m_row(row), m_column(column), m_initial(initial) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Enter, Esc, Delete and Ctrl keys end or edit the cell
+}
 
 int CCellEdit::OnCreate(LPCREATESTRUCT cs) {
   if (CEdit::OnCreate(cs) == -1) return -1;
@@ -781,7 +785,9 @@ BEGIN_MESSAGE_MAP(CCellCombo, CComboBox)
 END_MESSAGE_MAP()
 
 CCellCombo::CCellCombo(int row, int column, const std::vector<CString>& options)
-    : m_row(row), m_column(column), m_options(options) {}
+    : m_row(row), m_column(column), m_options(options) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Enter and Esc end the cell
+}
 
 BOOL CCellCombo::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) &&

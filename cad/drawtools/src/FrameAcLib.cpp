@@ -19,6 +19,7 @@
 #include "WndOpr.h"
 #include "WndSliderView.h"
 #include "ToolBarArt.h"
+#include <zkkeys.h>
 
 namespace frame_ac_lib {
 
@@ -120,7 +121,9 @@ BEGIN_MESSAGE_MAP(CFrameAcLib, CFrameWnd)
   ON_UPDATE_COMMAND_UI_RANGE(CFrameAcLib::ID_MODE_SMALLICON, CFrameAcLib::ID_MODE_ARRANGE, &CFrameAcLib::OnUpdateListMode)
 END_MESSAGE_MAP()
 
-CFrameAcLib::CFrameAcLib() : m_pSlider(nullptr), m_pInner(nullptr), m_pViewBmp(nullptr), m_pViewDwg(nullptr) {}
+CFrameAcLib::CFrameAcLib() : m_pSlider(nullptr), m_pInner(nullptr), m_pViewBmp(nullptr), m_pViewDwg(nullptr) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Ctrl+C, Ctrl+V and Ctrl+X for the picture view
+}
 
 CFrameAcLib::~CFrameAcLib() {}
 

@@ -18,7 +18,7 @@
 
 class DUNMORROW_API CListCtrlEdit : public CEdit {
  public:
-  CListCtrlEdit() = default;
+  CListCtrlEdit();
   ~CListCtrlEdit() override = default;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -9,6 +9,7 @@
 #include "SelLinetypeDlg.h"
 #include "SetColorDlg.h"
 #include "StringOpr.h"
+#include <zkkeys.h>
 
 namespace {
 
@@ -126,6 +127,10 @@ void OpenEditor(CEdit* pEdit, const CRect& rc, const CString& text) {
 }  // namespace dunmorrow_lists
 
 // --- the list editor ---------------------------------------------------------------------
+
+CListCtrlEdit::CListCtrlEdit() {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Down, Up and Enter told to the list
+}
 
 BEGIN_MESSAGE_MAP(CListCtrlEdit, CEdit)
   ON_WM_KILLFOCUS()

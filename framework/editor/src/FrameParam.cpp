@@ -34,6 +34,7 @@
 #include "ViewDraw.h"
 #include "WndSliderView.h"
 #include "ToolBarArt.h"
+#include <zkkeys.h>
 
 namespace frame_param {
 
@@ -253,7 +254,9 @@ BEGIN_MESSAGE_MAP(CFrameParam, CFrameWnd)
   ON_UPDATE_COMMAND_UI(CFrameParam::ID_SCRIPTPARAM_MNIMENU, &CFrameParam::OnUpdateScriptparamMnimenu)
 END_MESSAGE_MAP()
 
-CFrameParam::CFrameParam() : m_pSliderView(NULL), m_pViewParams(NULL), m_pTabView(NULL) {}
+CFrameParam::CFrameParam() : m_pSliderView(NULL), m_pViewParams(NULL), m_pTabView(NULL) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // the script keys F4, F5, F7 and F8; Tab among the panes
+}
 
 CFrameParam::~CFrameParam() {}
 

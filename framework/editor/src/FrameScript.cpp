@@ -29,6 +29,7 @@
 #include "ViewWatch.h"
 #include "ViewWord.h"
 #include "ToolBarArt.h"
+#include <zkkeys.h>
 
 namespace frame_script {
 
@@ -188,6 +189,7 @@ CFrameScript::CFrameScript()
       m_pViewFont(NULL),
       m_pViewLayer(NULL),
       m_bModified(0) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // the editor's F keys and Ctrl keys
   m_nTabCtrlID = IDC_TABCTRL;
   m_strTitle.Empty();
 }

@@ -14,6 +14,7 @@
 #include "PaneKeys.h"
 #include "WndOpr.h"
 #include "wndsizing.h"
+#include <zkkeys.h>
 
 namespace frame_options {
 
@@ -64,7 +65,9 @@ BEGIN_MESSAGE_MAP(CFrameOptions, CTabSDIFrameWnd)
   ON_MESSAGE(frame_options::kAcadKeepFocus, &CFrameOptions::OnAcadKeepFocus)
 END_MESSAGE_MAP()
 
-CFrameOptions::CFrameOptions() : m_nPageID(ID_FIRST_PAGE) {}
+CFrameOptions::CFrameOptions() : m_nPageID(ID_FIRST_PAGE) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Tab across the frame's panes
+}
 
 CFrameOptions::~CFrameOptions() {}
 

@@ -2,6 +2,7 @@
 
 #include <zkprogress.h>
 #include <zkwin.h>
+#include <zkkeys.h>
 
 namespace {
 const int kWidth = 360;
@@ -51,7 +52,9 @@ HWND EnabledWindowBehind(HWND self) {
 
 CProgressWnd::CProgressWnd()
     : m_pParent(nullptr), m_bCancelled(FALSE), m_bModal(FALSE), m_hDisabled(nullptr), m_bEscCancels(FALSE),
-      m_nLower(0), m_nUpper(100), m_nStep(10) {}
+      m_nLower(0), m_nUpper(100), m_nStep(10) {
+  m_nFlags |= WF_OWNKEYDOWNS;  // Esc cancels
+}
 
 CProgressWnd::CProgressWnd(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) : CProgressWnd() {
   Create(pParent, pszTitle, bSmooth);

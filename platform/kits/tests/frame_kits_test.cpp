@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <afxcmn.h>
+#include <zkkeys.h>
 
 #include <algorithm>
 #include <vector>
@@ -31,6 +32,7 @@ class CKitsFrame : public CFrameWnd {
   CProgressCtrl m_wndProgress;
   std::vector<UINT> m_commands;
   BOOL m_bAboutEnabled = TRUE;
+  CKitsFrame() { m_nFlags |= WF_OWNKEYS; }  // the menu bar's access keys
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (lParam == 0) m_commands.push_back(LOWORD(wParam));
     return CFrameWnd::OnCommand(wParam, lParam);

@@ -1,6 +1,7 @@
 // Control bars and the status bar (see afxstatbar.h).
 #include "afxstatbar.h"
 #include "wndbars.h"
+#include "zkkeys.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
@@ -9,7 +10,9 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 CControlBar::CControlBar()
     : m_bAutoDelete(FALSE), m_pDockSite(NULL), m_pDockBar(NULL), m_pDockContext(NULL), m_cxLeftBorder(6),
       m_cxRightBorder(6), m_cyTopBorder(2), m_cyBottomBorder(2), m_nMRUWidth(32767), m_dwDockStyle(0),
-      m_uMRUDockID(0), m_dwMRUFloatStyle(0), m_dwStyle(0) {}
+      m_uMRUDockID(0), m_dwMRUFloatStyle(0), m_dwStyle(0) {
+  m_nFlags |= WF_OWNKEYS;  // handed on to the frame
+}
 
 CControlBar::~CControlBar() {
   if (m_pDockBar) m_pDockBar->RemoveBar(this);

@@ -459,7 +459,9 @@ END_MESSAGE_MAP()
 
 CDialog::CDialog()
     : m_nIDHelp(0), m_lpszTemplateName(nullptr), m_lpDialogTemplate(nullptr), m_pParentWnd(nullptr),
-      m_hWndTop(nullptr) {}
+      m_hWndTop(nullptr) {
+  m_nFlags |= WF_OWNKEYS;  // the dialog's navigation
+}
 
 CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd) : CDialog() {
   m_pParentWnd = pParentWnd;

@@ -1,6 +1,7 @@
 // CWnd: message maps, command routing, reflection and the member functions
 // over the window functions.
 #include "wndimpl.h"
+#include "zkkeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -416,7 +417,9 @@ BOOL SendAccelerator(HWND h, WORD cmd) {
 // (or hWndStop), then to the main window when it lies outside them. A key meets
 // the accelerator tables of those windows in one look-up, innermost first; the
 // table that has it translates it where its window stands on the way, as that
-// window's own translation did, and no window looks its table up again.
+// window's own translation did, and no window looks its table up again. Of the
+// other windows a key is offered only to those whose class translates that
+// kind of key itself (WF_OWNKEYS, WF_OWNKEYDOWNS).
 BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain) {
   HWND way[kMaxWay];
   CWnd* wnd[kMaxWay];
@@ -458,13 +461,14 @@ BOOL ZkPreTranslate(MSG* pMsg, HWND hWndStop, CWnd* pMain) {
     if (HACCEL a = pMain->GetDefaultAccelerator()) links[k++] = ZkAccelLink{hMain, a};
   ZkAccelLookUp found(pMsg, links, k);
   const HWND owner = found.which >= 0 ? links[found.which].owner : nullptr;
+  const UINT own = pMsg->message == WM_KEYDOWN ? WF_OWNKEYS | WF_OWNKEYDOWNS : WF_OWNKEYS;
   for (int i = 0; i < n && !ended; ++i) {
     if (way[i] == owner) return SendAccelerator(owner, found.cmd);
-    if (offer(i, &ended)) return TRUE;
+    if (wnd[i] && (wnd[i]->m_nFlags & own) && offer(i, &ended)) return TRUE;
   }
   if (!withMain || CWnd::FromHandlePermanent(hMain) != pMain) return FALSE;
   if (hMain == owner) return SendAccelerator(owner, found.cmd);
-  return pMain->PreTranslateMessage(pMsg);
+  return (pMain->m_nFlags & own) && pMain->PreTranslateMessage(pMsg);
 }
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) { return ZkPreTranslate(pMsg, hWndStop, nullptr); }

@@ -6,6 +6,7 @@
 
 #include <afxwin.h>
 #include <wndzk.h>
+#include <zkkeys.h>
 #include <zkwin.h>
 
 #include <initializer_list>
@@ -20,12 +21,16 @@ HACCEL Table(std::initializer_list<ACCEL> entries) {
 
 bool Modifier(WPARAM vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
 
-// A frame that keeps the commands its keys gave and counts the key-downs
-// offered to its pre-translation.
+// A frame that keeps the commands its keys gave, counts the key-downs
+// offered to its pre-translation and notes each key message offered, with
+// the kinds of key its class says it translates itself.
 class CKeyFrame : public CFrameWnd {
  public:
-  CKeyFrame() { m_bAutoDelete = FALSE; }  // the test owns it
-  std::vector<UINT> commands;
+  explicit CKeyFrame(UINT ownKeys = WF_OWNKEYDOWNS) {
+    m_bAutoDelete = FALSE;  // the test owns it
+    m_nFlags |= ownKeys;
+  }
+  std::vector<UINT> commands, kinds;
   int offered = 0;
   BOOL OnCommand(WPARAM wParam, LPARAM) override {
     commands.push_back(LOWORD(wParam));
@@ -33,6 +38,8 @@ class CKeyFrame : public CFrameWnd {
   }
   BOOL PreTranslateMessage(MSG* pMsg) override {
     if (pMsg->message == WM_KEYDOWN && !Modifier(pMsg->wParam)) ++offered;
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !Modifier(pMsg->wParam))
+      kinds.push_back(pMsg->message);
     return CFrameWnd::PreTranslateMessage(pMsg);
   }
 };
@@ -152,6 +159,33 @@ TEST_F(AcceleratorTest, TheMainWindowsTableComesLastAndOnce) {
   inEditor.DestroyWindow();
   editor.DestroyWindow();
   main.DestroyWindow();
+}
+
+// A key on its way is offered only to the windows that translate that kind
+// of key themselves; a window that says nothing still has its table
+// searched, so its accelerators work without its being asked.
+TEST_F(AcceleratorTest, AKeyIsOfferedOnlyToWindowsThatTranslateThatKindOfKey) {
+  CKeyFrame outer(WF_OWNKEYS), downs(WF_OWNKEYDOWNS), plain(0);
+  CKeyTarget target;
+  ASSERT_TRUE(MakeFrame(outer, nullptr, nullptr));
+  ASSERT_TRUE(MakeFrame(downs, &outer, nullptr));
+  ASSERT_TRUE(MakeFrame(plain, &downs, Table({{FVIRTKEY | FCONTROL, 'P', 901}})));
+  app.m_pMainWnd = &outer;
+  ASSERT_TRUE(target.Make(&plain));
+  target.SetFocus();
+  ZkPressKey('A');
+  EXPECT_EQ(1, target.downs);
+  EXPECT_EQ(1, target.chars);
+  EXPECT_EQ((std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}), outer.kinds) << "every key, once";
+  EXPECT_EQ(std::vector<UINT>{WM_KEYDOWN}, downs.kinds) << "the key-down only";
+  EXPECT_TRUE(plain.kinds.empty()) << "a window without keys of its own is not asked";
+  ZkPressKey('P', MK_CONTROL);
+  EXPECT_EQ(std::vector<UINT>{901}, plain.commands) << "its table still has the key";
+  EXPECT_EQ(1, target.downs);
+  target.DestroyWindow();
+  plain.DestroyWindow();
+  downs.DestroyWindow();
+  outer.DestroyWindow();
 }
 
 // A key no table has reaches the focused window once, as one key-down and one

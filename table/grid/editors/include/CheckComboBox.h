@@ -38,6 +38,7 @@ class GORSEL_API CCheckComboBox : public CComboBox {
 
 class GORSEL_API CCheckComboEdit : public CEdit {
  public:
+  CCheckComboEdit();
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:

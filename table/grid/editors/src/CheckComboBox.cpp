@@ -6,6 +6,7 @@
 
 #include "GridInternal.h"
 #include "InPlaceList.h"
+#include <zkkeys.h>
 
 namespace {
 
@@ -199,6 +200,10 @@ BEGIN_MESSAGE_MAP(CCheckComboEdit, CEdit)
   ON_WM_KEYDOWN()
   ON_WM_KEYUP()
 END_MESSAGE_MAP()
+
+CCheckComboEdit::CCheckComboEdit() {
+  m_nFlags |= WF_OWNKEYS;  // key-downs and -ups kept from the dialog
+}
 
 BOOL CCheckComboEdit::PreTranslateMessage(MSG* pMsg) {
   return GridEditPartPreTranslate(pMsg) || CEdit::PreTranslateMessage(pMsg);

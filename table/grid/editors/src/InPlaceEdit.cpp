@@ -3,6 +3,7 @@
 
 #include "GridCtrl.h"
 #include "GridInternal.h"
+#include <zkkeys.h>
 
 namespace {
 
@@ -74,6 +75,7 @@ CInPlaceEdit::CInPlaceEdit(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, 
       m_nEndKey(0),
       m_bArrowsEnd(nFirstChar != VK_LBUTTON),
       m_Rect(rect) {
+  m_nFlags |= WF_OWNKEYS;  // system characters swallowed
   DWORD dwEditStyle = dwStyle | WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
   if (!Create(dwEditStyle, rect, pParent, nID)) return;
   SetWindowText(sInitText);
@@ -172,6 +174,7 @@ CInPlaceRichEdit::CInPlaceRichEdit(CWnd* pParent, CRect& rect, DWORD dwStyle, UI
       m_nEndKey(0),
       m_bArrowsEnd(nFirstChar != VK_LBUTTON),
       m_Rect(rect) {
+  m_nFlags |= WF_OWNKEYS;  // system characters swallowed
   m_Rect.DeflateRect(1, 1);
   if (!Create(dwStyle | WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_MULTILINE, m_Rect, pParent, nID)) return;
   SetFocus();

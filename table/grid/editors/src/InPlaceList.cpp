@@ -6,6 +6,7 @@
 #include "GridCtrl.h"
 #include "GridInternal.h"
 #include "TableGlobeInfo.h"
+#include <zkkeys.h>
 
 namespace {
 
@@ -62,7 +63,9 @@ BEGIN_MESSAGE_MAP(CComboEdit, CEdit)
   ON_WM_KEYUP()
 END_MESSAGE_MAP()
 
-CComboEdit::CComboEdit() {}
+CComboEdit::CComboEdit() {
+  m_nFlags |= WF_OWNKEYS;  // key-downs and -ups kept from the dialog
+}
 CComboEdit::~CComboEdit() {}
 
 BOOL CComboEdit::PreTranslateMessage(MSG* pMsg) {

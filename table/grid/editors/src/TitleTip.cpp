@@ -2,6 +2,7 @@
 #include "TitleTip.h"
 
 #include "TableGlobeInfo.h"
+#include <zkkeys.h>
 
 namespace {
 const UINT_PTR kHideTimer = 511;
@@ -19,6 +20,7 @@ CTitleTip::CTitleTip()
       m_dwLastPress(0xFFFFFFFF),
       m_dwDoubleClickTime(::GetDoubleClickTime()),
       m_bWindowMade(FALSE) {
+  m_nFlags |= WF_OWNKEYS;  // a key hides the tip and goes to the grid
   WNDCLASS wndcls;
   HINSTANCE hInst = GorselInstance();
   if (!::GetClassInfo(hInst, TITLETIP_CLASSNAME, &wndcls)) {
