@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard of a frame whose panes hold controls (a pane's dialog, a
-// tree, a view): Tab and Shift+Tab go round them all as in one dialog.
+// tree, a view): Tab and Shift+Tab go round them all as in one dialog, and
+// Alt with an underlined letter reaches its control in any of them.
 #include <afxwin.h>
 
 #include "DunmorrowExport.h"
@@ -13,6 +14,8 @@ class DUNMORROW_API CPaneKeys {
   // not stopped at.
   static void JoinKeyboard(CWnd* pPane, CWnd* pFrame);
   // Tab or Shift+Tab on a control of pFrame that leaves Tab to its window:
-  // the focus goes to the next control of the frame's round. TRUE when taken.
-  static BOOL TabAmongPanes(CWnd* pFrame, MSG* pMsg);
+  // the focus goes to the next control of the frame's round; Alt with a
+  // control's underlined letter reaches that control in any pane. TRUE when
+  // taken.
+  static BOOL KeysAmongPanes(CWnd* pFrame, MSG* pMsg);
 };

@@ -1,5 +1,5 @@
-// Tab among a frame's panes: the controls of every pane marked as a control
-// parent take their turn, in their windows' order, as in one dialog.
+// The keyboard among a frame's panes: the controls of every pane marked as a
+// control parent take their turn, in their windows' order, as in one dialog.
 #include "PaneKeys.h"
 
 void CPaneKeys::JoinKeyboard(CWnd* pPane, CWnd* pFrame) {
@@ -8,7 +8,11 @@ void CPaneKeys::JoinKeyboard(CWnd* pPane, CWnd* pFrame) {
     ::SetWindowLongW(h, GWL_EXSTYLE, ::GetWindowLongW(h, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
 }
 
-BOOL CPaneKeys::TabAmongPanes(CWnd* pFrame, MSG* pMsg) {
+BOOL CPaneKeys::KeysAmongPanes(CWnd* pFrame, MSG* pMsg) {
+  // the dialog manager finds the letter's control in the frame's round, or
+  // hands the key on as usual
+  if (pFrame && pMsg && pMsg->message == WM_SYSCHAR && pFrame->GetSafeHwnd() && ::IsChild(pFrame->m_hWnd, pMsg->hwnd))
+    return ::IsDialogMessageW(pFrame->m_hWnd, pMsg);
   if (!pFrame || !pMsg || pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_TAB || ::GetKeyState(VK_CONTROL) < 0 ||
       ::GetKeyState(VK_MENU) < 0)
     return FALSE;

@@ -537,7 +537,7 @@ BOOL CFrameParam::PreTranslateMessage(MSG* pMsg) {
       EditScriptByFrameScript();
     }
   }
-  if (CPaneKeys::TabAmongPanes(this, pMsg)) return TRUE;
+  if (CPaneKeys::KeysAmongPanes(this, pMsg)) return TRUE;
   return CFrameWnd::PreTranslateMessage(pMsg);
 }
 

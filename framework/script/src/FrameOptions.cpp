@@ -197,7 +197,7 @@ void CFrameOptions::OnSizing(UINT fwSide, LPRECT pRect) {
 }
 
 BOOL CFrameOptions::PreTranslateMessage(MSG* pMsg) {
-  if (CPaneKeys::TabAmongPanes(this, pMsg)) return TRUE;
+  if (CPaneKeys::KeysAmongPanes(this, pMsg)) return TRUE;
   return CTabSDIFrameWnd::PreTranslateMessage(pMsg);
 }
 

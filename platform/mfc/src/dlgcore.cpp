@@ -204,15 +204,16 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrev) {
   return hCtl;
 }
 
-// The dialog's visible, enabled control whose text has access key c ("&C"),
-// nullptr when none has.
+// The visible, enabled control of the dialog's round (its own controls and
+// those of the panes sharing its keyboard) whose text has access key c
+// ("&C"), nullptr when none has.
 HWND AccessKeyControl(HWND hDlg, wchar_t c) {
-  ZkWindow* d = ZkWin(hDlg);
-  if (!d) return nullptr;
+  if (!ZkWin(hDlg)) return nullptr;
+  std::vector<HWND> round;
+  CollectControls(NavigationRoot(hDlg), round, 0);
   wchar_t want = towupper(c);
-  for (HWND h : d->children) {
+  for (HWND h : round) {
     ZkWindow* w = ZkWin(h);
-    if (!w || !(w->style & WS_VISIBLE) || !IsWindowEnabled(h)) continue;
     wchar_t cls[32] = L"";
     GetClassNameW(h, cls, 32);
     bool isStatic = _wcsicmp(cls, L"Static") == 0, isButton = _wcsicmp(cls, L"Button") == 0;
@@ -235,7 +236,7 @@ HWND AccessKeyControl(HWND hDlg, wchar_t c) {
 
 // An access key pressed: a push button is pressed, a check box or radio button
 // takes the focus and is clicked, a label or group box gives the focus to the
-// control after it.
+// control after it; in whichever pane of the round it lies.
 bool UseAccessKey(HWND hDlg, wchar_t c) {
   HWND h = AccessKeyControl(hDlg, c);
   if (!h) return false;
@@ -243,11 +244,11 @@ bool UseAccessKey(HWND hDlg, wchar_t c) {
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
     ZkSend(h, BM_CLICK, 0, 0);
   } else if (code & (DLGC_RADIOBUTTON | DLGC_BUTTON)) {
-    DlgSetFocus(hDlg, h);
+    DlgSetFocus(GetParent(h), h);
     ZkSend(h, BM_CLICK, 0, 0);
   } else {
     HWND next = GetNextDlgTabItem(hDlg, h, FALSE);
-    if (next && next != h) DlgSetFocus(hDlg, next);
+    if (next && next != h) DlgSetFocus(GetParent(next), next);
   }
   return true;
 }

@@ -28,6 +28,12 @@ enum {
   IDC_B,
   IDC_C1,
   IDC_C2,
+  IDD_OUTER_KEYS = 920,
+  IDD_INNER_KEYS,
+  IDD_INNER_KEYS_PLAIN,
+  IDC_D1 = 1201,
+  IDC_D2,
+  IDC_D3,
 };
 
 const HINSTANCE kModule = (HINSTANCE)0x7700;
@@ -59,7 +65,33 @@ void RegisterTemplates() {
     inner.AutoCheckBox(L"C1", IDC_C1, 5, 5, 60, 10).AutoCheckBox(L"C2", IDC_C2, 5, 20, 60, 10);
     AfxRegisterDialog(kModule, inner);
   }
+  ZkDlgTemplate outerKeys(IDD_OUTER_KEYS, L"Outer", 0, 0, 200, 120);
+  outerKeys.LText(L"&Edge:", IDC_STATIC, 5, 7, 30, 8)
+      .EditText(IDC_A, 40, 5, 60, 14)
+      .PushButton(L"&B", IDC_B, 5, 22, 40, 14);
+  AfxRegisterDialog(kModule, outerKeys);
+  for (int idd : {(int)IDD_INNER_KEYS, (int)IDD_INNER_KEYS_PLAIN}) {
+    ZkDlgTemplate inner(idd, L"", 0, 40, 200, 60, WS_CHILD | (idd == IDD_INNER_KEYS ? DS_CONTROL : 0));
+    inner.AutoCheckBox(L"&Colour", IDC_C1, 5, 5, 60, 10)
+        .AutoRadioButton(L"&Dashed", IDC_D1, 5, 20, 60, 10, WS_GROUP | WS_TABSTOP)
+        .AutoRadioButton(L"Dotted", IDC_D2, 5, 32, 60, 10)
+        .AutoRadioButton(L"Solid", IDC_D3, 5, 44, 60, 10);
+    AfxRegisterDialog(kModule, inner);
+  }
 }
+
+// A dialog that notes the commands its controls send.
+class CNotingDlg : public CDialog {
+ public:
+  explicit CNotingDlg(UINT idd) : CDialog(idd) {}
+  std::vector<int> m_commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == BN_CLICKED) m_commands.push_back(LOWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
 
 class CTestDlg : public CDialog {
  public:
@@ -312,6 +344,56 @@ TEST_F(DlgTest, TabEntersAndLeavesAControlChildDialog) {
       ZkPressKey(VK_SPACE);
       EXPECT_EQ(BST_CHECKED, inner.IsDlgButtonChecked(IDC_C1));
     }
+    inner.DestroyWindow();
+    outer.DestroyWindow();
+  }
+}
+
+// Alt with an underlined letter reaches its control in the DS_CONTROL child
+// dialog as in the dialog holding it (a check box ticked, a radio button
+// chosen, a button pressed, a label's next control focused); a plain or
+// hidden child dialog's letters are not the outer dialog's. Arrows move
+// within the child's radio group.
+TEST_F(DlgTest, AccessKeysAndArrowsReachTheControlsOfAControlChildDialog) {
+  const int kAlt = 0x20;
+  struct Case {
+    int inner;
+    bool shown;
+    int from;
+    UINT key, mods;
+    int focus;           // where the focus is after the key
+    bool colour;         // C1 ticked
+    int radio;           // the chosen radio button, 0 for none
+    int command;         // a button pressed, 0 for none
+  };
+  const Case cases[] = {
+      {IDD_INNER_KEYS, true, IDC_B, 'C', kAlt, IDC_C1, true, 0, 0},
+      {IDD_INNER_KEYS, true, IDC_A, 'D', kAlt, IDC_D1, false, IDC_D1, 0},
+      {IDD_INNER_KEYS, true, IDC_D1, VK_DOWN, 0, IDC_D2, false, IDC_D2, 0},
+      {IDD_INNER_KEYS, true, IDC_D1, VK_UP, 0, IDC_D3, false, IDC_D3, 0},
+      {IDD_INNER_KEYS, true, IDC_C1, 'E', kAlt, IDC_A, false, 0, 0},
+      {IDD_INNER_KEYS, true, IDC_C1, 'B', kAlt, IDC_B, false, 0, IDC_B},
+      {IDD_INNER_KEYS_PLAIN, true, IDC_B, 'C', kAlt, IDC_B, false, 0, 0},
+      {IDD_INNER_KEYS, false, IDC_A, 'C', kAlt, IDC_A, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CNotingDlg outer(IDD_OUTER_KEYS);
+    CDialog inner(c.inner);
+    ASSERT_TRUE(outer.Create(IDD_OUTER_KEYS, nullptr));
+    ASSERT_TRUE(inner.Create(c.inner, &outer));
+    inner.ShowWindow(c.shown ? SW_SHOW : SW_HIDE);
+    outer.ShowWindow(SW_SHOW);
+    ZkPumpMessages();
+    if (c.radio && c.key != 'D') inner.CheckRadioButton(IDC_D1, IDC_D3, IDC_D1);
+    auto item = [&](int id) { return id >= IDC_C1 ? inner.GetDlgItem(id) : outer.GetDlgItem(id); };
+    item(c.from)->SetFocus();
+    ZkPressKey(c.key, c.mods);
+    const std::string what = std::to_string(c.inner) + " from " + std::to_string(c.from) + " key " +
+                             std::to_string(c.key) + " mods " + std::to_string(c.mods);
+    EXPECT_EQ(item(c.focus)->m_hWnd, ::GetFocus()) << what;
+    EXPECT_EQ(c.colour ? BST_CHECKED : BST_UNCHECKED, inner.IsDlgButtonChecked(IDC_C1)) << what;
+    EXPECT_EQ(c.radio, inner.GetCheckedRadioButton(IDC_D1, IDC_D3)) << what;
+    EXPECT_EQ(c.command ? std::vector<int>{c.command} : std::vector<int>{}, outer.m_commands) << what;
     inner.DestroyWindow();
     outer.DestroyWindow();
   }

@@ -1,7 +1,8 @@
 // The keyboard on the desktop: Tab and Shift+Tab from real X key events go
 // round a dialog and the DS_CONTROL page it holds, the focused check box
 // shows a dotted frame around its label in the server's pixels, Space ticks
-// it and Space on the reached OK button ends the dialog.
+// it and Space on the reached OK button ends the dialog; Alt with the check
+// box's underlined letter reaches it from the outer dialog.
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
@@ -44,21 +45,19 @@ int DottedRows(HWND box) {
   return rows;
 }
 
-TEST_F(Desktop, TabReachesAPagesCheckBoxWhoseFocusMarkShowsAndSpaceTicksIt) {
-  ZkDlgTemplate outer(0, L"Focus marks", 40, 40, 200, 90, DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION,
-                      L"Tahoma", 9);
+// The outer dialog (存, 确定) holding a DS_CONTROL page with one check box
+// of the given text, shown on the desktop and made active by a click on its
+// bare face, 存 focused and the box unmarked.
+void OpenWithPage(const wchar_t* title, const wchar_t* box, CDialog& dlg, CDialog& inner) {
+  ZkDlgTemplate outer(0, title, 40, 40, 200, 90, DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION, L"Tahoma", 9);
   outer.PushButton(L"存", kStore, 8, 8, 40, 14).DefPushButton(L"确定", IDOK, 140, 70, 50, 14);
   ZkDlgTemplate page(0, L"", 0, 30, 200, 30, DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE, L"Tahoma", 9);
-  page.AutoCheckBox(L"Colour lines", kColour, 8, 6, 120, 12);
-  CDialog dlg, inner;
+  page.AutoCheckBox(box, kColour, 8, 6, 120, 12);
   ASSERT_TRUE(dlg.CreateIndirect(&outer, nullptr));
   ASSERT_TRUE(inner.CreateIndirect(&page, &dlg));
   dlg.ShowWindow(SW_SHOW);
-  const std::string xid = WaitXWindow("Focus marks");
-  ASSERT_FALSE(xid.empty());
-  const HWND store = dlg.GetDlgItem(kStore)->m_hWnd, ok = dlg.GetDlgItem(IDOK)->m_hWnd;
-  const HWND colour = inner.GetDlgItem(kColour)->m_hWnd;
-  // the keyboard goes to the dialog: a click on its bare face
+  ASSERT_FALSE(WaitXWindow(ZkToUtf8(title)).empty());
+  const HWND store = dlg.GetDlgItem(kStore)->m_hWnd, colour = inner.GetDlgItem(kColour)->m_hWnd;
   CRect face;
   dlg.GetWindowRect(&face);
   Server()->Run("xdotool mousemove " + std::to_string(face.left + 100) + " " + std::to_string(face.bottom - 40) +
@@ -68,6 +67,14 @@ TEST_F(Desktop, TabReachesAPagesCheckBoxWhoseFocusMarkShowsAndSpaceTicksIt) {
   ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == store; }, 10000));
   PumpUntil([&] { return DottedRows(colour) == 0; }, 10000);
   EXPECT_EQ(0, DottedRows(colour)) << "no mark while the box has no focus";
+}
+
+TEST_F(Desktop, TabReachesAPagesCheckBoxWhoseFocusMarkShowsAndSpaceTicksIt) {
+  CDialog dlg, inner;
+  OpenWithPage(L"Focus marks", L"Colour lines", dlg, inner);
+  if (HasFatalFailure()) return;
+  const HWND store = dlg.GetDlgItem(kStore)->m_hWnd, ok = dlg.GetDlgItem(IDOK)->m_hWnd;
+  const HWND colour = inner.GetDlgItem(kColour)->m_hWnd;
 
   struct Step {
     const char* keys;
@@ -89,6 +96,22 @@ TEST_F(Desktop, TabReachesAPagesCheckBoxWhoseFocusMarkShowsAndSpaceTicksIt) {
   EXPECT_TRUE(PumpUntil([&] { return DottedRows(colour) == 0; }, 10000)) << "the mark goes with the focus";
   Server()->Run("xdotool key space");
   EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); }, 10000)) << "Space on 确定 ends the dialog";
+  if (inner.m_hWnd) inner.DestroyWindow();
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+}
+
+// Alt+C pressed on the desktop while the outer dialog's button has the
+// focus: the page's "&Colour lines" takes the focus, shows its mark and is
+// ticked, as the letter underlined in its text says.
+TEST_F(Desktop, AltWithTheUnderlinedLetterReachesThePagesCheckBox) {
+  CDialog dlg, inner;
+  OpenWithPage(L"Access keys", L"&Colour lines", dlg, inner);
+  if (HasFatalFailure()) return;
+  const HWND colour = inner.GetDlgItem(kColour)->m_hWnd;
+  Server()->Run("xdotool key alt+c");
+  EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == colour; }, 10000)) << "Alt+C reaches the page's check box";
+  EXPECT_TRUE(PumpUntil([&] { return inner.IsDlgButtonChecked(kColour) == BST_CHECKED; }, 10000)) << "and ticks it";
+  EXPECT_TRUE(PumpUntil([&] { return DottedRows(colour) >= 2; }, 10000)) << "its focus mark shows";
   if (inner.m_hWnd) inner.DestroyWindow();
   if (dlg.m_hWnd) dlg.DestroyWindow();
 }
