@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PaneKeys.h"
+#include "zkkeys.h"
 
 namespace pane_keys_test {
 
@@ -30,6 +31,7 @@ class CNotingPane : public CWnd {
 // A frame whose keys go round its panes first.
 class CPanesFrame : public CFrameWnd {
  public:
+  CPanesFrame() { m_nFlags |= WF_OWNKEYS; }  // Tab and the access keys
   BOOL PreTranslateMessage(MSG* pMsg) override {
     return CPaneKeys::KeysAmongPanes(this, pMsg) || CFrameWnd::PreTranslateMessage(pMsg);
   }

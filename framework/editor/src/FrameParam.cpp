@@ -255,7 +255,7 @@ BEGIN_MESSAGE_MAP(CFrameParam, CFrameWnd)
 END_MESSAGE_MAP()
 
 CFrameParam::CFrameParam() : m_pSliderView(NULL), m_pViewParams(NULL), m_pTabView(NULL) {
-  m_nFlags |= WF_OWNKEYDOWNS;  // the script keys F4, F5, F7 and F8; Tab among the panes
+  m_nFlags |= WF_OWNKEYS;  // the script keys F4, F5, F7 and F8; Tab and access keys among the panes
 }
 
 CFrameParam::~CFrameParam() {}

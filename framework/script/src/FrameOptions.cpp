@@ -66,7 +66,7 @@ BEGIN_MESSAGE_MAP(CFrameOptions, CTabSDIFrameWnd)
 END_MESSAGE_MAP()
 
 CFrameOptions::CFrameOptions() : m_nPageID(ID_FIRST_PAGE) {
-  m_nFlags |= WF_OWNKEYDOWNS;  // Tab across the frame's panes
+  m_nFlags |= WF_OWNKEYS;  // Tab and access keys across the frame's panes
 }
 
 CFrameOptions::~CFrameOptions() {}
