@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AcTextOpr.h"
+#include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "dbsymtb.h"
 #include "ent_support.h"
@@ -36,6 +37,7 @@ Record recordOf(AcDbObjectId id) {
 class InstalledFonts {
 public:
   explicit InstalledFonts(std::initializer_list<const wchar_t*> names) {
+    FrameGlobeInfo()->SysFonts();  // a list owed by an earlier set-up comes now, not into this one
     saved.Copy(STDGlobeInfo()->m_arsSysFont);
     STDGlobeInfo()->m_arsSysFont.RemoveAll();
     for (const wchar_t* n : names) STDGlobeInfo()->m_arsSysFont.Add(n);

@@ -196,12 +196,35 @@ TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
     main->DestroyWindow();
     app.m_pMainWnd = NULL;
   }
+  // Asked after the window has gone: the faces are the desktop's all the same.
+  ASSERT_EQ(&faces, &FrameGlobeInfo()->SysFonts());
   ASSERT_GT(faces.GetSize(), 0);
   // The faces every desktop names, each once.
   EXPECT_GE(CStringOpr::FindArs(faces, L"宋体", 1), 0);
   EXPECT_GE(CStringOpr::FindArs(faces, L"Arial", 1), 0);
   for (INT_PTR i = 0; i < faces.GetSize(); i++)
     for (INT_PTR j = i + 1; j < faces.GetSize(); j++) EXPECT_NE(faces[i], faces[j]);
+  faces.Copy(saved);
+}
+
+TEST_F(DwgSetTest, TheFacesAreListedWhenFirstAskedNotAtSetUp) {
+  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
+  CStringArray saved;
+  saved.Copy(faces);
+  faces.RemoveAll();
+  CWinApp app(L"dwgset");
+  CFrameWnd* main = new CFrameWnd;
+  ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  app.m_pMainWnd = main;
+  FrameGlobeInfo()->InitDwgSetting();
+  EXPECT_EQ(0, faces.GetSize());
+  const INT_PTR listed = FrameGlobeInfo()->SysFonts().GetSize();
+  EXPECT_GT(listed, 0);
+  EXPECT_GE(CStringOpr::FindArs(faces, L"Arial", 1), 0);
+  // Listed once: asking again adds nothing.
+  EXPECT_EQ(listed, FrameGlobeInfo()->SysFonts().GetSize());
+  main->DestroyWindow();
+  app.m_pMainWnd = NULL;
   faces.Copy(saved);
 }
 
@@ -212,6 +235,7 @@ TEST_F(DwgSetTest, SetUpWithoutAMainWindowListsNoFaces) {
   faces.RemoveAll();
   FrameGlobeInfo()->InitDwgSetting();
   EXPECT_EQ(0, faces.GetSize());
+  EXPECT_EQ(0, FrameGlobeInfo()->SysFonts().GetSize());
   faces.Copy(saved);
 }
 

@@ -33,6 +33,10 @@ class CORVASET_API CFrameGlobeInfo {
   void SaveDefaultValue();
   // Sets the drawing settings up once per process.
   void InitDwgSetting();
+  // The desktop's TrueType faces (the base library's m_arsSysFont). Set-up
+  // with a main window owes the list; it is made here when first asked, so
+  // a run that never reads it loads no face for it.
+  const CStringArray& SysFonts();
 
   // Opens path with the tool its extension calls for; always 1. Only
   // scripts, picture menus, office and text documents are opened: a program
@@ -51,6 +55,7 @@ class CORVASET_API CFrameGlobeInfo {
   JLayerArray m_arrDefLayer;
   JFontArray m_arrDefFont;
   int m_bDwgSetInit;
+  int m_bSysFontsOwed;
   CWnd* m_pOptionView;
   // The options frame's pages: name = tree text, info = the named function
   // that adds the page (none when empty).

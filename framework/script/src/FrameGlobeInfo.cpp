@@ -133,7 +133,7 @@ double FrameTextWidth(CString text, CString style, double height, double widthFa
   return width > 0 ? width : 0.0;
 }
 
-CFrameGlobeInfo::CFrameGlobeInfo() : m_pOptionFrame(NULL), m_bDwgSetInit(0), m_pOptionView(NULL) {}
+CFrameGlobeInfo::CFrameGlobeInfo() : m_pOptionFrame(NULL), m_bDwgSetInit(0), m_bSysFontsOwed(0), m_pOptionView(NULL) {}
 
 CFrameGlobeInfo::CFrameGlobeInfo(const CFrameGlobeInfo& other)
     : m_Language(other.m_Language),
@@ -148,6 +148,7 @@ CFrameGlobeInfo::CFrameGlobeInfo(const CFrameGlobeInfo& other)
       m_arrDefLayer(other.m_arrDefLayer),
       m_arrDefFont(other.m_arrDefFont),
       m_bDwgSetInit(other.m_bDwgSetInit),
+      m_bSysFontsOwed(other.m_bSysFontsOwed),
       m_pOptionView(other.m_pOptionView) {
   m_arrOptionPage = other.m_arrOptionPage;
 }
@@ -166,6 +167,7 @@ CFrameGlobeInfo& CFrameGlobeInfo::operator=(const CFrameGlobeInfo& other) {
     m_arrDefLayer = other.m_arrDefLayer;
     m_arrDefFont = other.m_arrDefFont;
     m_bDwgSetInit = other.m_bDwgSetInit;
+    m_bSysFontsOwed = other.m_bSysFontsOwed;
     m_pOptionView = other.m_pOptionView;
     m_arrOptionPage = other.m_arrOptionPage;
   }

@@ -33,11 +33,8 @@ Array NoLogic(const Array& given, const Array& users) {
 void CFrameGlobeInfo::InitDwgSetting() {
   if (m_bDwgSetInit) return;
   CSTDGlobeInfo* base = STDGlobeInfo();
-  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
-    CDC* dc = main->GetDC();
-    CWndOpr::GetAllFont(dc, base->m_arsSysFont);
-    main->ReleaseDC(dc);
-  }
+  // Listing the faces loads every one of them: done when first asked.
+  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) m_bSysFontsOwed = 1;
   const CString cfg = base->GetCfgsFile();
   const CString defaults = base->GetDefaultCfgsFile();
   m_arrDefLayer.SaveAllData(L"FKEY_LAYER_SYSTEM", L"", defaults);
@@ -62,6 +59,22 @@ void CFrameGlobeInfo::InitDwgSetting() {
   m_SysDimStyle.LoadAllData(L"FKEY_DIMSTYLE_SYSTEM", source(L"标注样式"));
 
   m_SysDimStyle.m_dTextHeight = CJDwgSet::GetTextParam(L"尺寸标注").m_dHeight;
+}
+
+const CStringArray& CFrameGlobeInfo::SysFonts() {
+  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
+  if (!m_bSysFontsOwed) return faces;
+  m_bSysFontsOwed = 0;
+  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+    CDC* dc = main->GetDC();
+    CWndOpr::GetAllFont(dc, faces);
+    main->ReleaseDC(dc);
+  } else {
+    // The window that was there at set-up has gone: the faces are the same.
+    CDC dc;
+    if (dc.CreateCompatibleDC(nullptr)) CWndOpr::GetAllFont(&dc, faces);
+  }
+  return faces;
 }
 
 CString CJDwgSet::GetSettingFile() { return STDGlobeInfo()->GetCfgsFile(); }

@@ -4,7 +4,7 @@
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
 #include "AcTableWalk.h"
-#include "STDGlobeInfo.h"
+#include "FrameGlobeInfo.h"
 #include "StringOpr.h"
 #include "acedads.h"
 #include "acgi.h"
@@ -145,7 +145,7 @@ void CAcTextOpr::GetTextStyle(JFont& font, AcDbTextStyleTableRecord* record, AcD
     font.m_sFontFile = upper.Find(L".SHX") < 0 ? name + L".shx" : name;
   } else {
     font.m_sFontFile = typeface;
-    const CStringArray& installed = STDGlobeInfo()->m_arsSysFont;
+    const CStringArray& installed = FrameGlobeInfo()->SysFonts();
     if (CStringOpr::FindArs(installed, typeface, 0) < 0)
       for (INT_PTR i = 0; i < installed.GetSize(); ++i)
         if (installed[i].Find(typeface) == 0) font.m_sFontFile = installed[i];
