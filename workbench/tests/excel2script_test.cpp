@@ -706,31 +706,8 @@ class StripOnScreenTest : public StripTest {
     calc_.Stop();
   }
   std::string X(const std::string& command) { return calc_.Server().Run(command); }
-  // The managed windows, bottom to top, as the window manager stacks them.
-  std::vector<unsigned long> Stacking() {
-    const std::string said = X("xprop -root _NET_CLIENT_LIST_STACKING");
-    std::vector<unsigned long> ids;
-    for (size_t at = said.find("0x"); at != std::string::npos; at = said.find("0x", at + 2))
-      ids.push_back(strtoul(said.c_str() + at, nullptr, 16));
-    return ids;
-  }
-  // A window's WINDOW property (WM_TRANSIENT_FOR), 0 when unset.
-  unsigned long WindowProperty(unsigned long id, const char* name) {
-    const std::string said = X((id ? "xprop -id " + std::to_string(id) : std::string("xprop -root")) + " " + name);
-    const size_t at = said.find("# 0x");
-    return at == std::string::npos ? 0 : strtoul(said.c_str() + at + 2, nullptr, 16);
-  }
-  unsigned long ActiveOnDesktop() { return WindowProperty(0, "_NET_ACTIVE_WINDOW"); }
-  bool Ours(unsigned long id) {
-    const std::string said = X("xprop -id " + std::to_string(id) + " _NET_WM_PID");
-    const size_t eq = said.find("= ");
-    return eq != std::string::npos && atoi(said.c_str() + eq + 2) == int(getpid());
-  }
-  static int Place(const std::vector<unsigned long>& stack, unsigned long id) {
-    for (size_t i = 0; i < stack.size(); i++)
-      if (stack[i] == id) return int(i);
-    return -1;
-  }
+  unsigned long ActiveOnDesktop() { return calc_.Server().WindowProperty(0, "_NET_ACTIVE_WINDOW"); }
+  bool Ours(unsigned long id) { return calc_.Server().CardinalProperty(id, "_NET_WM_PID") == long(getpid()); }
   // Waits with this program's messages going on.
   bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     for (int waited = 0; waited < ms; waited += 100) {
@@ -740,37 +717,18 @@ class StripOnScreenTest : public StripTest {
     }
     return done();
   }
-  // The window manager has handled what reached it before this: it answers
-  // a change of the number of desktops, asked after them, in its property.
-  bool WindowManagerCaughtUp() {
-    const int desktops = atoi(X("xdotool get_num_desktops").c_str());
-    if (desktops < 1) return false;
-    for (int want : {desktops + 1, desktops}) {
-      X("xdotool set_num_desktops " + std::to_string(want));
-      bool told = false;
-      for (int look = 0; look < 300 && !told; look++) {
-        told = atoi(X("xdotool get_num_desktops").c_str()) == want;
-        if (!told) usleep(100000);
-      }
-      if (!told) return false;
-    }
-    return true;
-  }
   // Waits until the program has taken in where the keyboard went (active
   // here, or gone to another program when active is null), the window
   // manager has handled what the program asked meanwhile, and it shows
   // `top` active with the windows stacked bottom to top as `order`.
   bool Settles(HWND active, unsigned long top, const std::vector<unsigned long>& order, std::string* seen) {
     return WaitFor([&] {
-      if (GetActiveWindow() != active || !WindowManagerCaughtUp()) return false;
+      const ZkXServer& x = calc_.Server();
+      if (GetActiveWindow() != active || !x.WindowManagerCaughtUp()) return false;
       ZkPumpMessages();
-      if (GetActiveWindow() != active || !WindowManagerCaughtUp()) return false;
-      const std::vector<unsigned long> stack = Stacking();
+      if (GetActiveWindow() != active || !x.WindowManagerCaughtUp()) return false;
       *seen = X("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW");
-      if (ActiveOnDesktop() != top) return false;
-      for (size_t i = 0; i < order.size(); i++)
-        if (Place(stack, order[i]) < 0 || (i && Place(stack, order[i - 1]) > Place(stack, order[i]))) return false;
-      return true;
+      return ActiveOnDesktop() == top && ZkXServer::StackedInOrder(x.Stacking(), order);
     });
   }
   zktest::UsersCalc calc_;
@@ -795,8 +753,8 @@ TEST_F(StripOnScreenTest, TheStripIsTheEditorsOwnWindowAndStaysBelowCalcWhenTheU
   // the one transient for the other
   unsigned long editor = 0, strip = 0;
   ASSERT_TRUE(WaitFor([&] {
-    for (unsigned long id : Stacking()) {
-      const unsigned long owner = WindowProperty(id, "WM_TRANSIENT_FOR");
+    for (unsigned long id : calc_.Server().Stacking()) {
+      const unsigned long owner = calc_.Server().WindowProperty(id, "WM_TRANSIENT_FOR");
       if (owner && Ours(id) && Ours(owner)) strip = id, editor = owner;
     }
     return strip != 0;

@@ -779,6 +779,69 @@ TEST_F(CadOnScreen, TheParameterFramesF8DrawsTheRectangleInView) {
   EXPECT_EQ("1500\n", said);
 }
 
+// The host's panels without a caption (the class tool bar, the layer panel
+// ZK_LAYERSW opens while it asks for entities) are windows the window
+// manager keeps, each transient for the host's frame, that leave the
+// keyboard at the prompt: another program the user turns to comes above them
+// all and stays there, and the host turned to again brings them back above it.
+TEST_F(CadOnScreen, TheHostsPanelsGoBelowAnotherProgramTheUserTurnsTo) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  if (x_.Run("command -v xlogo").empty()) GTEST_SKIP() << "xlogo is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  ASSERT_TRUE(StartCad(dir_.file("panels.dxf"), "panels.dxf"));
+  const unsigned long host = strtoul(AwaitWindow("^AutoCAD - \\[panels.dxf\\]$").c_str(), nullptr, 10);
+  ASSERT_NE(0ul, host) << HostLog();
+  const long hostPid = x_.CardinalProperty(host, "_NET_WM_PID");
+  // the host's windows the window manager keeps as transient for its frame
+  auto owned = [&] {
+    std::vector<unsigned long> ids;
+    for (unsigned long id : x_.Stacking())
+      if (id != host && x_.CardinalProperty(id, "_NET_WM_PID") == hostPid && x_.WindowProperty(id, "WM_TRANSIENT_FOR") == host)
+        ids.push_back(id);
+    return ids;
+  };
+  Xdo("mousemove 800 500 click 1");
+  const size_t before = owned().size();
+  Xdo("type --delay 10 ZK_LAYERSW");
+  Xdo("key Return");
+  std::vector<unsigned long> panels;
+  ASSERT_TRUE(WaitFor([&] { return (panels = owned()).size() > before; }, 30000))
+      << "the layer panel is no window the window manager keeps, transient for the host: "
+      << x_.Run("xprop -root _NET_CLIENT_LIST_STACKING") << HostLog();
+  for (unsigned long id : panels)
+    EXPECT_NE(std::string::npos, x_.Run("xwininfo -id " + std::to_string(id)).find("Override Redirect State: no")) << id;
+  EXPECT_TRUE(WaitFor([&] { return x_.WindowManagerCaughtUp() && x_.WindowProperty(0, "_NET_ACTIVE_WINDOW") == host; }))
+      << "the panel took the keyboard from the prompt: " << x_.Run("xprop -root _NET_ACTIVE_WINDOW");
+  x_.Run("setsid xlogo -geometry 700x700+200+150 >/dev/null 2>&1 &");
+  std::string logo;
+  ASSERT_TRUE(WaitFor([&] { return !(logo = x_.Run("xdotool search --onlyvisible --class xlogo")).empty(); }, 30000));
+  const unsigned long other = strtoul(logo.c_str(), nullptr, 10);
+  // each panel between the frame it belongs to and the window on top, twice
+  // running once the window manager has handled all asked of it
+  auto settles = [&](unsigned long active, unsigned long bottom, unsigned long top, bool panelsOnTop) {
+    int held = 0;
+    return WaitFor([&] {
+      bool in = x_.WindowManagerCaughtUp() && x_.WindowProperty(0, "_NET_ACTIVE_WINDOW") == active;
+      const std::vector<unsigned long> stack = x_.Stacking();
+      for (unsigned long panel : panels)
+        in = in && ZkXServer::StackedInOrder(stack, panelsOnTop ? std::vector<unsigned long>{bottom, top, panel}
+                                                                : std::vector<unsigned long>{bottom, panel, top});
+      held = in ? held + 1 : 0;
+      return held >= 2;
+    }, 30000);
+  };
+  Xdo("windowactivate --sync " + std::to_string(other));
+  EXPECT_TRUE(settles(other, host, other, false)) << x_.Run("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW")
+                                                  << " host " << host << " other " << other;
+  Xdo("windowactivate --sync " + std::to_string(host));
+  EXPECT_TRUE(settles(host, other, host, true)) << x_.Run("xprop -root _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW")
+                                                << " host " << host << " other " << other;
+  // the keyboard is back at the prompt: Escape gives up the selection
+  const size_t commands = Count("Command: ");
+  Xdo("key Escape");
+  EXPECT_TRUE(WaitFor([&] { return Count("Command: ") > commands; })) << HostLog();
+}
+
 // The class tool bar over the parameter frame's title buttons: the frame,
 // clicked, comes above it, and a click on its close button closes it.
 TEST_F(CadOnScreen, AFrameUnderTheClassBarTakesClicksOnItsCloseButton) {

@@ -1366,8 +1366,9 @@ void GtkDisplay::Make(DesktopWindow& t) {
                                    GDK_STRUCTURE_MASK);
   // what the user clicks in a pop-up (a drop list, a tip) must not take the focus from its owner
   if (popup) gtk_window_set_accept_focus(GTK_WINDOW(t.win), FALSE);
-  // shown, it leaves the keyboard where it is
-  if (floating) gtk_window_set_focus_on_map(GTK_WINDOW(t.win), FALSE);
+  // shown, it leaves the keyboard where it is (an owned panel shown beside a
+  // prompt the user types at); one activated as it shows is presented
+  if (floating || ownedDialog) gtk_window_set_focus_on_map(GTK_WINDOW(t.win), FALSE);
   g_signal_connect(t.area, "draw", G_CALLBACK(OnDraw), nullptr);
   g_signal_connect(t.area, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
   g_signal_connect(t.area, "button-press-event", G_CALLBACK(OnButton), nullptr);

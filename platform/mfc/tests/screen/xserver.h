@@ -147,6 +147,56 @@ class ZkXServer {
     return g;
   }
 
+  // The windows the window manager keeps, bottom to top as it stacks them.
+  std::vector<unsigned long> Stacking() const {
+    const std::string said = Run("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> ids;
+    for (size_t at = said.find("0x"); at != std::string::npos; at = said.find("0x", at + 2))
+      ids.push_back(strtoul(said.c_str() + at, nullptr, 16));
+    return ids;
+  }
+  // A WINDOW property of a window (of the root for id 0), 0 when unset.
+  unsigned long WindowProperty(unsigned long id, const char* name) const {
+    const std::string said = Run((id ? "xprop -id " + std::to_string(id) : std::string("xprop -root")) + " " + name);
+    const size_t at = said.find("# 0x");
+    return at == std::string::npos ? 0 : strtoul(said.c_str() + at + 2, nullptr, 16);
+  }
+  // A CARDINAL property of a window (_NET_WM_PID), -1 when unset.
+  long CardinalProperty(unsigned long id, const char* name) const {
+    const std::string said = Run("xprop -id " + std::to_string(id) + " " + name);
+    const size_t eq = said.find("= ");
+    return eq == std::string::npos ? -1 : atol(said.c_str() + eq + 2);
+  }
+  // The window manager has handled what reached it before this call: it
+  // answers a change of the number of desktops, asked after it, in its
+  // property (one more desktop, then as many as before).
+  bool WindowManagerCaughtUp() const {
+    const int desktops = atoi(Run("xdotool get_num_desktops").c_str());
+    if (desktops < 1) return false;
+    for (int want : {desktops + 1, desktops}) {
+      Run("xdotool set_num_desktops " + std::to_string(want));
+      bool told = false;
+      for (int look = 0; look < 300 && !told; look++) {
+        told = atoi(Run("xdotool get_num_desktops").c_str()) == want;
+        if (!told) usleep(100 * 1000);
+      }
+      if (!told) return false;
+    }
+    return true;
+  }
+  // Whether the windows lie in the window manager's stacking in this order,
+  // bottom to top.
+  static bool StackedInOrder(const std::vector<unsigned long>& stack, const std::vector<unsigned long>& order) {
+    auto place = [&](unsigned long id) {
+      for (size_t i = 0; i < stack.size(); i++)
+        if (stack[i] == id) return int(i);
+      return -1;
+    };
+    for (size_t i = 0; i < order.size(); i++)
+      if (place(order[i]) < 0 || (i && place(order[i - 1]) > place(order[i]))) return false;
+    return true;
+  }
+
   // Whether a dark pixel (each channel below 100) lies within r pixels of (x, y) of a screenshot.
   static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) {
     cairo_surface_flush(s);
