@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <clocale>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -35,8 +36,10 @@ std::string Utf8(const std::wstring& s) { return ZkToUtf8(s); }
 std::wstring Wide(const char* s) { return s ? ZkFromUtf8(s) : std::wstring(); }
 
 // A top-level window of the model: what the model wants shown of it (the
-// values it last told), apart from what the desktop has (as asked, or as the
-// desktop said it did); once shown, its GTK window and widgets.
+// values it last told), what the desktop was asked (with the request's
+// serial) and what the desktop last said; once shown, its GTK window and
+// widgets. The desktop's answers are only noted as they come: the model
+// takes them at its next look (TakeChange).
 struct DesktopWindow {
   HWND h = nullptr;
   ZkShownWindow want;
@@ -49,7 +52,16 @@ struct DesktopWindow {
   GtkWidget* bar = nullptr;  // the menu bar, when the window has one
   HMENU menu = nullptr;
   // what the desktop has
-  RECT placed{0, 0, 0, 0};  // the window rectangle asked for, or where the desktop said it put it
+  RECT asked{0, 0, 0, 0};       // the window rectangle last asked of the desktop
+  unsigned long askSerial = 0;  // that request's serial (0: unknown, as off X11)
+  RECT told{0, 0, 0, 0};        // the window rectangle the desktop last said it has
+  bool toldLast = false;        // it said that after the last ask: it has told, else it is getting asked
+  // heard from the desktop since the model's last look
+  bool heardPlace = false;        // a configure or a new size of the drawing area
+  unsigned long heardSerial = 0;  // the serial of the last configure
+  guint heardState = 0;           // the window states (GdkWindowState) that changed
+  bool closeHeard = false;        // its close button was pressed
+  HWND iconifiedFrom = nullptr;   // the window with the keyboard when the desktop last iconified it
   RECT inset{0, 0, 0, 0};   // the model's frame and caption, drawn by the window manager instead
   int minWidth = 0, minHeight = 0;  // the smallest size told the window manager, in GTK units
   std::wstring title;
@@ -246,15 +258,30 @@ class GtkDisplay : public ZkDisplay {
     it->second.gone = true;
     pending_.insert(h);
   }
-  void ActiveChanged(HWND now, HWND) override { activeWanted_ = now; }
+  void ActiveChanged(HWND now, HWND) override {
+    activeWanted_ = now;
+    if (now && now == activatedByDesktop_) activeShown_ = now;
+    activatedByDesktop_ = nullptr;
+  }
+  bool TakeChange(ZkDesktopChange* c) override {
+    while (!changes_.empty()) {
+      *c = changes_.front();
+      changes_.pop_front();
+      // a place the model asked for since is the newer: the desktop's goes
+      const DesktopWindow* t = c->kind == ZkDesktopChange::Placed ? Find(c->h) : nullptr;
+      const RECT has = t ? Has(*t) : RECT{};
+      if (t && !EqualRect(&has, &c->rc)) continue;
+      return true;
+    }
+    return false;
+  }
 
   // The desktop brought in line with what the model told since the last look.
   void ApplyPending() {
-    if (applying_) return;
-    applying_ = true;
     while (!pending_.empty()) {
-      auto it = windows_.find(*pending_.begin());
+      const HWND h = *pending_.begin();
       pending_.erase(pending_.begin());
+      auto it = windows_.find(h);
       if (it == windows_.end()) continue;
       if (it->second.gone) {
         Drop(it->second);
@@ -272,7 +299,6 @@ class GtkDisplay : public ZkDisplay {
     if (!hosted_.empty()) SyncHosted();
     SyncCaret();
     SyncCursor();
-    applying_ = false;
   }
 
   void Damage(HWND h, const RECT& rc) override {
@@ -291,12 +317,12 @@ class GtkDisplay : public ZkDisplay {
     // what the model told before its events are taken: keys meant for a menu
     // bar the program has just changed must find the new one
     ApplyPending();
-    if (polling_) return;
-    polling_ = true;
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
-    polling_ = false;
     ApplyPending();
+    // what the desktop said goes to the model now; what the driver does
+    // about it waits for the next look, when the model has taken it
+    Heard();
     // outside the desktop's dispatch: the session's questions run loops of their own
     ZkX11SessionStep();
   }
@@ -325,6 +351,9 @@ class GtkDisplay : public ZkDisplay {
   // The desktop's own questions for what no answerer takes: message boxes,
   // file and folder choosers and pop-up menus.
   bool Ask(const ZkPrompt& p, ZkAnswer* a);
+
+  // The window rectangle the desktop has, or is getting.
+  static RECT Has(const DesktopWindow& t) { return t.toldLast ? t.told : t.asked; }
 
   DesktopWindow* Find(HWND h) {
     auto it = windows_.find(h);
@@ -373,9 +402,91 @@ class GtkDisplay : public ZkDisplay {
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
   }
 
-  // The window manager moved or sized the window: the model follows.
-  void Configured(DesktopWindow& t) {
-    if (!IsWindow(t.h) || (t.want.style & WS_MINIMIZE)) return;  // a minimised window keeps the model's icon place
+  // What the desktop says is noted as it comes (the handlers below); the
+  // model hears it at its look, as changes it takes (Heard).
+  void ConfigureHeard(DesktopWindow& t, unsigned long serial) {
+    t.heardPlace = true;
+    t.heardSerial = serial;
+    heard_.insert(t.h);
+  }
+  void SizeHeard(DesktopWindow& t) {
+    t.heardPlace = true;
+    heard_.insert(t.h);
+  }
+  void StateHeard(DesktopWindow& t, guint changed, guint now) {
+    // the window manager drops the states of a window that goes: no user's change
+    if (!t.shown) return;
+    t.heardState |= changed;
+    heard_.insert(t.h);
+    // which window the user worked in as the window manager took the group
+    if ((changed & now & GDK_WINDOW_STATE_ICONIFIED)) {
+      t.iconifiedFrom = nullptr;
+      for (const auto& kv : windows_)
+        if (!kv.second.gone && kv.second.shown && kv.second.active) t.iconifiedFrom = kv.first;
+    }
+  }
+  void FocusHeard(DesktopWindow& t, bool in) {
+    t.active = in;
+    if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
+    if (in) {
+      keyboard_ = t.h;
+      focusHeard_ = true;
+    } else {
+      AwayLater();
+    }
+  }
+  void CloseHeard(DesktopWindow& t) {
+    t.closeHeard = true;
+    heard_.insert(t.h);
+  }
+
+ private:
+  // What the desktop said since the last look, as changes for the model.
+  void Heard() {
+    const std::set<HWND> windows = std::move(heard_);
+    heard_.clear();
+    for (HWND h : windows) {
+      DesktopWindow* w = Find(h);
+      if (!w) continue;
+      DesktopWindow& t = *w;
+      if (t.gone || !t.win || !IsWindow(t.h)) {
+        t.heardPlace = t.closeHeard = false;
+        t.heardState = 0;
+        continue;
+      }
+      if (t.heardState) StateChanged(t);
+      if (t.heardPlace) Moved(t);
+      if (t.closeHeard) {
+        // the close button asks the window, which may refuse (a modified document)
+        t.closeHeard = false;
+        if (IsWindowEnabled(t.h)) changes_.push_back(ZkDesktopChange{ZkDesktopChange::Command, t.h, {}, SC_CLOSE, 0});
+      }
+    }
+    if (focusHeard_) {
+      focusHeard_ = false;
+      FocusChanged();
+    }
+    if (awayDue_) {
+      awayDue_ = false;
+      AwayChanged();
+    }
+    if (otherHeard_) {
+      otherHeard_ = false;
+      // while another program has the activation, each one the window
+      // manager gives it to next is the one ours take it back from
+      if (ZkActivationAway())
+        if (DWORD other = OtherProgram())
+          changes_.push_back(ZkDesktopChange{ZkDesktopChange::AwayWith, nullptr, {}, 0, other});
+    }
+  }
+
+  // The window manager moved or sized the window: the model follows, unless
+  // the desktop said it before it took the model's last place (an answer to
+  // an older ask, or a move of its own the ask came after).
+  void Moved(DesktopWindow& t) {
+    t.heardPlace = false;
+    if (ZkX11SerialBefore(t.heardSerial, t.askSerial)) return;
+    if (t.want.style & WS_MINIMIZE) return;  // a minimised window keeps the model's icon place
     GtkAllocation al;
     gtk_widget_get_allocation(t.area, &al);
     const RECT cur = t.want.rc;
@@ -389,8 +500,8 @@ class GtkDisplay : public ZkDisplay {
     }
     int cx = ModelPixels(al.width) + t.inset.left + t.inset.right;
     int cy = ModelPixels(al.height) + t.inset.top + t.inset.bottom;
-    RECT want{x, y, x + cx, y + cy};
-    if (EqualRect(&want, &cur)) return;
+    RECT there{x, y, x + cx, y + cy};
+    if (EqualRect(&there, &cur)) return;
     if (al.width <= 1 || al.height <= 1) {
       // no size of the user's: GTK fell back to the window's smallest (a
       // Wayland compositor's size-less configure does that); the model's again
@@ -400,56 +511,113 @@ class GtkDisplay : public ZkDisplay {
                           GtkUnitsUp(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
       return;
     }
-    // where the desktop put it, which is not asked again when the model follows
-    t.placed = want;
-    SetWindowPos(t.h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // the desktop has it there: not asked again when the model follows
+    t.told = there;
+    t.toldLast = true;
+    changes_.push_back(ZkDesktopChange{ZkDesktopChange::Placed, t.h, there, 0, 0});
   }
 
-  void Activated(DesktopWindow& t, bool in) {
-    t.active = in;
-    if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
-    // Also when the model's active window is a pop-up the desktop never
-    // focused (a tool bar's strip): the keyboard left from under it.
-    if (!in && IsWindow(t.h) && GetActiveWindow()) AwayLater();
-    if (!in || !IsWindow(t.h) || GetActiveWindow() == t.h) return;
+  // The desktop gave one of our windows the keyboard.
+  void FocusChanged() {
+    DesktopWindow* t = Find(keyboard_);
+    if (!t || !t->active || t->gone || !IsWindow(t->h) || GetActiveWindow() == t->h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
-    if (!IsWindowEnabled(t.h)) {
+    if (!IsWindowEnabled(t->h)) {
       for (auto& kv : windows_)
-        if (kv.second.shown && kv.second.owner == t.h && IsWindowEnabled(kv.first)) {
+        if (kv.second.shown && kv.second.owner == t->h && IsWindowEnabled(kv.first)) {
           gtk_window_present(GTK_WINDOW(kv.second.win));
           return;
         }
       return;
     }
-    // The desktop's window has the keyboard already: not presented again. A
-    // program catching up on its events may hear this after the user went on
-    // to another program; asking the window manager for it then would take
-    // the keyboard back and raise the window over that program.
-    SetActiveWindow(t.h);
-    if (activeWanted_ == t.h) activeShown_ = t.h;
+    // The desktop's window has the keyboard already: not presented again
+    // once the model takes it. A program catching up on its events may hear
+    // this after the user went on to another program; asking the window
+    // manager for it then would take the keyboard back and raise the window
+    // over that program.
+    activatedByDesktop_ = t->h;
+    changes_.push_back(ZkDesktopChange{ZkDesktopChange::Activated, t->h, {}, 0, 0});
+  }
+
+  // The desktop changed a window's state: minimised, restored, maximised.
+  void StateChanged(DesktopWindow& t) {
+    const guint changed = t.heardState;
+    t.heardState = 0;
+    if (!t.shown) return;
+    const bool iconic = (t.want.style & WS_MINIMIZE) != 0, zoomed = (t.want.style & WS_MAXIMIZE) != 0;
+    auto command = [&](WPARAM sc) {
+      changes_.push_back(ZkDesktopChange{ZkDesktopChange::Command, t.h, {}, sc, 0});
+    };
+    if ((changed & GDK_WINDOW_STATE_ICONIFIED) && t.iconic && !t.want.owner && !iconic && MinimisedForAnOwned(t))
+      return;
+    if ((changed & GDK_WINDOW_STATE_ICONIFIED) && !t.iconic && iconic) command(SC_RESTORE);
+    else if ((changed & GDK_WINDOW_STATE_ICONIFIED) && t.iconic && !iconic) command(SC_MINIMIZE);
+    else if ((changed & GDK_WINDOW_STATE_MAXIMIZED) && t.zoomed != zoomed) command(t.zoomed ? SC_MAXIMIZE : SC_RESTORE);
+    // Un-maximised by the desktop, a window shown maximised from the start
+    // would take the size it was first shown at (the screen's): it goes to
+    // its own normal place instead, once the model took the change.
+    if ((changed & GDK_WINDOW_STATE_MAXIMIZED) && !t.zoomed && !t.iconic) {
+      t.asked = RECT{};
+      t.toldLast = false;
+      pending_.insert(t.h);
+    }
+  }
+
+  // The window manager takes an owner's whole group away when the user
+  // minimises a window it owns: when the one with the keyboard is owned by
+  // t, that one alone is minimised (put away) and t comes back. False when
+  // none of t's windows has the keyboard (the user minimised t itself).
+  bool MinimisedForAnOwned(DesktopWindow& t) {
+    const DesktopWindow* active = Find(t.iconifiedFrom);
+    if (!active || active->gone || !active->shown) return false;
+    bool owned = false;
+    for (const DesktopWindow* up = Find(active->want.owner); up && !owned; up = Find(up->want.owner))
+      owned = up->h == t.h;
+    if (!owned) return false;
+    const HWND h = active->h;
+    changes_.push_back(ZkDesktopChange{ZkDesktopChange::Command, h, {}, SC_MINIMIZE, 0});
+    // gone from the desktop before its owner comes back, or it would come
+    // back with it; shown again at the next look if the model keeps it
+    if (DesktopWindow* o = Find(h)) {
+      gtk_widget_hide(o->win);
+      o->shown = false;
+    }
+    pending_.insert(h);
+    // the owner comes back with the keyboard, as the next window takes it when one is minimised
+    t.iconic = false;
+    gtk_window_present(GTK_WINDOW(t.win));
+    return true;
+  }
+
+  // The active window lost the keyboard: once the desktop has settled, when
+  // no window of ours has it (nor a dialog or menu of GTK's own), another
+  // program took it, and the model is told. Also when the model's active
+  // window is a pop-up the desktop never focused (a tool bar's strip): the
+  // keyboard left from under it.
+  void AwayChanged() {
+    if (!GetActiveWindow()) return;
+    DesktopWindow* a = Find(GetActiveWindow());
+    if (!a || a->active || gtk_grab_get_current()) return;
+    GList* all = gtk_window_list_toplevels();
+    bool ours = false;
+    for (GList* l = all; l; l = l->next) {
+      GtkWindow* w = GTK_WINDOW(l->data);
+      // a dialog of GTK's own on its way up (a chooser, a message box) is ours, keyboard or not yet
+      ours = ours || gtk_window_is_active(w) ||
+             (!FindWidget(GTK_WIDGET(w)) && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_modal(w));
+    }
+    g_list_free(all);
+    if (!ours) changes_.push_back(ZkDesktopChange{ZkDesktopChange::AwayTo, nullptr, {}, 0, OtherProgram()});
   }
 
  private:
-  // The active window lost the keyboard: once the desktop has settled, when
-  // no window of ours has it (nor a dialog or menu of GTK's own), another
-  // program took it, and the model is told.
+  // Checked once the desktop has settled (the keyboard moving between our
+  // windows leaves one before it comes to the next).
   void AwayLater() {
     if (awaySource_) return;
     awaySource_ = g_timeout_add(100, [](gpointer) -> gboolean {
-      GtkDisplay* d = g_gtkDisplay;
-      d->awaySource_ = 0;
-      DesktopWindow* a = d->Find(GetActiveWindow());
-      if (!a || a->active || gtk_grab_get_current()) return G_SOURCE_REMOVE;
-      GList* all = gtk_window_list_toplevels();
-      bool ours = false;
-      for (GList* l = all; l; l = l->next) {
-        GtkWindow* w = GTK_WINDOW(l->data);
-        // a dialog of GTK's own on its way up (a chooser, a message box) is ours, keyboard or not yet
-        ours = ours || gtk_window_is_active(w) ||
-               (!d->FindWidget(GTK_WIDGET(w)) && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_modal(w));
-      }
-      g_list_free(all);
-      if (!ours) ZkActivationToOtherProgram(OtherProgram());
+      g_gtkDisplay->awaySource_ = 0;
+      g_gtkDisplay->awayDue_ = true;
       return G_SOURCE_REMOVE;
     }, nullptr);
   }
@@ -464,12 +632,8 @@ class GtkDisplay : public ZkDisplay {
   }
 
  public:
-  // While another program has the activation, each one the window manager
-  // gives it to next is the one ours take it back from.
-  static void OtherProgramChanged() {
-    if (ZkActivationAway())
-      if (DWORD other = OtherProgram()) ZkActivationWithOtherProgram(other);
-  }
+  // The window manager named another active window.
+  static void OtherProgramChanged() { g_gtkDisplay->otherHeard_ = true; }
 
  private:
 
@@ -564,13 +728,7 @@ class GtkDisplay : public ZkDisplay {
     fresh.gone = t->gone;
     *t = fresh;
     pending_.insert(h);
-    if (IsWindow(h)) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-  }
-  // Un-maximised by the desktop: the window goes to the model's place for it.
-  void PlaceAgain(DesktopWindow& t) {
-    if (!IsWindow(t.h) || !t.shown) return;
-    t.placed = RECT{};
-    Place(t);
+    changes_.push_back(ZkDesktopChange{ZkDesktopChange::Command, h, {}, SC_CLOSE, 0});
   }
 
  private:
@@ -602,32 +760,6 @@ class GtkDisplay : public ZkDisplay {
   }
 
   void Make(DesktopWindow& t);
-
- public:
-  // The window manager takes an owner's whole group away when the user
-  // minimises a window it owns: when the one with the keyboard is owned by
-  // t, that one alone is minimised (put away) and t comes back. False when
-  // none of t's windows has the keyboard (the user minimised t itself).
-  bool MinimisedForAnOwned(DesktopWindow& t) {
-    const DesktopWindow* active = nullptr;
-    for (const auto& kv : windows_)
-      if (!kv.second.gone && kv.second.shown && kv.second.win && gtk_window_is_active(GTK_WINDOW(kv.second.win)))
-        active = &kv.second;
-    bool owned = false;
-    for (const DesktopWindow* up = active ? Find(active->want.owner) : nullptr; up && !owned; up = Find(up->want.owner))
-      owned = up->h == t.h;
-    if (!owned) return false;
-    const HWND h = active->h;
-    SendMessageW(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    if (DesktopWindow* o = Find(h)) {
-      pending_.erase(h);
-      Apply(*o);  // gone from the desktop before its owner comes back, or it would come back with it
-    }
-    // the owner comes back with the keyboard, as the next window takes it when one is minimised
-    t.iconic = false;
-    gtk_window_present(GTK_WINDOW(t.win));
-    return true;
-  }
 
  private:
   // The desktop asked for what of the model's values it does not have yet;
@@ -694,6 +826,9 @@ class GtkDisplay : public ZkDisplay {
       t.shown = true;
       t.raise = false;
       if (Relative(t)) PlaceRelative(t);
+      // GTK maps a window iconified again when it was hidden iconified (put
+      // away with its owner's group), and the window manager takes the group along
+      if (!iconic) gtk_window_deiconify(GTK_WINDOW(t.win));
       if (activeWanted_ == h) gtk_window_present(GTK_WINDOW(t.win));
       else gtk_widget_show_all(t.win);
     } else if (t.raise) {
@@ -710,8 +845,9 @@ class GtkDisplay : public ZkDisplay {
     MINMAXINFO mmi{};
     mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    SendMessage(t.h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
-    if (!IsWindow(t.h)) return false;
+    const HWND h = t.h;
+    SendMessage(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    if (!IsWindow(h)) return false;  // t is not touched again: the window went
     GdkGeometry g{};
     g.min_width = std::max(1, GtkUnitsUp(mmi.ptMinTrackSize.x - t.inset.left - t.inset.right));
     g.min_height = std::max(1, GtkUnitsUp(mmi.ptMinTrackSize.y - t.inset.top - t.inset.bottom)) + bar;
@@ -729,10 +865,13 @@ class GtkDisplay : public ZkDisplay {
   bool Place(DesktopWindow& t) {
     const HWND h = t.h;
     const RECT wr = t.want.rc;
-    if (EqualRect(&wr, &t.placed)) return true;
-    bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
-                 (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
-    t.placed = wr;
+    const RECT has = Has(t);
+    if (EqualRect(&wr, &has)) return true;
+    bool sized = (wr.right - wr.left) != (has.right - has.left) || (wr.bottom - wr.top) != (has.bottom - has.top);
+    t.asked = wr;
+    t.toldLast = false;
+    // what the desktop said before it takes this is out of date
+    t.askSerial = ZkX11NextRequest();
     t.inset = InsetOf(t.want);
     if (t.bar) t.inset.top += GetSystemMetrics(SM_CYMENU);
     int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
@@ -758,11 +897,10 @@ class GtkDisplay : public ZkDisplay {
       const int more = ModelPixels(dx) - cx, lower = ModelPixels(dy) - cy;
       if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
           cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
-        // what the desktop shows, not asked again as the model takes it
-        t.placed = RECT{wr.left, wr.top, wr.right + more, wr.bottom + lower};
-        SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left + more, wr.bottom - wr.top + lower,
-                     SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-        if (!IsWindow(h)) return false;
+        // what the desktop shows, not asked again as the model takes it at its look
+        t.told = RECT{wr.left, wr.top, wr.right + more, wr.bottom + lower};
+        t.toldLast = true;
+        changes_.push_back(ZkDesktopChange{ZkDesktopChange::Placed, h, t.told, 0, 0});
       }
     }
     if (sized) Whole(t);
@@ -797,7 +935,7 @@ class GtkDisplay : public ZkDisplay {
     gtk_widget_realize(t.win);
     gint ax = 0, ay = 0;  // the parent's drawing area within its desktop window
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
-    const POINT on = OnArea(*parent, POINT{t.placed.left + t.inset.left, t.placed.top + t.inset.top});
+    const POINT on = OnArea(*parent, POINT{t.asked.left + t.inset.left, t.asked.top + t.inset.top});
     GdkRectangle r{GtkUnits(on.x) + ax, GtkUnits(on.y) + ay, 1, 1};
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                             (GdkAnchorHints)0, 0, 0);
@@ -865,8 +1003,13 @@ class GtkDisplay : public ZkDisplay {
   RECT caretRc_{0, 0, 0, 0};
   bool caretShown_ = false;
   HCURSOR cursor_ = nullptr;
-  bool applying_ = false;
-  bool polling_ = false;
+  std::deque<ZkDesktopChange> changes_;  // heard from the desktop, for the model's next look
+  std::set<HWND> heard_;                 // the windows the desktop said something of since
+  HWND keyboard_ = nullptr;  // the window of ours the desktop last gave the keyboard
+  HWND activatedByDesktop_ = nullptr;  // the model is to take the activation the desktop gave it
+  bool focusHeard_ = false;  // it gave one the keyboard since the last look
+  bool awayDue_ = false;     // the keyboard left ours a while ago: whether another program has it
+  bool otherHeard_ = false;  // the window manager named another active window
 };
 
 // --- painting ---------------------------------------------------------------------------------------
@@ -1056,7 +1199,7 @@ gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
 }
 
 gboolean OnFocus(GtkWidget* win, GdkEventFocus* e, gpointer) {
-  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->Activated(*t, e->in != 0);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->FocusHeard(*t, e->in != 0);
   return FALSE;
 }
 
@@ -1082,9 +1225,7 @@ gboolean OnChooserKey(GtkWidget* dialog, GdkEventKey* e, gpointer) {
 }
 
 gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
-  // the close button asks the window, which may refuse (a modified document)
-  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win))
-    if (IsWindow(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->CloseHeard(*t);
   return TRUE;
 }
 
@@ -1098,41 +1239,23 @@ gboolean OnMap(GtkWidget* win, GdkEvent*, gpointer) {
   return FALSE;
 }
 
-gboolean OnConfigure(GtkWidget* win, GdkEventConfigure*, gpointer) {
-  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->Configured(*t);
+gboolean OnConfigure(GtkWidget* win, GdkEventConfigure* e, gpointer) {
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(win)) g_gtkDisplay->ConfigureHeard(*t, ZkX11ConfigureSerial(e->window));
   return FALSE;
 }
 
 void OnAllocate(GtkWidget* area, GdkRectangle*, gpointer) {
-  if (DesktopWindow* t = g_gtkDisplay->FindWidget(area)) g_gtkDisplay->Configured(*t);
+  if (DesktopWindow* t = g_gtkDisplay->FindWidget(area)) g_gtkDisplay->SizeHeard(*t);
 }
 
 gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   DesktopWindow* t = g_gtkDisplay->FindWidget(win);
-  if (!t || !IsWindow(t->h)) return FALSE;
+  if (!t) return FALSE;
   // An owned window goes to the task bar only with its owner's group: it is
   // hidden with the owner, not minimised itself (its model stays as it was).
-  bool iconic = t->want.owner ? t->iconic : (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  t->iconic = iconic;  // what the desktop did is not asked again as the model follows
-  t->zoomed = zoomed;
-  // The window manager drops the states of a window that goes: no user's
-  // restore, the model keeps its state and asks for it again at the next show.
-  if (!t->shown) return FALSE;
-  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !t->want.owner && !IsIconic(t->h) &&
-      g_gtkDisplay->MinimisedForAnOwned(*t))
-    return FALSE;
-  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
-    SendMessageW(t->h, WM_SYSCOMMAND, SC_RESTORE, 0);
-  else if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))
-    SendMessageW(t->h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
-    SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);
-  // Un-maximised by the desktop, a window shown maximised from the start
-  // would take the size it was first shown at (the screen's): it goes to
-  // its own normal place instead.
-  if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && !zoomed && !iconic)
-    g_gtkDisplay->PlaceAgain(*t);
+  if (!t->want.owner) t->iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  t->zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  g_gtkDisplay->StateHeard(*t, e->changed_mask, e->new_window_state);
   return FALSE;
 }
 
@@ -1410,7 +1533,8 @@ void GtkDisplay::Make(DesktopWindow& t) {
     g_signal_connect(t.area, "drag-failed", G_CALLBACK(OnDragFailed), nullptr);
   }
   if (!caption || !(w->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(t.win), caption && (w->style & WS_SYSMENU));
-  t.placed = RECT{0, 0, 0, 0};  // placed by Apply
+  t.asked = t.told = RECT{0, 0, 0, 0};  // placed by Apply
+  t.toldLast = false;
 }
 
 // --- cursors ---------------------------------------------------------------------------------------------------
@@ -2117,6 +2241,7 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
                        ModelPixels(work.y + work.height)});
   }
   ZkX11WatchActiveWindow(GtkDisplay::OtherProgramChanged);
+  ZkX11NextRequest();  // configures are watched from the start
   ZkX11JoinSession(ZkQueryEndSession, ZkEndSession);
   g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
   g_signal_connect(DesktopClipboard(), "owner-change",

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -95,7 +96,36 @@ GdkFilterReturn OnRootEvent(GdkXEvent* xe, GdkEvent*, gpointer) {
   return GDK_FILTER_CONTINUE;
 }
 
+// The serial of each top-level window's last ConfigureNotify, kept as GDK reads it.
+std::unordered_map<Window, unsigned long> g_configures;
+
+GdkFilterReturn OnAnyEvent(GdkXEvent* xe, GdkEvent*, gpointer) {
+  const XEvent* e = (const XEvent*)xe;
+  if (e->type == ConfigureNotify && e->xconfigure.event == e->xconfigure.window)
+    g_configures[e->xconfigure.window] = e->xconfigure.serial;
+  else if (e->type == DestroyNotify && e->xdestroywindow.event == e->xdestroywindow.window)
+    g_configures.erase(e->xdestroywindow.window);
+  return GDK_FILTER_CONTINUE;
+}
+
 }  // namespace
+
+unsigned long ZkX11NextRequest() {
+  Display* d = XDisplay();
+  if (!d) return 0;
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    gdk_window_add_filter(nullptr, OnAnyEvent, nullptr);
+  }
+  return NextRequest(d);
+}
+
+unsigned long ZkX11ConfigureSerial(GdkWindow* toplevel) {
+  if (!XDisplay() || !toplevel || !GDK_IS_X11_WINDOW(toplevel)) return 0;
+  auto it = g_configures.find(gdk_x11_window_get_xid(toplevel));
+  return it == g_configures.end() ? 0 : it->second;
+}
 
 unsigned long ZkX11KeyboardProgram() {
   Display* d = XDisplay();

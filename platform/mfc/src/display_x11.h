@@ -8,6 +8,20 @@
 // no process, or when the process runs on another machine.
 unsigned long ZkX11KeyboardProgram();
 
+typedef struct _GdkWindow GdkWindow;
+
+// Request serials, by which an answer of the desktop is told from one sent
+// before the server took a request of ours (all 0 off X11). The serial the
+// program's next request will have:
+unsigned long ZkX11NextRequest();
+// The serial of the last ConfigureNotify of a top-level window: the last
+// request of ours the server had taken when it sent it. GDK translates one
+// event at a time, so in the window's configure handler it is that event's.
+unsigned long ZkX11ConfigureSerial(GdkWindow* toplevel);
+// Serial a came before serial b (as the server counts, wrapping); an unknown
+// one (0) never does.
+inline bool ZkX11SerialBefore(unsigned long a, unsigned long b) { return a && b && (long)(a - b) < 0; }
+
 // Calls changed() each time the window manager names another active window.
 void ZkX11WatchActiveWindow(void (*changed)());
 

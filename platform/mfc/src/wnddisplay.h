@@ -36,6 +36,26 @@ enum : unsigned {
   kZkShownRaised = 64,  // came above its siblings
 };
 
+// What the desktop did of its own to the windows (the window manager, the
+// user on the desktop, another program), as the driver heard it; the model
+// takes these at its look at the queue and applies them as it would its own
+// changes: a place through SetWindowPos (WM_WINDOWPOSCHANGED), the
+// activation through SetActiveWindow (WM_ACTIVATE), a command through
+// WM_SYSCOMMAND (sent, or posted for a close, which may ask the user).
+struct ZkDesktopChange {
+  enum Kind {
+    Placed,         // h is at rc (the window rectangle) on the desktop
+    Activated,      // the desktop gave h the keyboard
+    Command,        // WM_SYSCOMMAND command to h (SC_MINIMIZE, SC_RESTORE, SC_MAXIMIZE, SC_CLOSE)
+    AwayTo,         // another program took the keyboard: its thread in thread (0: not told)
+    AwayWith,       // while away, the keyboard went to another program: its thread
+  } kind = Placed;
+  HWND h = nullptr;
+  RECT rc{0, 0, 0, 0};
+  WPARAM command = 0;
+  DWORD thread = 0;
+};
+
 struct ZkDisplay {
   virtual ~ZkDisplay() = default;
   virtual bool OnScreen() const = 0;
@@ -51,6 +71,9 @@ struct ZkDisplay {
   // Shows what the model told since, then takes what the desktop has for us
   // (input, window manager's changes, paints) without waiting.
   virtual void Poll() = 0;
+  // The next of the desktop's own changes heard since the model last took
+  // them, oldest first; false when there is none.
+  virtual bool TakeChange(ZkDesktopChange*) { return false; }
   // Waits for the desktop or for ms milliseconds (-1: no limit).
   virtual void Wait(int ms) = 0;
   // Ends a Wait from another thread (a message was posted).

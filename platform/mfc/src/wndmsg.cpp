@@ -232,11 +232,43 @@ static bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi
 void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
 void ZkBeginCaptionMove(HWND h, POINT screen);  // wndinput.cpp: a move by the caption
 
+// The desktop's own change to a window, made in the model as its own are,
+// so the windows hear it as the messages Windows sends.
+static void ApplyDesktopChange(const ZkDesktopChange& c) {
+  switch (c.kind) {
+    case ZkDesktopChange::Placed:
+      if (IsWindow(c.h))
+        SetWindowPos(c.h, nullptr, c.rc.left, c.rc.top, c.rc.right - c.rc.left, c.rc.bottom - c.rc.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    case ZkDesktopChange::Activated:
+      if (IsWindow(c.h) && GetActiveWindow() != c.h) SetActiveWindow(c.h);
+      break;
+    case ZkDesktopChange::Command:
+      if (!IsWindow(c.h)) break;
+      // a close may ask the user: it comes through the queue as the close button's
+      if (c.command == SC_CLOSE) PostMessageW(c.h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      else SendMessageW(c.h, WM_SYSCOMMAND, c.command, 0);
+      break;
+    case ZkDesktopChange::AwayTo:
+      ZkActivationToOtherProgram(c.thread);
+      break;
+    case ZkDesktopChange::AwayWith:
+      if (ZkActivationAway()) ZkActivationWithOtherProgram(c.thread);
+      break;
+  }
+}
+
 // On screen the desktop's events come in as the queue is looked at, and what
-// the model told the desktop since the last look shows before anything waits.
+// the model told the desktop since the last look shows before anything waits;
+// what the desktop did of its own is made in the model here, outside the
+// desktop's dispatch.
 static void TakeDesktop() {
   ZkDisplay& d = ZkDisplayDriver();
-  if (d.OnScreen()) d.Poll();
+  if (!d.OnScreen()) return;
+  d.Poll();
+  ZkDesktopChange c;
+  while (d.TakeChange(&c)) ApplyDesktopChange(c);
 }
 
 static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {

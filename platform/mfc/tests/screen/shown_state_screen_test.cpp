@@ -7,7 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "screen_fixture.h"
 
@@ -143,6 +148,119 @@ TEST_F(WindowManagerPlaces, AWindowTheWindowManagerMovedIsNotMovedBack) {
   f.DestroyWindow();
 }
 
+// Its moves as the model hears them (WM_MOVE: the client area's corner).
+class CMovesFrame : public CStateFrame {
+ public:
+  std::vector<CPoint> m_moves;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_MOVE) m_moves.emplace_back(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+    return CStateFrame::WindowProc(m, w, l);
+  }
+};
+
+// Where the X window is on the screen (its own corner, from the server,
+// inside whatever frame the window manager gave it) and its size.
+CRect OnServer(const std::string& xid) {
+  const std::string info = Server()->Run("xwininfo -id " + xid);
+  auto number = [&](const char* label) {
+    const size_t at = info.find(label);
+    return at == std::string::npos ? -1 : atoi(info.c_str() + at + strlen(label));
+  };
+  const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+  return CRect(x, y, x + number("Width:"), y + number("Height:"));
+}
+
+// Waits, without the program looking at its queue, until the server has the
+// X window somewhere else than at before.
+CRect MovedOnTheServer(const std::string& xid, const CRect& before) {
+  CRect now = OnServer(xid);
+  for (int i = 0; i < 400 && now == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    now = OnServer(xid);
+  }
+  return now;
+}
+
+// Moves by the window manager (xdotool, as a user's drag ends) and by the
+// program, one after the other while the program does not look at its
+// queue, each taken by the server before the next: the window ends where the
+// last move put it, on the server and in the model, and stays there.
+struct MoveOrder {
+  const char* name;
+  std::vector<bool> byProgram;  // in order: the program's move, else the window manager's
+};
+
+class WindowManagerMoves : public WindowManagerPlaces, public ::testing::WithParamInterface<MoveOrder> {};
+
+TEST_P(WindowManagerMoves, AWindowMovedByBothEndsWhereTheLastMovePutIt) {
+  CMovesFrame f;
+  const std::string xid = f.Show(L"Moved by both 两边移动");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return OnServer(xid) == f.Client(); })) << Text(OnServer(xid));
+  PumpFor(300);  // the window manager's own placing is done
+  CRect last = OnServer(xid);
+  int step = 0;
+  for (bool program : GetParam().byProgram) {
+    ++step;
+    const CRect before = OnServer(xid);
+    if (program) {
+      f.SetWindowPos(nullptr, 120 + 40 * step, 100 + 30 * step, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+      Server()->Run("xdotool windowmove " + xid + " " + std::to_string(500 + 60 * step) + " " +
+                    std::to_string(380 + 50 * step));
+    }
+    last = MovedOnTheServer(xid, before);
+    ASSERT_NE(last, before) << "move " << step << " never reached the server";
+  }
+  const CRect want = GetParam().byProgram.back() ? f.Client() : last;
+  EXPECT_TRUE(PumpUntil([&] { return f.Client() == want && OnServer(xid) == want; }, 10000))
+      << "model " << Text(f.Client()) << " desktop " << Text(OnServer(xid)) << " want " << Text(want);
+  PumpFor(500);  // no older answer of the desktop wins later
+  EXPECT_EQ(f.Client(), want) << Text(f.Client());
+  EXPECT_EQ(OnServer(xid), want) << Text(OnServer(xid));
+  ASSERT_FALSE(f.m_moves.empty());
+  EXPECT_EQ(f.m_moves.back(), want.TopLeft());
+  f.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, WindowManagerMoves,
+                         ::testing::Values(MoveOrder{"ManagerProgramManager", {false, true, false}},
+                                           MoveOrder{"ManagerManagerProgram", {false, false, true}}),
+                         [](const ::testing::TestParamInfo<MoveOrder>& i) { return std::string(i.param.name); });
+
+// A configure the window manager sent before it took the program's move (an
+// older request serial) is no move of the window: the model keeps the place
+// it gave. The window manager is held still after its own move, so that its
+// old configure is all the program hears until it goes on.
+TEST_F(WindowManagerPlaces, AConfigureOlderThanTheProgramsMoveLeavesTheWindowWhereTheProgramPutIt) {
+  ASSERT_GT(Server()->WindowManager(), 0);
+  CMovesFrame f;
+  const std::string xid = f.Show(L"Stale configure 旧的");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return OnServer(xid) == f.Client(); })) << Text(OnServer(xid));
+  PumpFor(300);
+  const CRect shown = OnServer(xid);
+  // the window manager moves it while the program does not look
+  Server()->Run("xdotool windowmove " + xid + " 520 400");
+  const CRect byManager = MovedOnTheServer(xid, shown);
+  ASSERT_NE(byManager, shown);
+  kill(Server()->WindowManager(), SIGSTOP);
+  f.m_moves.clear();
+  f.SetWindowPos(nullptr, 140, 110, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  const CRect mine = f.Client();
+  PumpFor(1000);  // the old configure is read here
+  const std::vector<CPoint> heard = f.m_moves;
+  const CRect held = f.Client();
+  kill(Server()->WindowManager(), SIGCONT);
+  EXPECT_EQ(Text(held), Text(mine)) << "the old configure moved the model";
+  for (const CPoint& p : heard) EXPECT_NE(p, byManager.TopLeft()) << "the model heard the window manager's old place";
+  EXPECT_TRUE(PumpUntil([&] { return OnServer(xid) == mine && f.Client() == mine; }, 10000))
+      << "model " << Text(f.Client()) << " desktop " << Text(OnServer(xid));
+  PumpFor(300);
+  EXPECT_EQ(f.Client(), mine) << Text(f.Client());
+  f.DestroyWindow();
+}
+
 // A window owned by another (the table editor over the CAD frame) minimised
 // by the program leaves its owner on the screen: the window manager would
 // take the owner's whole group to the task bar with it (the drawing the
@@ -226,6 +344,48 @@ TEST_F(WindowManagerPlaces, TheWindowTheUserMinimisesGoesAloneUnlessItOwnsTheOth
     owner.DestroyWindow();
     PumpFor(300);
   }
+}
+
+// The user minimises the owned window by its title bar while the program
+// moves its owner: the owned window goes alone, the owner stays on the
+// screen with the keyboard, where the program moved it.
+TEST_F(WindowManagerPlaces, AnOwnedWindowMinimisedDuringItsOwnersMoveKeepsTheOwner) {
+  CStateFrame owner;
+  const std::string ownerX = owner.Show(L"Moving owner 主窗口");
+  ASSERT_FALSE(ownerX.empty());
+  CWnd owned;
+  ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Owned while moving 编辑器",
+                             WS_OVERLAPPEDWINDOW, CRect(160, 120, 460, 320), &owner, 0));
+  owned.ShowWindow(SW_SHOW);
+  const std::string ownedX = WaitXWindow("Owned while moving 编辑器");
+  ASSERT_FALSE(ownedX.empty());
+  PumpFor(500);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string active = Server()->Run("xdotool getactivewindow");
+        if (GetActiveWindow() == owned.m_hWnd && active.substr(0, active.find('\n')) == ownedX) return true;
+        Server()->Run("xdotool windowactivate " + ownedX);
+        return false;
+      },
+      10000));
+  PumpFor(300);
+  // no look at the queue between the owner's move and the user's minimise
+  owner.SetWindowPos(nullptr, 260, 200, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  const CRect moved = owner.Client();
+  Server()->Run("xdotool windowminimize " + ownedX);
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Owned while moving 编辑器").empty(); }, 10000));
+  PumpFor(1000);
+  EXPECT_EQ(XWindowOf("Moving owner 主窗口"), ownerX) << "the owner went with the owned window";
+  EXPECT_FALSE(owner.IsIconic());
+  EXPECT_TRUE(owned.IsIconic());
+  EXPECT_EQ(GetActiveWindow(), owner.m_hWnd);
+  EXPECT_TRUE(PumpUntil([&] { return OnServer(ownerX) == moved && owner.Client() == moved; }, 10000))
+      << "model " << Text(owner.Client()) << " desktop " << Text(OnServer(ownerX));
+  owned.ShowWindow(SW_RESTORE);
+  EXPECT_EQ(WaitXWindow("Owned while moving 编辑器"), ownedX);
+  EXPECT_EQ(XWindowOf("Moving owner 主窗口"), ownerX);
+  owned.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 // The window manager drops a window's maximised state as the window goes

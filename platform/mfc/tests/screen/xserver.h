@@ -78,6 +78,9 @@ class ZkXServer {
   }
 
   static bool WindowManagerInstalled() { return Which("openbox"); }
+  // The window manager's process (-1 when none runs): a test may hold it
+  // still (SIGSTOP) so that what it sent before stays the last it said.
+  pid_t WindowManager() const { return wm_; }
   // A window manager on the server (openbox with its own settings folder),
   // once it has taken the screen: windows get title bars and buttons, are
   // placed and stacked as on a desktop. False when it is not installed or
