@@ -182,11 +182,21 @@ TEST_F(DwgSetTest, DimStyleIsTheSystemStyleForAnyName) {
 
 namespace {
 
-TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
+// The desktop's face list emptied for a test and given back after it, even
+// when the test stops at a failed assertion.
+struct EmptiedFaces {
   CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
   CStringArray saved;
-  saved.Copy(faces);
-  faces.RemoveAll();
+  EmptiedFaces() {
+    saved.Copy(faces);
+    faces.RemoveAll();
+  }
+  ~EmptiedFaces() { faces.Copy(saved); }
+};
+
+TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
+  EmptiedFaces emptied;
+  CStringArray& faces = emptied.faces;
   {
     CWinApp app(L"dwgset");
     CFrameWnd* main = new CFrameWnd;
@@ -204,14 +214,11 @@ TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
   EXPECT_GE(CStringOpr::FindArs(faces, L"Arial", 1), 0);
   for (INT_PTR i = 0; i < faces.GetSize(); i++)
     for (INT_PTR j = i + 1; j < faces.GetSize(); j++) EXPECT_NE(faces[i], faces[j]);
-  faces.Copy(saved);
 }
 
 TEST_F(DwgSetTest, TheFacesAreListedWhenFirstAskedNotAtSetUp) {
-  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
-  CStringArray saved;
-  saved.Copy(faces);
-  faces.RemoveAll();
+  EmptiedFaces emptied;
+  CStringArray& faces = emptied.faces;
   CWinApp app(L"dwgset");
   CFrameWnd* main = new CFrameWnd;
   ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
@@ -225,18 +232,14 @@ TEST_F(DwgSetTest, TheFacesAreListedWhenFirstAskedNotAtSetUp) {
   EXPECT_EQ(listed, FrameGlobeInfo()->SysFonts().GetSize());
   main->DestroyWindow();
   app.m_pMainWnd = NULL;
-  faces.Copy(saved);
 }
 
 TEST_F(DwgSetTest, SetUpWithoutAMainWindowListsNoFaces) {
-  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
-  CStringArray saved;
-  saved.Copy(faces);
-  faces.RemoveAll();
+  EmptiedFaces emptied;
+  CStringArray& faces = emptied.faces;
   FrameGlobeInfo()->InitDwgSetting();
   EXPECT_EQ(0, faces.GetSize());
   EXPECT_EQ(0, FrameGlobeInfo()->SysFonts().GetSize());
-  faces.Copy(saved);
 }
 
 }  // namespace

@@ -464,8 +464,11 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   }
   // a flat button shows the focus too: the keyboard reaches it by Tab
   if (m_bIsFocused) {
+    // a flat button draws no border: its mark runs just inside its edge, off
+    // a picture or a character that fills a small button
     CRect focus(rc);
-    focus.DeflateRect(3, 3);
+    const int in = m_bIsFlat ? 1 : 3;
+    focus.DeflateRect(in, in);
     pDC->DrawFocusRect(&focus);
   }
 }
