@@ -313,45 +313,99 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
 // and its values from its slot while the script and the values are the
 // same: a changed script, changed values or a tree changed after the stamp
 // are never served from what was kept.
+// Both with bash's own loadable builtins (files looked at, compared and
+// copied inside the shell) and without them (the programs of those names).
+const char* const kShells[] = {"", "BASH_LOADABLES_PATH=/nonexistent "};
+
 TEST(RunCommand, KeptKeysAndPromptsServeOnlyWhatIsUnchanged) {
-  TempDir dir, tmp;
-  const std::string build = dir.file("build"), cache = dir.file("cache"), script = dir.file("rectangle.qnf");
-  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
-                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
-                       build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
-                          .c_str()));
-  ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + script + "'").c_str()));
-  int n = 0;
-  auto run = [&](const std::string& sets, const std::string& check) {
-    const std::string out = dir.file("out" + std::to_string(n++));
-    int status = -1;
-    const std::string said = ZkRunCommand("ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" + tmp.path +
-                                              "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + script + "' " + sets + " '" + out +
-                                              "' 2>&1",
-                                          &status);
-    EXPECT_EQ(0, status) << said;
-    expectDrawing(out + "/rectangle.dxf", check);
-    const std::string log = readText(out + "/setup.log");
-    const size_t at = log.find("install ");
-    return at == std::string::npos ? log : log.substr(at, log.find(':', at) - at);
+  for (const std::string shell : kShells) {
+    SCOPED_TRACE(shell.empty() ? "loadable builtins" : "no loadable builtins");
+    TempDir dir, tmp;
+    const std::string build = dir.file("build"), cache = dir.file("cache"), script = dir.file("rectangle.qnf");
+    ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
+                         ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
+                         build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
+                            .c_str()));
+    ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + script + "'").c_str()));
+    int n = 0;
+    auto run = [&](const std::string& sets, const std::string& check) {
+      const std::string out = dir.file("out" + std::to_string(n++));
+      int status = -1;
+      const std::string said = ZkRunCommand(shell + "ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" +
+                                                tmp.path + "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + script + "' " + sets + " '" +
+                                                out + "' 2>&1",
+                                            &status);
+      EXPECT_EQ(0, status) << said;
+      expectDrawing(out + "/rectangle.dxf", check);
+      const std::string log = readText(out + "/setup.log");
+      const size_t at = log.find("install ");
+      return at == std::string::npos ? log : log.substr(at, log.find(':', at) - at);
+    };
+    const std::string wide = "assert measured() == [600, 1500], measured()\n";
+    EXPECT_EQ("install made", run("--set W=1500", wide));
+    EXPECT_EQ("install reused", run("--set W=1500", wide));
+    // The script as set, taken from the slot, is byte for byte the one the
+    // tool made (each saved back by the host alike).
+    EXPECT_EQ(readText(dir.file("out0/rectangle.qnf")), readText(dir.file("out1/rectangle.qnf")));
+    EXPECT_EQ("install reused", run("--set W=1700", "assert measured() == [600, 1700], measured()\n"));
+    EXPECT_EQ("install reused", run("--set W=1500", wide));
+    // The script itself changed, its values given as before.
+    ASSERT_EQ(0, system(("'" + std::string(ZK_BINARY_DIR) + "/tools/zk-script' set '" + script + "' H=800").c_str()));
+    EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+    // A stamp of the tree's key: taken (another key, another install) while
+    // the tree is as stamped, and left once the tree changed after it.
+    writeText(build + "/stage.key", "0123456789abcdef0123456789abcdef\n");
+    EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+    EXPECT_TRUE(exists(cache + "/zarnek/run/0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+    usleep(20000);
+    writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+    EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+  }
+}
+
+// The cache is used only where nobody else may change it: below a folder
+// others may write to (unless only owners may remove from it, as /tmp),
+// or in a run folder others may write to, a run makes an install of its own.
+TEST(RunCommand, ACacheOthersMayChangeIsNotUsed) {
+  struct Case {
+    const char* what;
+    mode_t above;     // the folder holding the cache folder
+    mode_t runs;      // zarnek/run in the cache (0: made by the run)
+    const char* said;  // what setup.log says of the install
   };
-  const std::string wide = "assert measured() == [600, 1500], measured()\n";
-  EXPECT_EQ("install made", run("--set W=1500", wide));
-  EXPECT_EQ("install reused", run("--set W=1500", wide));
-  EXPECT_EQ("install reused", run("--set W=1700", "assert measured() == [600, 1700], measured()\n"));
-  EXPECT_EQ("install reused", run("--set W=1500", wide));
-  // The script itself changed, its values given as before.
-  ASSERT_EQ(0, system(("'" + std::string(ZK_BINARY_DIR) + "/tools/zk-script' set '" + script + "' H=800").c_str()));
-  EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
-  // A stamp of the tree's key: taken (another key, another install) while
-  // the tree is as stamped, and left once the tree changed after it.
-  writeText(build + "/stage.key", "0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
-  EXPECT_TRUE(exists(cache + "/zarnek/run/0123456789abcdef0123456789abcdef"));
-  EXPECT_EQ("install reused", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
-  usleep(20000);
-  writeText(build + "/stage/Support/Sample/added.txt", "new\n");
-  EXPECT_EQ("install made", run("--set W=1500", "assert measured() == [800, 1500], measured()\n"));
+  const Case cases[] = {
+      {"private", 0700, 0, "install made"},
+      {"below a sticky folder anyone may write to", 01777, 0, "install made"},
+      {"below a folder anyone may write to", 0777, 0, "install of this run"},
+      {"below a folder its group may write to", 0770, 0, "install of this run"},
+      {"runs folder anyone may write to", 0700, 0777, "install of this run"},
+  };
+  for (const std::string shell : kShells) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (shell.empty() ? ", loadable builtins" : ", no loadable builtins"));
+      TempDir dir, tmp;
+      const std::string above = dir.file("above"), cache = above + "/cache", out = dir.file("out");
+      ASSERT_EQ(0, mkdir(above.c_str(), 0700));
+      ASSERT_EQ(0, mkdir(cache.c_str(), 0700));
+      if (c.runs) {
+        ASSERT_EQ(0, mkdir((cache + "/zarnek").c_str(), 0700));
+        ASSERT_EQ(0, mkdir((cache + "/zarnek/run").c_str(), 0700));
+        ASSERT_EQ(0, chmod((cache + "/zarnek/run").c_str(), c.runs));
+      }
+      ASSERT_EQ(0, chmod(above.c_str(), c.above));
+      int status = -1;
+      const std::string said = ZkRunCommand(shell + "ZK_BUILD_DIR='" + ZK_BINARY_DIR + "' XDG_CACHE_HOME='" + cache +
+                                                "' TMPDIR='" + tmp.path + "' '" + ZK_SOURCE_DIR + "/scripts/run' '" +
+                                                ZK_STAGED_SAMPLES + "/rectangle.qnf' --set W=1600 '" + out + "' 2>&1",
+                                            &status);
+      ASSERT_EQ(0, status) << said;
+      expectDrawing(out + "/rectangle.dxf", "assert measured() == [600, 1600], measured()\n");
+      const std::string log = readText(out + "/setup.log");
+      EXPECT_NE(std::string::npos, log.find(c.said)) << log;
+      chmod(above.c_str(), 0700);
+    }
+  }
 }
 
 // A cache folder on a full file system (a small one, filled; in a mount
