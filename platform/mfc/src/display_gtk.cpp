@@ -351,6 +351,7 @@ class GtkDisplay : public ZkDisplay {
   // The desktop's own questions for what no answerer takes: message boxes,
   // file and folder choosers and pop-up menus.
   bool Ask(const ZkPrompt& p, ZkAnswer* a);
+  int BoxOver(DesktopWindow& t, const ZkPrompt& p, const std::map<int, const char*>& names, bool closable);
 
   // The window rectangle the desktop has, or is getting.
   static RECT Has(const DesktopWindow& t) { return t.toldLast ? t.told : t.asked; }
@@ -385,7 +386,7 @@ class GtkDisplay : public ZkDisplay {
     GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(win));
     for (auto& kv : hosted_)
       if (f && (f == kv.second.w || gtk_widget_is_ancestor(f, kv.second.w))) return true;
-    return false;
+    return f && box_ && gtk_widget_is_ancestor(f, box_);
   }
   void ToFront(HWND h) override {
     ApplyPending();   // shown first, when it is new
@@ -997,6 +998,7 @@ class GtkDisplay : public ZkDisplay {
   std::unordered_map<GtkWidget*, HWND> byWidget_;
   std::set<HWND> pending_;  // told something not asked of the desktop yet
   std::map<HWND, Hosted> hosted_;
+  GtkWidget* box_ = nullptr;  // a message box shown over its owner (BoxOver)
   HWND activeWanted_ = nullptr;  // the model's active window
   HWND activeShown_ = nullptr;   // the one last presented for it
   HWND caretWnd_ = nullptr;
@@ -1717,9 +1719,12 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       // several buttons without Cancel (Yes/No) cannot be closed that way
       bool closable = hasCancel || p.choices.size() <= 1;
       if (!closable) gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
-      int r;
-      do r = gtk_dialog_run(GTK_DIALOG(d));
-      while (r <= 0 && !closable && r != GTK_RESPONSE_NONE);
+      DesktopWindow* over = !X11() && parent ? Find(GetAncestor(p.owner, GA_ROOT)) : nullptr;
+      int r = over ? BoxOver(*over, p, names, closable) : 0;
+      if (!r) {
+        do r = gtk_dialog_run(GTK_DIALOG(d));
+        while (r <= 0 && !closable && r != GTK_RESPONSE_NONE);
+      }
       gtk_widget_destroy(d);
       gdk_display_flush(gdk_display_get_default());  // gone from the screen while the program goes on
       a->id = r > 0 ? r : hasCancel ? IDCANCEL : (p.choices.empty() ? IDOK : p.choices.size() == 1 ? p.choices[0] : p.defaultId);
@@ -1827,6 +1832,90 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
     default:
       return false;
   }
+}
+
+// Wayland lets no program place its windows, and a compositor may put a new
+// one anywhere (weston does), far from the window it asks about: a message
+// box with an owner is shown over the owner's own drawing, centred, modal to
+// it (its keys come to the owner's window), when it fits there. The button
+// chosen; -1 closed by Escape; 0 when it does not fit.
+int GtkDisplay::BoxOver(DesktopWindow& t, const ZkPrompt& p, const std::map<int, const char*>& names, bool closable) {
+  if (!t.shown || !t.layer || box_) return 0;
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_style_context_add_class(gtk_widget_get_style_context(frame), GTK_STYLE_CLASS_BACKGROUND);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(column), 18);
+  if (!p.caption.empty()) {
+    gchar* caption = g_markup_printf_escaped("<b>%s</b>", Utf8(p.caption).c_str());
+    GtkWidget* l = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(l), caption);
+    g_free(caption);
+    gtk_box_pack_start(GTK_BOX(column), l, FALSE, FALSE, 0);
+  }
+  GtkWidget* text = gtk_label_new(Utf8(p.text).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
+  gtk_box_pack_start(GTK_BOX(column), text, TRUE, TRUE, 0);
+  GtkWidget* row = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+  gtk_button_box_set_layout(GTK_BUTTON_BOX(row), GTK_BUTTONBOX_END);
+  gtk_box_set_spacing(GTK_BOX(row), 6);
+  gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+  int r = 0;
+  GtkWidget* first = nullptr;
+  GtkWidget* focus = nullptr;
+  for (int id : p.choices) {
+    auto n = names.find(id);
+    GtkWidget* b = gtk_button_new_with_mnemonic(n != names.end() ? n->second : "OK");
+    g_object_set_data(G_OBJECT(b), "zk-answer", &r);
+    g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer id) {
+                       *(int*)g_object_get_data(G_OBJECT(b), "zk-answer") = GPOINTER_TO_INT(id);
+                     }),
+                     GINT_TO_POINTER(id));
+    gtk_container_add(GTK_CONTAINER(row), b);
+    if (!first) first = b;
+    if (id == p.defaultId) focus = b;
+  }
+  gtk_container_add(GTK_CONTAINER(frame), column);
+  gtk_widget_set_halign(frame, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(frame, GTK_ALIGN_CENTER);
+  gtk_widget_show_all(frame);
+  GtkRequisition need{0, 0};
+  gtk_widget_get_preferred_size(frame, nullptr, &need);
+  GtkAllocation room;
+  gtk_widget_get_allocation(t.layer, &room);
+  if (need.width > room.width || need.height > room.height) {
+    gtk_widget_destroy(frame);
+    return 0;
+  }
+  gtk_overlay_add_overlay(GTK_OVERLAY(t.layer), frame);
+  // Escape answers as the close button would, when the box has one
+  g_object_set_data(G_OBJECT(frame), "zk-answer", &r);
+  if (closable)
+    g_signal_connect(frame, "key-press-event", G_CALLBACK(+[](GtkWidget* f, GdkEventKey* e, gpointer) -> gboolean {
+                       if (e->keyval != GDK_KEY_Escape) return FALSE;
+                       *(int*)g_object_get_data(G_OBJECT(f), "zk-answer") = -1;
+                       return TRUE;
+                     }),
+                     nullptr);
+  box_ = frame;
+  GtkWidget* win = t.win;
+  GtkWidget* area = t.area;
+  g_object_ref(win);
+  g_object_ref(area);
+  if (focus || first) gtk_widget_grab_focus(focus ? focus : first);
+  gtk_grab_add(frame);
+  // the owner's desktop window may go meanwhile (the model's windows wait, the desktop does not)
+  while (!r && gtk_widget_get_realized(win) && gtk_widget_get_parent(frame)) g_main_context_iteration(nullptr, TRUE);
+  gtk_grab_remove(frame);
+  box_ = nullptr;
+  gtk_widget_destroy(frame);
+  if (gtk_widget_get_realized(win)) {
+    gtk_widget_grab_focus(area);  // the owner's keys are the model's again
+    gdk_display_flush(gtk_widget_get_display(win));
+  }
+  g_object_unref(area);
+  g_object_unref(win);
+  return r ? r : -1;
 }
 
 // --- the clipboard --------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <signal.h>
 #include <afxdlgs.h>
+#include <afxcmn.h>
 #include <zkwin.h>
 #include <gtest/gtest.h>
 
@@ -416,6 +417,217 @@ TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
   EXPECT_EQ(parent, "Owner frame");
   owner.DestroyWindow();
 }
+
+// --- a single click selects in trees and lists ----------------------------------------------------------------
+// A frame holding one of each kind of item control, each with a few rows.
+class CItemsFrame : public CColourFrame {
+ public:
+  CTreeCtrl tree;
+  CListBox list;
+  CListCtrl view;
+  bool Make(const wchar_t* title, const CRect& rc) {
+    if (!CColourFrame::Make(title, rc)) return false;
+    if (!tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_LINESATROOT, CRect(20, 20, 160, 200), this, 21))
+      return false;
+    if (!list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, CRect(180, 20, 320, 200), this, 22)) return false;
+    if (!view.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(340, 20, 480, 200), this, 23)) return false;
+    view.InsertColumn(0, L"Name", LVCFMT_LEFT, 120);
+    for (const wchar_t* t : {L"first", L"second", L"third"}) {
+      tree.InsertItem(t);
+      list.AddString(t);
+      view.InsertItem(view.GetItemCount(), t);
+    }
+    return true;
+  }
+};
+
+// The second row of each: its rectangle in its control's client area, and
+// whether it is the selected one.
+struct ItemControl {
+  const char* name;
+  CRect (*row)(CItemsFrame&);
+  bool (*selected)(CItemsFrame&);
+  CWnd& (*wnd)(CItemsFrame&);
+};
+
+const ItemControl kItemControls[] = {
+    {"tree",
+     [](CItemsFrame& f) {
+       CRect r;
+       f.tree.GetItemRect(f.tree.GetNextSiblingItem(f.tree.GetRootItem()), &r, TRUE);
+       return r;
+     },
+     [](CItemsFrame& f) { return f.tree.GetSelectedItem() == f.tree.GetNextSiblingItem(f.tree.GetRootItem()); },
+     [](CItemsFrame& f) -> CWnd& { return f.tree; }},
+    {"list box",
+     [](CItemsFrame& f) {
+       CRect r;
+       f.list.GetItemRect(1, &r);
+       return r;
+     },
+     [](CItemsFrame& f) { return f.list.GetCurSel() == 1; }, [](CItemsFrame& f) -> CWnd& { return f.list; }},
+    {"list view",
+     [](CItemsFrame& f) {
+       CRect r;
+       f.view.GetItemRect(1, &r, LVIR_LABEL);
+       return r;
+     },
+     [](CItemsFrame& f) { return f.view.GetItemState(1, LVIS_SELECTED) != 0; },
+     [](CItemsFrame& f) -> CWnd& { return f.view; }},
+};
+
+class WaylandItems : public WaylandInput, public ::testing::WithParamInterface<bool> {};
+
+// A single click on a row selects it and the row shows the selection's
+// colour on the compositor's pixels, whether the frame was active or the
+// click is the one that activates it.
+TEST_P(WaylandItems, ASingleClickSelectsTheRowAndShowsItsHighlight) {
+  const bool activeFirst = GetParam();
+  CItemsFrame f;
+  ASSERT_TRUE(f.Make(L"Items frame", CRect(60, 60, 560, 360)));
+  f.ShowWindow(SW_SHOW);
+  CRect box = Activate(f, kFrame);
+  ASSERT_FALSE(box.IsRectEmpty());
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  for (const ItemControl& c : kItemControls) {
+    SCOPED_TRACE(c.name);
+    CRect row = c.row(f);
+    c.wnd(f).ClientToScreen(&row);
+    f.ScreenToClient(&row);
+    row.OffsetRect(box.TopLeft());
+    const CPoint at(row.left + 6, row.CenterPoint().y);
+    // another window of ours takes the activation, away from the row (the
+    // compositor places each new one anew): the click must bring it back
+    CColourFrame other;
+    for (int i = 0; !activeFirst && i < 8; ++i) {
+      if (other.m_hWnd) other.DestroyWindow();
+      ASSERT_TRUE(other.Make(L"Other frame", CRect(0, 0, 160, 80), kDialog));
+      other.ShowWindow(SW_SHOW);
+      CRect theirs = Activate(other, kDialog);
+      theirs.InflateRect(64, 100, 64, 64);  // its shadow and title bar
+      if (!theirs.PtInRect(at) && WaitColour(kFrame) == box) break;
+    }
+    if (!activeFirst) ASSERT_NE(::GetActiveWindow(), f.m_hWnd);
+    std::thread user([&] { Compositor()->Click(at.x, at.y); });
+    PumpFor(300);
+    user.join();
+    EXPECT_TRUE(PumpUntil([&] { return c.selected(f); })) << "the click did not select the row";
+    int lit = 0;
+    PumpUntil([&] {
+      Shot s;
+      s.s = Compositor()->Screenshot();
+      lit = 0;
+      for (int y = row.top; s.s && y < row.bottom; ++y)
+        for (int x = row.left; x < row.right; ++x) lit += s.At(x, y) == highlight;
+      return lit * 3 >= row.Width() * row.Height();
+    });
+    EXPECT_GE(lit * 3, row.Width() * row.Height()) << "the selected row shows no highlight at " << row.left << ","
+                                                   << row.top;
+    if (other.m_hWnd) other.DestroyWindow();
+  }
+  f.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Activation, WaylandItems, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "FrameActive" : "ClickActivatesTheFrame");
+                         });
+
+// --- a message box over its owner -----------------------------------------------------------------------------
+// The bounding box of what is not a colour inside a rectangle; empty when all of it is.
+CRect OtherThan(const Shot& s, const CRect& in, COLORREF c) {
+  CRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (int y = in.top; y < in.bottom; ++y)
+    for (int x = in.left; x < in.right; ++x)
+      if (s.At(x, y) != c) {
+        r.left = std::min(r.left, (LONG)x);
+        r.top = std::min(r.top, (LONG)y);
+        r.right = std::max(r.right, (LONG)x + 1);
+        r.bottom = std::max(r.bottom, (LONG)y + 1);
+      }
+  return r.left == INT_MAX ? CRect() : r;
+}
+
+struct BoxCase {
+  const char* name;
+  UINT type;
+  const char* keys;  // typed once the box shows
+  int expected;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandMessageBox : public WaylandInput, public ::testing::WithParamInterface<BoxCase> {};
+
+// The compositor puts a new window where it likes: the box shows centred on
+// its owner's client area, as on X11, and the keys typed answer it.
+TEST_P(WaylandMessageBox, ShowsCentredOnItsOwnerAndTheKeysTypedAnswerIt) {
+  const BoxCase& c = GetParam();
+  CColourFrame owner;
+  ASSERT_TRUE(owner.Make(L"Box owner", CRect(60, 60, 560, 460)));
+  owner.ShowWindow(SW_SHOW);
+  const CRect ownerBox = Activate(owner, kFrame);
+  ASSERT_FALSE(ownerBox.IsRectEmpty());
+  // the pointer stays on the compositor (its keys follow it) but off the owner and its shadow
+  CPoint away(-1, -1);
+  {
+    Shot s;
+    s.s = Compositor()->Screenshot();
+    ASSERT_NE(s.s, nullptr);
+    CRect shadow = ownerBox;
+    shadow.InflateRect(64, 100, 64, 64);
+    for (CPoint p : {CPoint(4, s.H() - 4), CPoint(s.W() - 4, s.H() - 4), CPoint(s.W() - 4, 4), CPoint(4, 4)})
+      if (away.x < 0 && !shadow.PtInRect(p)) away = p;
+  }
+  if (away.x < 0) GTEST_SKIP() << "the compositor put the owner over every corner";
+  std::atomic<bool> ended{false};
+  CRect box;
+  std::thread user([&] {
+    Compositor()->Xdo("mousemove --sync " + std::to_string(away.x) + " " + std::to_string(away.y));
+    // the box, once it is the same twice in a row
+    CRect last;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < end) {
+      Shot s;
+      s.s = Compositor()->Screenshot();
+      CRect now = s.s ? OtherThan(s, ownerBox, kFrame) : CRect();
+      if (!now.IsRectEmpty() && now == last) {
+        box = now;
+        break;
+      }
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Compositor()->Xdo(std::string("key --delay 200 ") + c.keys);
+    // a box shown where the keys never reach is answered at last, by its default button
+    for (int i = 0; i < 1200 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    while (!ended) {
+      Compositor()->Xdo("key Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  const int r = ::MessageBoxW(owner.m_hWnd, L"Keep the drawing?", L"Box question", c.type);
+  ended = true;
+  user.join();
+  EXPECT_EQ(r, c.expected);
+  ASSERT_FALSE(box.IsRectEmpty()) << "no box showed over the owner";
+  EXPECT_NEAR(box.CenterPoint().x, ownerBox.CenterPoint().x, 2) << "box " << box.left << "," << box.top << " owner "
+                                                                << ownerBox.left << "," << ownerBox.top;
+  EXPECT_NEAR(box.CenterPoint().y, ownerBox.CenterPoint().y, 2);
+  // the box is smaller than its owner: the owner shows round it
+  EXPECT_GT(box.left, ownerBox.left);
+  EXPECT_LT(box.bottom, ownerBox.bottom);
+  owner.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WaylandMessageBox,
+    ::testing::Values(BoxCase{"EnterTakesTheDefaultButton", MB_YESNOCANCEL | MB_DEFBUTTON2, "Return", IDNO},
+                      BoxCase{"TabGoesToTheNextButton", MB_YESNO | MB_ICONQUESTION, "Tab Return", IDNO},
+                      BoxCase{"EscapeCancels", MB_OKCANCEL | MB_ICONWARNING, "Escape", IDCANCEL},
+                      // a Yes/No box has no Cancel: Escape leaves it up
+                      BoxCase{"EscapeDoesNotCloseYesNo", MB_YESNO | MB_DEFBUTTON2, "Escape Return", IDNO}),
+    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
 
 // Runs a tool against the compositor while the layer pumps (it may be the one answering); its output.
 std::string RunPumping(const std::string& command) {
