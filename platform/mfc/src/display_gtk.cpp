@@ -73,6 +73,7 @@ struct DesktopWindow {
   bool zoomed = false;  // maximised
   bool active = false;
   bool popup = false;  // placed by us (menus, drop lists, tips), no window manager's frame
+  HWND over = nullptr;  // drawn over this owner's desktop window, without one of its own (DrawOver)
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
 };
@@ -284,6 +285,7 @@ class GtkDisplay : public ZkDisplay {
       auto it = windows_.find(h);
       if (it == windows_.end()) continue;
       if (it->second.gone) {
+        HideOver(it->second);
         Drop(it->second);
         windows_.erase(it);
       } else {
@@ -304,13 +306,15 @@ class GtkDisplay : public ZkDisplay {
   void Damage(HWND h, const RECT& rc) override {
     HWND root = GetAncestor(h, GA_ROOT);
     auto it = windows_.find(root);
-    if (it == windows_.end() || !it->second.shown || it->second.gone) return;
-    const GdkRectangle r = AreaRect(it->second, h, rc);
+    if (it == windows_.end() || it->second.gone) return;
+    const DesktopWindow* on = it->second.over ? Find(it->second.over) : &it->second;
+    if (!on || !on->shown || !on->area) return;
+    const GdkRectangle r = AreaRect(*on, h, rc);
     const GdkRectangle& d = g_drawing.clip;
-    if (g_drawing.area == it->second.area && r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width &&
+    if (g_drawing.area == on->area && r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width &&
         r.y + r.height <= d.y + d.height)
       return;
-    gtk_widget_queue_draw_area(it->second.area, r.x, r.y, r.width, r.height);
+    gtk_widget_queue_draw_area(on->area, r.x, r.y, r.width, r.height);
   }
 
   void Poll() override {
@@ -400,6 +404,7 @@ class GtkDisplay : public ZkDisplay {
   }
   GtkWindow* WindowOf(HWND h) {
     DesktopWindow* t = h ? Find(GetAncestor(h, GA_ROOT)) : nullptr;
+    if (t && t->over) t = Find(t->over);
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
   }
 
@@ -524,6 +529,11 @@ class GtkDisplay : public ZkDisplay {
     if (!t || !t->active || t->gone || !IsWindow(t->h) || GetActiveWindow() == t->h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
     if (!IsWindowEnabled(t->h)) {
+      for (auto& kv : windows_)
+        if (kv.second.over == t->h && IsWindowEnabled(kv.first)) {
+          changes_.push_back(ZkDesktopChange{ZkDesktopChange::Activated, kv.first, {}, 0, 0});
+          return;
+        }
       for (auto& kv : windows_)
         if (kv.second.shown && kv.second.owner == t->h && IsWindowEnabled(kv.first)) {
           gtk_window_present(GTK_WINDOW(kv.second.win));
@@ -779,12 +789,14 @@ class GtkDisplay : public ZkDisplay {
     const bool ownedIcon = iconic && w.owner;
     bool want = (w.style & WS_VISIBLE) && !ownedIcon && (iconic || (w.rc.right > w.rc.left && w.rc.bottom > w.rc.top));
     if (!want) {
+      HideOver(t);
       if (t.shown) {
         gtk_widget_hide(t.win);
         t.shown = false;
       }
       return;
     }
+    if (t.over || (!t.win && DrawOver(t))) return ShowOver(t);
     if (!t.win) Make(t);
     if (t.bar && w.menu != t.menu) {
       t.menu = w.menu;
@@ -838,6 +850,73 @@ class GtkDisplay : public ZkDisplay {
     }
   }
 
+  // Wayland lets no program place its windows, and a compositor may put a
+  // new one anywhere (weston does): a modal dialog with a caption is drawn
+  // over its owner's desktop window instead, at the model's place, whole
+  // (caption and frame as the model paints them), when it fits there. The
+  // model's places of both hold, so the pointer on the owner reaches it
+  // there, and the owner's window, which keeps the keyboard, gives it its keys.
+  bool DrawOver(const DesktopWindow& t) {
+    const ZkShownWindow& w = t.want;
+    if (X11() || !w.dialog || !w.owner || (w.style & WS_CAPTION) != WS_CAPTION || (w.style & WS_DISABLED)) return false;
+    const DesktopWindow* owner = Find(w.owner);
+    if (!owner || !(owner->want.style & WS_DISABLED)) return false;
+    const DesktopWindow* o = owner->over ? Find(owner->over) : owner;  // a dialog's own dialog goes on the same window
+    if (!o || o->gone || !o->shown || o->popup || !o->area) return false;
+    GtkAllocation al;
+    gtk_widget_get_allocation(o->area, &al);
+    const POINT at = OnArea(*o, POINT{w.rc.left, w.rc.top});
+    return at.x >= 0 && at.y >= 0 && at.x + (w.rc.right - w.rc.left) <= ModelPixels(al.width) &&
+           at.y + (w.rc.bottom - w.rc.top) <= ModelPixels(al.height);
+  }
+  void ShowOver(DesktopWindow& t) {
+    DesktopWindow* o = Find(t.want.owner);
+    if (o && o->over) o = Find(o->over);
+    if (!o || !o->shown || !o->area) return HideOver(t);
+    if (t.over && !EqualRect(&t.asked, &t.want.rc)) DamageOver(t);  // where it was
+    t.over = o->h;
+    t.asked = t.want.rc;
+    // the owner's menu bar is the desktop's: closed to the user as the model's owner is
+    if (o->bar) gtk_widget_set_sensitive(o->bar, FALSE);
+    DamageOver(t);
+  }
+  void HideOver(DesktopWindow& t) {
+    if (!t.over) return;
+    DamageOver(t);
+    DesktopWindow* o = Find(t.over);
+    t.over = nullptr;
+    if (o && o->bar) gtk_widget_set_sensitive(o->bar, TRUE);
+  }
+  void DamageOver(const DesktopWindow& t) {
+    const DesktopWindow* o = Find(t.over);
+    if (!o || !o->shown || !o->area) return;
+    const POINT at = OnArea(*o, POINT{t.asked.left, t.asked.top});
+    gtk_widget_queue_draw_area(o->area, GtkUnits(at.x), GtkUnits(at.y), GtkUnitsUp(t.asked.right - t.asked.left) + 1,
+                               GtkUnitsUp(t.asked.bottom - t.asked.top) + 1);
+  }
+
+ public:
+  // The windows drawn over t's (DrawOver), on the part of its drawing area being drawn.
+  void PaintOver(const DesktopWindow& t, cairo_t* cr, const GdkRectangle& clip) {
+    for (auto& kv : windows_) {
+      const DesktopWindow& d = kv.second;
+      if (d.over != t.h || d.gone || !IsWindow(d.h)) continue;
+      const POINT at = OnArea(t, POINT{d.asked.left, d.asked.top});
+      RECT part{ModelPixels(clip.x) - at.x, ModelPixels(clip.y) - at.y, ModelPixels(clip.x + clip.width) - at.x,
+                ModelPixels(clip.y + clip.height) - at.y};
+      const RECT whole{0, 0, d.asked.right - d.asked.left, d.asked.bottom - d.asked.top};
+      if (!IntersectRect(&part, &part, &whole)) continue;
+      cairo_surface_t* pic = ZkPaintTopLevel(d.h, &part);
+      if (!pic) continue;
+      cairo_surface_set_device_scale(pic, g_scale, g_scale);
+      cairo_set_source_surface(cr, pic, (double)(part.left + at.x) / g_scale, (double)(part.top + at.y) / g_scale);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr);
+      cairo_surface_destroy(pic);
+    }
+  }
+
+ private:
   // The smallest size the window's layout allows (its WM_GETMINMAXINFO),
   // told the window manager as it is sized, so the user cannot drag it
   // smaller than its controls need.
@@ -1050,6 +1129,7 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
     cairo_paint(cr);
     cairo_surface_destroy(pic);
   }
+  g_gtkDisplay->PaintOver(*t, cr, clip);
   // pre-edit: the composed text at the caret, underlined
   t = g_gtkDisplay->FindWidget(area);
   HWND owner = nullptr;
@@ -1177,9 +1257,9 @@ gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
   if (g_gtkDisplay->KeysToHosted(win)) return FALSE;
   bool down = e->type == GDK_KEY_PRESS;
   // Alt with a letter opens the menu bar's item of that access key; F10 the bar
-  if (down && t->bar && (e->state & GDK_MOD1_MASK) && gtk_window_mnemonic_activate(GTK_WINDOW(win), e->keyval, GDK_MOD1_MASK))
+  if (down && t->bar && gtk_widget_is_sensitive(t->bar) && (e->state & GDK_MOD1_MASK) && gtk_window_mnemonic_activate(GTK_WINDOW(win), e->keyval, GDK_MOD1_MASK))
     return TRUE;
-  if (down && t->bar && e->keyval == GDK_KEY_F10 && !(e->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK))) {
+  if (down && t->bar && gtk_widget_is_sensitive(t->bar) && e->keyval == GDK_KEY_F10 && !(e->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK))) {
     gtk_menu_shell_select_first(GTK_MENU_SHELL(t->bar), FALSE);
     return TRUE;
   }
@@ -1719,7 +1799,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       // several buttons without Cancel (Yes/No) cannot be closed that way
       bool closable = hasCancel || p.choices.size() <= 1;
       if (!closable) gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
-      DesktopWindow* over = !X11() && parent ? Find(GetAncestor(p.owner, GA_ROOT)) : nullptr;
+      DesktopWindow* over = !X11() && parent ? FindWidget(GTK_WIDGET(parent)) : nullptr;
       int r = over ? BoxOver(*over, p, names, closable) : 0;
       if (!r) {
         do r = gtk_dialog_run(GTK_DIALOG(d));

@@ -375,13 +375,15 @@ class CGreenDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_WAYLAND_TEXT, m_text); }
 };
 
-// A modal dialog shows as its owner's (the compositor is told whose it is),
-// the owner is disabled, and the keys typed reach its edit.
+// A modal dialog shows over its owner, centred on it as on X11 (the
+// compositor would put a window of its own anywhere), the owner is
+// disabled, and the keys typed reach its edit.
 TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
   static bool registered = false;
   if (!registered) {
     registered = true;
-    ZkDlgTemplate t(IDD_WAYLAND, L"Wayland dialog", 20, 20, 200, 80);
+    // a modal dialog whose template leaves its place open starts centred on its owner
+    ZkDlgTemplate t(IDD_WAYLAND, L"Wayland dialog", 0, 0, 200, 80);
     t.EditText(IDC_WAYLAND_TEXT, 20, 20, 150, 14).DefPushButton(L"OK", IDOK, 85, 58, 50, 14).PushButton(
         L"Cancel", IDCANCEL, 140, 58, 50, 14);
     AfxRegisterDialog((HINSTANCE)0x7930, t);
@@ -394,11 +396,9 @@ TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
   CGreenDlg dlg(&owner);
   std::atomic<bool> ended{false}, disabled{false};
   CRect dialogBox;
-  std::string parent;
   std::thread user([&] {
     dialogBox = AwaitColour(kDialog);
     disabled = !owner.IsWindowEnabled();
-    parent = Compositor()->ParentTitle("Wayland dialog");
     while (dlg.m_editY < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Compositor()->Click(dialogBox.left + dlg.m_editX, dialogBox.top + dlg.m_editY);
     Compositor()->Xdo("type --delay 40 'hello 42'");
@@ -413,8 +413,12 @@ TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.m_text), L"hello 42");
   EXPECT_TRUE(disabled);
   ASSERT_FALSE(dialogBox.IsRectEmpty());
-  // the compositor was told whose it is (where it goes is the compositor's choice)
-  EXPECT_EQ(parent, "Owner frame");
+  // its client area inside the owner's, centred across it; down by about
+  // half its caption, as the window with its caption is centred
+  EXPECT_TRUE(CRect().IntersectRect(dialogBox, ownerBox) && CRect(dialogBox) == (dialogBox & ownerBox));
+  EXPECT_NEAR(dialogBox.CenterPoint().x, ownerBox.CenterPoint().x, 2)
+      << "dialog " << dialogBox.left << "," << dialogBox.top << " owner " << ownerBox.left << "," << ownerBox.top;
+  EXPECT_NEAR(dialogBox.CenterPoint().y, ownerBox.CenterPoint().y, 24);
   owner.DestroyWindow();
 }
 
