@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
 #include "../../../platform/mfc/tests/wayland/compositor.h"
@@ -93,6 +96,32 @@ class CadSession : public ::testing::Test {
                    60000))
       return ::testing::AssertionFailure() << HostLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return ::testing::AssertionSuccess();
+  }
+  // scripts/cad under a compositor, as a Wayland desktop starts it: its
+  // socket named relative to the user's runtime folder and no X display;
+  // until the host's window and the prompt show.
+  ::testing::AssertionResult StartCadOnWayland(const ZkWaylandServer& w, const std::string& name) {
+    err_ = dir_.file(name + ".err");
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      ZkEndWithParent(parent);
+      ZkBecomeScriptsCadUser(home_, tmp_.path);
+      setenv("XDG_RUNTIME_DIR", w.Folder().c_str(), 1);
+      setenv("WAYLAND_DISPLAY", "zk-wayland-0", 1);
+      unsetenv("DISPLAY");
+      unsetenv("ZK_HEADLESS");
+      if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
+      const std::string script = std::string(ZK_SOURCE_DIR) + "/scripts/cad";
+      execl("/bin/bash", "bash", script.c_str(), dir_.file(name).c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
+    if (!WaitUntil([&] { return w.ParentTitle("AutoCAD - [" + name + "]") != "?"; }, 180000))
+      return ::testing::AssertionFailure() << readText(err_) << HostLog();
+    if (!WaitUntil([&] { return HostLog().find("Command: ") != std::string::npos; }, 60000))
+      return ::testing::AssertionFailure() << HostLog();
     return ::testing::AssertionSuccess();
   }
   // The folder scripts/cad names on its first line (after what kept it from
@@ -408,24 +437,7 @@ TEST_F(CadSession, UnderWaylandARelativeSocketNameShowsTheWindow) {
   ASSERT_TRUE(w.Start(1024, 768));
   cairo_surface_t* bare = w.Screenshot();
   ASSERT_NE(bare, nullptr);
-  err_ = dir_.file("wayland.err");
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    ZkEndWithParent(parent);
-    ZkBecomeScriptsCadUser(home_, tmp_.path);
-    setenv("XDG_RUNTIME_DIR", w.Folder().c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "zk-wayland-0", 1);
-    unsetenv("DISPLAY");
-    unsetenv("ZK_HEADLESS");
-    if (!freopen("/dev/null", "r", stdin) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
-    const std::string script = std::string(ZK_SOURCE_DIR) + "/scripts/cad";
-    execl("/bin/bash", "bash", script.c_str(), dir_.file("w.dxf").c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  ASSERT_GT(pid_, 0);
-  ASSERT_TRUE(WaitUntil([&] { return w.ParentTitle("AutoCAD - [w.dxf]") != "?"; }, 180000)) << readText(err_) << HostLog();
-  ASSERT_TRUE(WaitUntil([&] { return HostLog().find("Command: ") != std::string::npos; }, 60000)) << HostLog();
+  ASSERT_TRUE(StartCadOnWayland(w, "w.dxf"));
   EXPECT_EQ(std::string::npos, HostLog().find("could not be opened")) << HostLog();
   // the compositor's pixels: a large white view where its bare desktop was not white
   int white = 0, whiteBefore = 0;
@@ -458,5 +470,83 @@ TEST_F(CadSession, UnderWaylandARelativeSocketNameShowsTheWindow) {
   ZkStopChild(pid_, 20000);
   pid_ = -1;
 }
+
+// The class bar's strip on the compositor's pixels: a box of a black
+// one-pixel border, `high` pixels high and at least 150 wide; its columns
+// [left, right) and rows [top, bottom), or left < 0 when none shows.
+struct Strip {
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+Strip FindStrip(cairo_surface_t* s, int high) {
+  cairo_surface_flush(s);
+  const int cx = cairo_image_surface_get_width(s), cy = cairo_image_surface_get_height(s);
+  auto black = [&](int x, int y) {
+    return (*(const uint32_t*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) + 4 * x) &
+            0xFFFFFF) == 0;
+  };
+  for (int y = 0; y + high <= cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      if (!black(x, y)) continue;
+      int end = x;
+      while (end < cx && black(end, y)) ++end;
+      bool box = end - x >= 150;
+      for (int i = x; i < end && box; ++i) box = black(i, y + high - 1);
+      for (int j = y; j < y + high && box; ++j) box = black(x, j) && black(end - 1, j);
+      if (box) return Strip{x, y, end, y + high};
+      x = end;
+    }
+  return Strip{};
+}
+
+// How many page labels a strip shows in its inside: groups of columns with
+// dark ink at most 3 pixels apart, wider than a 16-pixel picture.
+int StripLabels(cairo_surface_t* s, const Strip& b) {
+  std::vector<std::pair<int, int>> groups;
+  for (int x = b.left + 1; x < b.right - 1; ++x) {
+    bool ink = false;
+    for (int y = b.top + 1; y < b.bottom - 1 && !ink; ++y) ink = ZkXServer::DarkNear(s, x, y, 0);
+    if (!ink) continue;
+    if (!groups.empty() && x - groups.back().second <= 3) groups.back().second = x;
+    else groups.emplace_back(x, x);
+  }
+  int labels = 0;
+  for (const auto& g : groups) labels += g.second - g.first + 1 > 17;
+  return labels;
+}
+
+class CadOnWayland : public CadSession, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+// Under weston the class bar (脚本 表格 绘图工具 设置) shows on the
+// compositor's output, whole, with its page labels' ink, at the usual
+// screen size and a larger one.
+TEST_P(CadOnWayland, TheClassBarShowsWithItsPageLabels) {
+  if (!ZkWaylandServer::Installed()) GTEST_SKIP() << "weston is not installed (scripts/setup)";
+  ZkWaylandServer w;
+  ASSERT_TRUE(w.Start(GetParam().first, GetParam().second));
+  ASSERT_TRUE(StartCadOnWayland(w, "bar.dxf"));
+  Strip bar;
+  int labels = 0;
+  const bool shown = WaitUntil(
+      [&] {
+        cairo_surface_t* shot = w.Screenshot();
+        if (!shot) return false;
+        bar = FindStrip(shot, 18);
+        labels = bar.left < 0 ? 0 : StripLabels(shot, bar);
+        cairo_surface_write_to_png(shot, dir_.file("bar.png").c_str());
+        cairo_surface_destroy(shot);
+        return labels >= 3;
+      },
+      60000);
+  EXPECT_TRUE(shown) << "no class bar with its labels on the compositor's pixels (strip at " << bar.left << ","
+                     << bar.top << ", " << labels << " labels); screenshot in " << dir_.path;
+  ZkStopChild(pid_, 20000);
+  pid_ = -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CadOnWayland,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(1920, 1200)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
+                         });
 
 }  // namespace
