@@ -177,6 +177,39 @@ TEST_F(ClassBar, ThePositionIsKeptOnTheScreenAndSavedOnClosing) {
   EXPECT_EQ(CPoint(333, 44), Screen(Bar()).TopLeft());
 }
 
+// The bar moved by the user (the desktop tells its new place) is not put
+// back: when the host's frame changes afterwards, the bar keeps its new
+// distances to the frame's nearer edges. It opens below the frame's caption.
+TEST_F(ClassBar, MovedByTheUserItFollowsTheFrameFromItsNewPlace) {
+  CWnd* frame = acedGetAcadFrame();
+  ASSERT_NE(nullptr, frame);
+  frame->ShowWindow(SW_RESTORE);
+  frame->MoveWindow(100, 100, 1000, 700);
+  CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR_LOCK", 1);
+  StartWithMenus();
+  auto settle = [&] {
+    frame->PostMessage(WM_NULL);
+    ZkPumpMessages();
+  };
+  settle();
+  CPoint client(0, 0);
+  frame->ClientToScreen(&client);
+  EXPECT_GE(Screen(bar).top, client.y) << "the bar lies over the frame's caption";
+  const CSize size = Screen(bar).Size();
+  // dragged near the frame's right and bottom edges: 80 and 100 pixels from them
+  bar->SetWindowPos(NULL, 1100 - 80 - size.cx, 800 - 100 - size.cy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  settle();
+  frame->MoveWindow(100, 100, 1200, 850);
+  settle();
+  EXPECT_EQ(CRect(CPoint(1300 - 80 - size.cx, 950 - 100 - size.cy), size), Screen(bar));
+  // and at the left and top edges: 60 and 300 pixels from them
+  bar->SetWindowPos(NULL, 160, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  settle();
+  frame->MoveWindow(50, 80, 1000, 700);
+  settle();
+  EXPECT_EQ(CRect(CPoint(110, 380), size), Screen(bar));
+}
+
 TEST_F(ClassBar, OpaqueUnderTheMouseTranslucentElsewhereAndWhenTheHostPolls) {
   StartWithMenus();
   EXPECT_EQ(168, Alpha(bar));

@@ -171,8 +171,12 @@ TEST_F(ShellGlobe, TheBarFollowsTheFrameGrownByAHundredPixels) {
   info->OpenClassBar(-1);
   CWnd* bar = info->m_pClassBar;
   ASSERT_NE(nullptr, bar);
-  // Opened its width plus 300 left of the frame's right edge, at its top.
-  EXPECT_EQ(CRect(1100 - 420, 100, 1100 - 300, 160), Rect(bar));
+  // Opened its width plus 300 left of the frame's right edge, at the top of
+  // its client area: the desktop draws the frame's title above that.
+  CPoint clientTop(0, 0);
+  frame->ClientToScreen(&clientTop);
+  EXPECT_GT(clientTop.y, 100);
+  EXPECT_EQ(CRect(1100 - 420, clientTop.y, 1100 - 300, clientTop.y + 60), Rect(bar));
   bar->MoveWindow(950, 700, 120, 60);
   ShowFrame();
   // A press in the drawing view records the bar against the frame ...
@@ -196,6 +200,75 @@ TEST_F(ShellGlobe, TheBarFollowsTheFrameGrownByAHundredPixels) {
   EXPECT_EQ(CRect(100, 100, 1200, 900), info->m_rcAcadFrame);
   ZkMouseUp(view->GetSafeHwnd(), at.x, at.y);
   EXPECT_EQ(CRect(1050, 800, 1170, 860), Rect(bar));
+}
+
+TEST(ShellAnchor, ABarOverTheFramesCaptionGoesBelowIt) {
+  const CRect frame(100, 100, 1100, 800);
+  const int clientTop = 147;
+  struct Case {
+    const char* what;
+    CRect bar, expected;
+  } const cases[] = {
+      {"on the caption", CRect(600, 100, 720, 118), CRect(600, 147, 720, 165)},
+      {"reaching into the caption from above", CRect(600, 90, 720, 108), CRect(600, 147, 720, 165)},
+      {"just below the caption", CRect(600, 147, 720, 165), CRect(600, 147, 720, 165)},
+      {"over the drawing", CRect(300, 400, 420, 418), CRect(300, 400, 420, 418)},
+      {"wholly above the frame", CRect(600, 60, 720, 100), CRect(600, 60, 720, 100)},
+      {"beside the frame at its caption's height", CRect(1100, 100, 1220, 118), CRect(1100, 100, 1220, 118)},
+      {"half beside the frame", CRect(1050, 110, 1170, 128), CRect(1050, 147, 1170, 165)},
+  };
+  for (const Case& c : cases) {
+    const CRect r = CPravikGlobeInfo::BelowCaption(c.bar, frame, clientTop);
+    EXPECT_EQ(c.expected, r) << c.what << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+}
+
+// The desktop answers the frame's start-up in steps (its own place, the
+// window manager's frame, the maximising), in either order and long after
+// the module started: the bar ends at the distances it was saved at, and
+// each later start finds it there again.
+TEST_F(ShellGlobe, TheBarKeepsItsDistancesToTheFrameWhicheverOrderTheDesktopAnswersIn) {
+  for (const bool configureFirst : {true, false}) {
+    SCOPED_TRACE(configureFirst ? "configure, then maximise" : "maximise, then configure");
+    // saved 200 left of the frame's right edge and 150 below its top
+    CDataFile sett = BaseSettings();
+    sett.SetData(L"PravikGlobeInfo", L"rcMainToolBar", L"680,150,800,210");
+    sett.SetData(L"PravikGlobeInfo", L"rcAcadFrame", L"0,0,1000,800");
+    ASSERT_NE(nullptr, frame);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(40, 30, 900, 600);
+    Start();
+    ASSERT_NE(nullptr, info->m_pClassBar);
+    auto settle = [&] {
+      frame->PostMessage(WM_NULL);
+      ZkPumpMessages();
+    };
+    auto configure = [&] {
+      const CRect r = Rect(frame);
+      frame->SetWindowPos(NULL, r.left, r.top + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    settle();
+    if (configureFirst) configure();
+    settle();
+    frame->ShowWindow(SW_MAXIMIZE);
+    settle();
+    if (!configureFirst) configure();
+    settle();
+    auto expected = [&] {
+      const CRect f = Rect(frame);
+      return CRect(f.right - 320, f.top + 150, f.right - 200, f.top + 210);
+    };
+    const CRect at = expected();
+    EXPECT_EQ(at, Rect(info->m_pClassBar)) << "frame " << Rect(frame).left << "," << Rect(frame).top;
+    for (int again = 0; again < 2; ++again) {
+      Stop();
+      Start();
+      settle();
+      ASSERT_NE(nullptr, info->m_pClassBar);
+      EXPECT_EQ(at, Rect(info->m_pClassBar)) << "start " << again + 2;
+    }
+    Stop();
+  }
 }
 
 TEST_F(ShellGlobe, AMinimisedFrameCancelsTheReanchoring) {

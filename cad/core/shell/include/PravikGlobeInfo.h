@@ -81,6 +81,12 @@ public:
   // The re-anchored rectangle of a bar of size w x h recorded at bar (its
   // left and top) against frame, for the frame's current rectangle now.
   static CRect AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now);
+  // A bar over the frame moved down off the part above the frame's client
+  // area (its caption and menu bar), which the desktop draws.
+  static CRect BelowCaption(CRect bar, const CRect& frame, int clientTop);
+  // The class tool bar moved or sized other than by the re-anchoring: its
+  // place against the frame as it is now.
+  void ClassBarMoved();
 
   // Attribute tips and the attribute-dialog flag of the current drawing.
   void SetAttViewTip(int on);
@@ -118,7 +124,10 @@ private:
   CPravikGlobeInfo(const CPravikGlobeInfo&) = delete;
   CPravikGlobeInfo& operator=(const CPravikGlobeInfo&) = delete;
   void WatchMessage(const MSG* msg);
+  bool FrameLeftClassBar(CWnd* frame);
+  void RecordClassBar();
   CPravikWindowHooks* m_pHooks;
+  int m_bAnchoring;  // the re-anchoring moves the bar
 };
 
 PRAVIK_API CPravikGlobeInfo* PravikGlobeInfo();

@@ -702,12 +702,14 @@ LRESULT CDlgMainToolBar::onAcadKeepFocus(WPARAM, LPARAM) {
   return was;
 }
 
+// Its own move is not undone by the re-anchoring to the host's frame: the
+// new place is kept against the frame instead.
 void CDlgMainToolBar::OnMove(int x, int y) {
   CDialog::OnMove(x, y);
-  PravikGlobeInfo()->m_bMoveClassBar = 0;
+  PravikGlobeInfo()->ClassBarMoved();
 }
 
 void CDlgMainToolBar::OnSize(UINT nType, int cx, int cy) {
   CDialog::OnSize(nType, cx, cy);
-  PravikGlobeInfo()->m_bMoveClassBar = 0;
+  PravikGlobeInfo()->ClassBarMoved();
 }

@@ -96,6 +96,20 @@ void OpenFileFunction() {
 
 bool ModifiersMatch(int set) { return CWndOpr::ModKeysArePressed(set) != 0; }
 
+bool Minimised(CWnd* frame) {
+  WINDOWPLACEMENT place = {};
+  place.length = sizeof place;
+  return !HasWindow(frame) || !frame->GetWindowPlacement(&place) || place.showCmd == SW_SHOWMINIMIZED ||
+         place.showCmd == SW_MINIMIZE || place.showCmd == SW_FORCEMINIMIZE;
+}
+
+// The top of the frame's client area on the screen: below its caption and menu bar.
+int ClientTop(CWnd* frame) {
+  CPoint top(0, 0);
+  frame->ClientToScreen(&top);
+  return top.y;
+}
+
 }  // namespace
 
 // ---- the hooks' defaults: nothing is created ------------------------------
@@ -136,7 +150,8 @@ CPravikGlobeInfo::CPravikGlobeInfo()
       m_rcClassBar(0, 0, 0, 0),
       m_bMoveClassBar(0),
       m_bLockPending(0),
-      m_pHooks(NULL) {}
+      m_pHooks(NULL),
+      m_bAnchoring(0) {}
 
 CPravikGlobeInfo::~CPravikGlobeInfo() {}
 
@@ -260,9 +275,11 @@ void CPravikGlobeInfo::OpenClassBar(int page) {
         frame->GetWindowRect(&acad);
         const int w = bar.Width(), h = bar.Height();
         const int left = acad.right - (w + 300);
-        m_pClassBar->MoveWindow(left, acad.top, w, h);
+        // the desktop draws the frame's title above its client area: the bar stays off it
+        m_pClassBar->MoveWindow(left, ClientTop(frame), w, h);
       }
       WindowHooks()->PrepareClassBar(m_pClassBar, page);
+      RecordClassBar();
     }
   }
   if (HasWindow(m_pClassBar)) m_pClassBar->ShowWindow(SW_RESTORE);
@@ -380,6 +397,38 @@ void CPravikGlobeInfo::RefleshScaleDlg() {
 }
 
 // ---- watch hook ---------------------------------------------------------------
+// The frame's rectangle no longer the one the bar was placed against (the
+// desktop's sizes, moves and maximising come one by one, some long after the
+// start): the bar follows while it is locked to the frame, else its place
+// against the frame is what it is now.
+bool CPravikGlobeInfo::FrameLeftClassBar(CWnd* frame) {
+  if (!HasWindow(m_pClassBar) || !HasWindow(frame) || m_rcAcadFrame.IsRectNull()) return false;
+  CRect now;
+  frame->GetWindowRect(&now);
+  if (now == m_rcAcadFrame || Minimised(frame)) return false;
+  if (SysVar(L"SYS_B_CLASSISTOOLBAR_LOCK") == 1) return true;
+  RecordClassBar();
+  return false;
+}
+
+void CPravikGlobeInfo::RecordClassBar() {
+  CWnd* frame = MainFrame();
+  if (!HasWindow(m_pClassBar) || !HasWindow(frame) || Minimised(frame)) return;
+  m_pClassBar->GetWindowRect(&m_rcClassBar);
+  frame->GetWindowRect(&m_rcAcadFrame);
+}
+
+void CPravikGlobeInfo::ClassBarMoved() {
+  m_bMoveClassBar = 0;
+  if (!m_bAnchoring) RecordClassBar();
+}
+
+CRect CPravikGlobeInfo::BelowCaption(CRect bar, const CRect& frame, int clientTop) {
+  const bool overFrame = bar.right > frame.left && bar.left < frame.right && bar.bottom > frame.top;
+  if (overFrame && bar.top < clientTop) bar.OffsetRect(0, clientTop - bar.top);
+  return bar;
+}
+
 CRect CPravikGlobeInfo::AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now) {
   const int FL = frame.left, FT = frame.top, FR = frame.right, FB = frame.bottom;
   const int L = bar.left, T = bar.top, R = L + w, B = T + h;
@@ -414,19 +463,21 @@ void CPravikGlobeInfo::WatchMessage(const MSG* msg) {
       m_bMoveClassBar = 1;
       m_bLockPending = 1;
     }
-  } else if (m_bMoveClassBar) {
-    WINDOWPLACEMENT place = {};
-    place.length = sizeof place;
-    const bool minimised = !HasWindow(frame) || !frame->GetWindowPlacement(&place) || place.showCmd == SW_SHOWMINIMIZED ||
-                           place.showCmd == SW_MINIMIZE || place.showCmd == SW_FORCEMINIMIZE;
-    if (!minimised && HasWindow(m_pClassBar)) {
+  } else if (m_bMoveClassBar || FrameLeftClassBar(frame)) {
+    if (!Minimised(frame) && HasWindow(m_pClassBar)) {
       CRect bar, now;
       m_pClassBar->GetWindowRect(&bar);
       frame->GetWindowRect(&now);
-      CRect rc = AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
+      const CRect anchored = AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
+      CRect rc = BelowCaption(anchored, now, ClientTop(frame));
       CWndOpr::MoveRectInWindow(rc);
+      m_bAnchoring = 1;
       m_pClassBar->MoveWindow(&rc, TRUE);
+      m_bAnchoring = 0;
+      // Kept as anchored, before it was kept on the screen: the frame back
+      // where it was brings the bar back where it was, and restarts add nothing.
       m_rcAcadFrame = now;
+      m_rcClassBar = anchored;
     }
     m_bMoveClassBar = 0;
   }
