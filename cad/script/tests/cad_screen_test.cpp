@@ -1441,6 +1441,127 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
   }
 }
 
+// The class tool bar found by what a user reads on it: its page labels
+// 脚本, 表格, 绘图工具 and 设置 (two, two, four and two characters) on page
+// buttons one step (68 pixels) apart, inside the bar's black border. Its
+// top-left corner (the border's), or false when no such labels show.
+bool ClassBarOnScreen(cairo_surface_t* s, int& left, int& top) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  auto pixel = [&](int x, int y) { return *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF; };
+  auto dark = [&](int x, int y) {
+    const unsigned p = pixel(x, y);
+    return std::max({p >> 16, (p >> 8) & 0xFF, p & 0xFF}) < 150;
+  };
+  // dark pixels per column above each row, so a band's inked columns come at once
+  std::vector<int> above((size_t)(h + 1) * w, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) above[(size_t)(y + 1) * w + x] = above[(size_t)y * w + x] + (dark(x, y) ? 1 : 0);
+  const int band = 10, step = 68;
+  for (int y0 = 0; y0 + band <= h; ++y0) {
+    // runs of inked columns at most 4 apart: a label, a picture, an edge
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < w; ++x) {
+      if (above[(size_t)(y0 + band) * w + x] == above[(size_t)y0 * w + x]) continue;
+      if (!runs.empty() && x - runs.back().second <= 4) runs.back().second = x;
+      else runs.emplace_back(x, x);
+    }
+    auto near = [&](double centre, int wide, int slack) -> const std::pair<int, int>* {
+      for (const auto& r : runs)
+        if (std::abs((r.first + r.second) / 2.0 - centre) <= 3 && std::abs(r.second - r.first + 1 - wide) <= slack) return &r;
+      return nullptr;
+    };
+    for (const auto& first : runs) {
+      const int wide = first.second - first.first + 1;
+      if (wide < 14 || wide > 40) continue;
+      const double c = (first.first + first.second) / 2.0;
+      if (!near(c + step, wide, 4) || !near(c + 2 * step, 2 * wide, 8) || !near(c + 3 * step, wide, 4)) continue;
+      // the border above the labels: a black row, and along it to its left end
+      const int x = (int)c;
+      for (int y = y0; y >= 0 && y > y0 - 14; --y) {
+        if (pixel(x, y) != 0) continue;
+        int l = x;
+        while (l > 0 && pixel(l - 1, y) == 0) --l;
+        if (x - l < 20) break;
+        left = l;
+        top = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The class tool bar opens below the host's title bar; dragged elsewhere by
+// its grip, it is there again at each of the next two starts, at the same
+// place against the host's client area.
+TEST_F(CadOnScreen, TheClassBarKeepsItsPlaceAgainstTheHostAcrossStartsBelowTheTitleBar) {
+  if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+  ASSERT_TRUE(x_.StartWindowManager());
+  const std::string name = "place.dxf";
+  const std::string where = "; screenshots in " + dir_.path;
+  // the bar's top-left corner against the host's client area, as the server shows them
+  auto find = [&](int& x, int& y, int& clientTop, const std::string& shotName) {
+    const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
+    if (host.empty()) return false;
+    const std::vector<int> client = Geometry(host);
+    cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) return false;
+    int left = 0, top = 0;
+    const bool found = ClassBarOnScreen(shot, left, top);
+    cairo_surface_write_to_png(shot, dir_.file(shotName).c_str());
+    cairo_surface_destroy(shot);
+    x = left - client[0];
+    y = top - client[1];
+    clientTop = client[1];
+    return found;
+  };
+  ASSERT_TRUE(StartCad(dir_.file(name), name));
+  Xdo("mousemove 40 900");
+  int x = 0, y = 0, clientTop = 0;
+  ASSERT_TRUE(WaitFor([&] { return find(x, y, clientTop, "opened.png") && y >= 0; }, 30000))
+      << "the bar shows nowhere below the title bar (" << x << "," << y << " in the client area)" << where;
+
+  // dragged by its grip into the drawing
+  const int gripX = x, gripY = y;
+  const std::vector<int> client = Geometry(AwaitWindow("^AutoCAD - \\[" + name + "\\]$"));
+  auto step = [&](const std::string& what) {
+    Xdo(what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  step("mousemove " + std::to_string(client[0] + gripX + 4) + " " + std::to_string(client[1] + gripY + 9) + " mousedown 1");
+  step("mousemove " + std::to_string(client[0] + 300) + " " + std::to_string(client[1] + 300));
+  step("mousemove " + std::to_string(client[0] + 250) + " " + std::to_string(client[1] + 420));
+  step("mouseup 1");
+  Xdo("mousemove 40 900");
+  int movedX = 0, movedY = 0;
+  ASSERT_TRUE(WaitFor([&] { return find(movedX, movedY, clientTop, "moved.png") && movedY > y + 200; }, 30000))
+      << "the drag did not take the bar into the drawing (" << movedX << "," << movedY << ")" << where;
+  // held there once the desktop has told the host all
+  ASSERT_TRUE(WaitFor([&] {
+    int nowX = 0, nowY = 0;
+    const bool held = x_.WindowManagerCaughtUp() && find(nowX, nowY, clientTop, "moved.png") && nowX == movedX && nowY == movedY;
+    movedX = nowX, movedY = nowY;
+    return held;
+  }, 30000));
+
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    Stop();
+    ASSERT_TRUE(WaitFor([&] { return x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); }));
+    ASSERT_TRUE(StartCad(dir_.file(name), name));
+    Xdo("mousemove 40 900");
+    const std::string shot = "start" + std::to_string(start) + ".png";
+    int atX = 0, atY = 0;
+    EXPECT_TRUE(WaitFor([&] { return find(atX, atY, clientTop, shot) && atX == movedX && atY == movedY; }, 30000))
+        << "the bar is at " << atX << "," << atY << " in the client area, it was left at " << movedX << "," << movedY
+        << where;
+    EXPECT_GE(atY, 0) << "the bar lies over the title bar" << where;
+  }
+}
+
 // The host on a small screen (972 by 686 pixels) with a window manager.
 class CadOnASmallScreen : public CadOnScreen {
  protected:
