@@ -718,11 +718,24 @@ TEST(OptionsPage, ThePageForwardsToItsDialogAndOwnsIt) {
   EXPECT_EQ((std::vector<std::wstring>{L"apply", L"reset", L"active", L"kill", L"query", L"save K|f.ini", L"load |g.ini",
                                        L"active"}),
             calls);
-  // The dialog fills the page, also after a resize.
-  page->MoveWindow(0, 0, 260, 180);
+  // The dialog fills the page, also after a resize; a page smaller than the
+  // dialog was made keeps it whole and scrolls it.
+  page->MoveWindow(0, 0, 460, 380);
   CRect r;
   first->GetWindowRect(&r);
-  EXPECT_EQ(CSize(260, 180), r.Size());
+  EXPECT_EQ(CSize(460, 380), r.Size());
+  EXPECT_FALSE(page->GetStyle() & (WS_VSCROLL | WS_HSCROLL));
+  page->MoveWindow(0, 0, 260, 180);
+  first->GetWindowRect(&r);
+  EXPECT_EQ(CSize(300, 240), r.Size()) << "the dialog is squeezed below the size it was made at";
+  EXPECT_EQ(WS_VSCROLL | WS_HSCROLL, page->GetStyle() & (WS_VSCROLL | WS_HSCROLL));
+  page->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+  page->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+  CRect view;
+  page->GetClientRect(&view);
+  page->ClientToScreen(&view);
+  first->GetWindowRect(&r);
+  EXPECT_EQ(view.BottomRight(), r.BottomRight()) << "scrolled to its end, the dialog's far corner shows";
   // OK and Cancel of the dialog itself never close it.
   first->SendMessage(WM_COMMAND, IDOK);
   first->SendMessage(WM_COMMAND, IDCANCEL);

@@ -1378,13 +1378,10 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
         }
         if (grey * 10 >= (x1 - x0) * 9) lines.push_back(y);
       }
-      int titles = 0, high = 0;
+      int titles = 0;
       for (size_t i = 1; i < lines.size(); ++i) {
         const int a = lines[i - 1] + 1, b = lines[i] - 1;
         if (b - a + 1 < 10 * f || b - a + 1 > 40 * f) continue;
-        // a button cut short by the panel's end on this small screen (lower than the one above)
-        if (high > 0 && b - a + 1 < high - 2) continue;
-        high = b - a + 1;
         const std::vector<std::pair<int, int>> rows = InkBands(shot, x0, x1, a, b + 1);
         if (rows.empty()) continue;
         ++titles;

@@ -5,6 +5,7 @@
 // controls.
 #include <afxwin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "FrameOptions.h"
 #include "FrameParam.h"
 #include "PravikGlobeInfo.h"
+#include "layout_check.h"
 #include "shell_support.h"
 #include "zkwin.h"
 
@@ -64,8 +66,10 @@ class OptionsOnScreen : public ShellStarted {
       if (frame->GetSafeHwnd()) frame->DestroyWindow();
     ShellStarted::TearDown();
   }
-  // The controls whose ink is missing once the desktop has settled.
-  std::vector<std::string> Missing(HWND h, std::vector<std::string>* checked = nullptr) {
+  // The controls whose ink is missing once the desktop has settled (of
+  // those in only, when given).
+  std::vector<std::string> Missing(HWND h, std::vector<std::string>* checked = nullptr,
+                                   const std::vector<HWND>* only = nullptr) {
     std::vector<std::string> faults{"no picture of the server"};
     PumpUntil(
         [&] {
@@ -73,12 +77,42 @@ class OptionsOnScreen : public ShellStarted {
           if (!shot) return false;
           std::vector<std::string> seen;
           faults = zkink::MissingInk(shot, h, true, &seen);
+          if (only)
+            faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                        [&](const std::string& f) {
+                                          for (HWND c : *only)
+                                            if (f.rfind(zkink::NameOf(c) + " ", 0) == 0) return false;
+                                          return true;
+                                        }),
+                         faults.end());
           if (checked) *checked = seen;
           cairo_surface_destroy(shot);
           return faults.empty();
         },
         10000);
     return faults;
+  }
+  // A group box's controls (its siblings lying inside it) and the box each
+  // show their own ink, each looked at; with wholePage, every control of its
+  // page too.
+  void ExpectItsControlsInk(HWND group, bool wholePage) {
+    const std::string name = zkink::NameOf(group);
+    CRect box;
+    GetWindowRect(group, &box);
+    std::vector<HWND> inside{group};
+    for (HWND c = GetWindow(GetParent(group), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      CRect r, both;
+      GetWindowRect(c, &r);
+      if (c != group && IsWindowVisible(c) && both.IntersectRect(&r, &box) && both == r) inside.push_back(c);
+    }
+    EXPECT_GT(inside.size(), 1u) << name << " holds controls";
+    std::vector<std::string> checked;
+    EXPECT_EQ("", zkink::Joined(Missing(GetParent(group), &checked, wholePage ? nullptr : &inside)));
+    for (HWND c : inside) {
+      bool seen = false;
+      for (const std::string& line : checked) seen = seen || line.rfind(zkink::NameOf(c) + ", ", 0) == 0;
+      EXPECT_TRUE(seen) << zkink::NameOf(c) << " of " << name << " was not looked at:\n" << zkink::Joined(checked);
+    }
   }
   ZkXServer x;
   int screenCx = 1280, screenCy = 1024;
@@ -266,14 +300,17 @@ class OptionsAtTwiceTheScale : public OptionsOnScreen {
   void SetUp() override {
     // read once, as the desktop opens
     setenv("GDK_SCALE", "2", 1);
-    screenCx = 3000;
-    screenCy = 1900;
+    screenCx = wide;
+    screenCy = high;
     OptionsOnScreen::SetUp();
     HDC screen = ::GetDC(NULL);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(NULL, screen);
     ASSERT_EQ(192, dpi) << "the desktop's scale reaches the window layer";
   }
+  // ZK_OPTIONS typed: the frame's desktop window, its shown page and the page's lowest group box.
+  void OpenAtThePagesLowestGroup(std::string& xid, CView*& page, HWND& lowest, CRect& low);
+  int wide = 3000, high = 1900;
 };
 
 // The part of a window's rectangle that shows: within each of its parents'
@@ -293,23 +330,11 @@ CRect Showing(ZkXServer& x, HWND h, const std::string& xid) {
   return r;
 }
 
-// The options frame opens at its layout's size at this scale: the base page's
-// lowest group lies whole in the desktop's window and each of its controls
-// shows its own ink.
-TEST_F(OptionsAtTwiceTheScale, OnAFreshInstallThePageShowsItsLowestGroupWhole) {
-  Start();
-  std::string xid;
-  CWnd* frame = OpenOptions(x, xid);
-  ASSERT_NE(nullptr, frame) << "ZK_OPTIONS shows its frame";
-  auto* options = dynamic_cast<CFrameOptions*>(frame);
-  ASSERT_NE(nullptr, options);
-  CView* page = options->GetSelectedPage();
-  ASSERT_NE(nullptr, page);
-  // the page's lowest group box
+// The lowest visible group box below h, its rectangle in low; null without one.
+HWND LowestGroup(HWND h, CRect& low) {
   HWND lowest = nullptr;
-  CRect low;
-  std::function<void(HWND)> walk = [&](HWND h) {
-    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  std::function<void(HWND)> walk = [&](HWND in) {
+    for (HWND c = GetWindow(in, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       if (!IsWindowVisible(c)) continue;
       CRect r;
       GetWindowRect(c, &r);
@@ -317,28 +342,86 @@ TEST_F(OptionsAtTwiceTheScale, OnAFreshInstallThePageShowsItsLowestGroupWhole) {
       walk(c);
     }
   };
-  walk(page->m_hWnd);
+  walk(h);
+  return lowest;
+}
+
+void OptionsAtTwiceTheScale::OpenAtThePagesLowestGroup(std::string& xid, CView*& page, HWND& lowest, CRect& low) {
+  Start();
+  auto* options = dynamic_cast<CFrameOptions*>(OpenOptions(x, xid));
+  ASSERT_NE(nullptr, options) << "ZK_OPTIONS shows its frame";
+  page = options->GetSelectedPage();
+  ASSERT_NE(nullptr, page);
+  lowest = LowestGroup(page->m_hWnd, low);
   ASSERT_NE(nullptr, lowest) << "the page has group boxes";
-  const std::string name = zkink::NameOf(lowest);
+}
+
+// The options frame opens at its layout's size at this scale: the base page's
+// lowest group lies whole in the desktop's window and each of its controls
+// shows its own ink.
+TEST_F(OptionsAtTwiceTheScale, OnAFreshInstallThePageShowsItsLowestGroupWhole) {
+  std::string xid;
+  CView* page = nullptr;
+  HWND lowest = nullptr;
+  CRect low;
+  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup(xid, page, lowest, low));
   CRect shows;
   EXPECT_TRUE(PumpUntil([&] { return (shows = Showing(x, lowest, xid)) == low; }, 10000))
-      << name << " at " << low.left << "," << low.top << " " << low.Width() << "x" << low.Height() << " shows "
-      << shows.Width() << "x" << shows.Height() << " of it";
-  // its controls: the group box's siblings lying inside it
-  std::vector<HWND> inside{lowest};
-  for (HWND c = GetWindow(GetParent(lowest), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    CRect r, both;
-    GetWindowRect(c, &r);
-    if (c != lowest && IsWindowVisible(c) && both.IntersectRect(&r, &low) && both == r) inside.push_back(c);
+      << zkink::NameOf(lowest) << " at " << low.left << "," << low.top << " " << low.Width() << "x" << low.Height()
+      << " shows " << shows.Width() << "x" << shows.Height() << " of it";
+  ExpectItsControlsInk(lowest, true);
+}
+
+// At twice the desktop's scale on a screen that cannot hold the base page
+// (1280 x 1024 pixels: 640 x 512 at the usual scale) the page scrolls: its
+// lowest group, cut as the frame opens, comes whole into the desktop's
+// window under the wheel turned over the page, each of its controls showing
+// its own ink, and no two of the page's controls lie over one another.
+class OptionsAtTwiceTheScaleOnASmallScreen : public OptionsAtTwiceTheScale {
+ protected:
+  OptionsAtTwiceTheScaleOnASmallScreen() { wide = 1280, high = 1024; }
+};
+
+TEST_F(OptionsAtTwiceTheScaleOnASmallScreen, TheWheelScrollsThePageToItsLowestGroupWhole) {
+  std::string xid;
+  CView* page = nullptr;
+  HWND lowest = nullptr;
+  CRect low;
+  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup(xid, page, lowest, low));
+  const std::string name = zkink::NameOf(lowest);
+  ASSERT_FALSE(PumpUntil([&] { return Showing(x, lowest, xid) == low; }, 3000))
+      << name << " shows whole as the frame opens: the screen holds the page";
+  // a point of the page's showing part over no control but the group boxes
+  const CRect seen = Showing(x, page->m_hWnd, xid);
+  CPoint free(-1, -1);
+  std::function<bool(HWND, CPoint)> overControl = [&](HWND h, CPoint at) {
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      CRect r;
+      GetWindowRect(c, &r);
+      if (!IsWindowVisible(c) || !r.PtInRect(at)) continue;
+      if (!zkink::IsGroupBox(c) && !GetWindow(c, GW_CHILD)) return true;
+      if (overControl(c, at)) return true;
+    }
+    return false;
+  };
+  for (int y = seen.top + 8; y < seen.bottom - 8 && free.x < 0; y += 8)
+    for (int px = seen.left + 8; px < seen.right - 8 && free.x < 0; px += 8)
+      if (!overControl(page->m_hWnd, CPoint(px, y))) free = CPoint(px, y);
+  ASSERT_GE(free.x, 0) << "no free point on the page";
+  x.Run("xdotool mousemove " + std::to_string(free.x) + " " + std::to_string(free.y));
+  CRect shows;
+  bool whole = false;
+  for (int turn = 0; turn < 40 && !whole; ++turn) {
+    x.Run("xdotool click 5");
+    whole = PumpUntil([&] { return (shows = Showing(x, lowest, xid)) == low; }, 1000);
+    GetWindowRect(lowest, &low);
   }
-  EXPECT_GT(inside.size(), 1u) << name << " holds controls";
-  std::vector<std::string> checked;
-  EXPECT_EQ("", zkink::Joined(Missing(GetParent(lowest), &checked)));
-  for (HWND c : inside) {
-    bool seen = false;
-    for (const std::string& line : checked) seen = seen || line.rfind(zkink::NameOf(c) + ", ", 0) == 0;
-    EXPECT_TRUE(seen) << zkink::NameOf(c) << " of " << name << " was not looked at:\n" << zkink::Joined(checked);
-  }
+  ASSERT_TRUE(whole) << name << " at " << low.left << "," << low.top << " " << low.Width() << "x" << low.Height()
+                     << " shows " << shows.Width() << "x" << shows.Height() << " of it after the wheel";
+  // the page's upper controls are cut by the frame's edge now: the group's are looked at
+  ExpectItsControlsInk(lowest, false);
+  std::vector<std::wstring> faults = layout_check::CheckWindow(GetParent(lowest), L"the base page, scrolled");
+  EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
 }
 
 // The parameter frame's pane captions ("文件管理器", "参数") are as high as their

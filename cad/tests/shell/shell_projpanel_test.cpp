@@ -487,6 +487,96 @@ TEST_F(ProjPanel, TheMenuLineShowsEveryItemWholeAtEveryPanelWidth) {
   }
 }
 
+// Docked lower than its content, the panel keeps its frame at the frame's
+// least height and scrolls it: every section button whole and apart, the
+// last one out of view until the bar, the wheel or the focus brings it; as
+// high as its content again, it shows no bar and the frame fills it.
+TEST_F(ProjPanel, LowerThanItsContentThePanelScrollsItsFrameByItsBarTheWheelAndTheFocus) {
+  CProjFrame* f = Open();
+  ASSERT_NE(nullptr, f);
+  CProjDockBar* bar = BarOf(f);
+  ASSERT_NE(nullptr, bar);
+  CDlgProjFrame* dlg = bar->m_pDlg;
+  // the last folder tab open: its tree fills the frame's lowest part
+  const int last = f->m_pSlider->GetViewCount() - 1;
+  ASSERT_GE(last, 1);
+  OpenTab(f, last);
+  MINMAXINFO least{}, panelLeast{};
+  f->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  dlg->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&panelLeast));
+  ASSERT_GT(least.ptMinTrackSize.y, 200);
+  CRect low(0, 25, 200, 25 + least.ptMinTrackSize.y / 2);
+  bar->SizeChanged(&low, FALSE, 0);
+  ZkPumpMessages();
+  ASSERT_TRUE(dlg->GetStyle() & WS_VSCROLL) << "no scroll bar on a panel lower than its content";
+  EXPECT_FALSE(dlg->GetStyle() & WS_HSCROLL);
+  CRect frame, view;
+  f->GetWindowRect(&frame);
+  EXPECT_GE(frame.Height(), least.ptMinTrackSize.y) << "the frame is squeezed instead of scrolled";
+  MINMAXINFO scrolledLeast{};
+  dlg->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&scrolledLeast));
+  EXPECT_EQ(panelLeast.ptMinTrackSize.y, scrolledLeast.ptMinTrackSize.y) << "scrolling changed the least height it asks";
+  std::vector<std::wstring> faults = layout_check::CheckWindow(f->m_hWnd, L"project panel, scrolled");
+  EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+  // the frame lies beside the bar, not under it
+  dlg->GetClientRect(&view);
+  dlg->ClientToScreen(&view);
+  EXPECT_LE(frame.right, view.right);
+  auto lastButton = [&] {
+    CRect b = f->m_pSlider->GetButtonRect(last);
+    f->m_pSlider->ClientToScreen(&b);
+    return b;
+  };
+  auto inView = [&](const CRect& r) { return r.top >= view.top && r.bottom <= view.bottom; };
+  EXPECT_FALSE(inView(lastButton())) << "the last section button shows without scrolling";
+  // the wheel over the buttons, a notch at a time, until the last shows
+  for (int i = 0; i < 40 && !inView(lastButton()); ++i) {
+    CPoint at = lastButton().CenterPoint();
+    f->m_pSlider->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-WHEEL_DELTA), MAKELPARAM(at.x, at.y));
+  }
+  EXPECT_TRUE(inView(lastButton())) << "the wheel does not bring the last section button into view";
+  // the bar: back to the top, then a page at a time to the bottom
+  dlg->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+  f->GetWindowRect(&frame);
+  dlg->ScreenToClient(&frame);
+  EXPECT_EQ(0, frame.top) << "the frame's place at the top";
+  EXPECT_FALSE(inView(lastButton()));
+  for (int i = 0; i < 20 && !inView(lastButton()); ++i) dlg->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_TRUE(inView(lastButton())) << "the bar does not bring the last section button into view";
+  // the focus moving to the open tab's tree, below the view, brings it in
+  dlg->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+  CViewDirTree* tree = f->GetViewLeft();
+  ASSERT_NE(nullptr, tree);
+  CRect t;
+  tree->m_wndTree.GetWindowRect(&t);
+  ASSERT_GT(t.bottom, view.bottom) << "the tree is in view before the focus comes";
+  tree->m_wndTree.SetFocus();
+  tree->m_wndTree.GetWindowRect(&t);
+  EXPECT_TRUE(t.Height() > view.Height() ? t.top == view.top : inView(t))
+      << "the focused tree at " << t.top << ".." << t.bottom << ", the panel showing " << view.top << ".." << view.bottom;
+  // as high as its content: no bar, the frame at its place
+  CRect high(0, 25, 200, 25 + least.ptMinTrackSize.y + 100);
+  bar->SizeChanged(&high, FALSE, 0);
+  ZkPumpMessages();
+  EXPECT_FALSE(dlg->GetStyle() & (WS_VSCROLL | WS_HSCROLL));
+  f->GetWindowRect(&frame);
+  dlg->ScreenToClient(&frame);
+  EXPECT_TRUE(CRect(0, 0, 194, high.bottom - 29) == frame)
+      << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom;
+  // at twice the resolution, below a title strip twice as high, the frame
+  // keeps the same look: it starts at the dialog's top, not half a strip lower
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  CRect twice(0, 50, 400, 1200);
+  bar->SizeChanged(&twice, FALSE, 0);
+  f->GetWindowRect(&frame);
+  dlg->ScreenToClient(&frame);
+  EXPECT_TRUE(CRect(0, 0, 388, 1200 - 58) == frame)
+      << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom;
+}
+
 TEST_F(ProjPanel, RebarWithAFolderTabOpenReplacesTheCommandTabAndUnloadLeavesNothing) {
   CProjFrame* f = Open();
   ASSERT_NE(nullptr, f);

@@ -59,7 +59,8 @@ class CORVASET_API CViewOptions : public CView {
   void SetDialog(CDlgOptions* pDlg);
   void SetView(CView* pView);
   CDlgOptions* GetDialog() const { return m_pDlgOptions; }
-  // The embedded view and the dialog take the client area.
+  // The embedded view takes the client area; the dialog too, no smaller
+  // than it was made: a page lower or narrower than that scrolls.
   void SizeView();
   // The page becomes the framework's current options view, then entry
   // nIndex's named function runs (an index beyond the entries: nothing).
@@ -78,6 +79,7 @@ class CORVASET_API CViewOptions : public CView {
 
  protected:
   void ForgetAsCurrent();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnDestroy();

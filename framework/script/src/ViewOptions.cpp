@@ -1,9 +1,12 @@
 // The options frame's page view and page dialog.
 #include "ViewOptions.h"
 
+#include <algorithm>
+
 #include "../../views/src/ViewsResources.h"
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
+#include <zkscrollpane.h>
 
 namespace view_options {
 
@@ -135,7 +138,17 @@ void CViewOptions::SizeView() {
   CRect client;
   GetClientRect(&client);
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->MoveWindow(&client);
-  if (m_pDlgOptions && m_pDlgOptions->GetSafeHwnd()) m_pDlgOptions->MoveWindow(&client);
+  if (m_pDlgOptions && m_pDlgOptions->GetSafeHwnd()) {
+    MINMAXINFO least{};
+    m_pDlgOptions->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    ZkScrollPaneLayout(this, m_pDlgOptions, CSize(std::max<LONG>(0, least.ptMinTrackSize.x),
+                                                  std::max<LONG>(0, least.ptMinTrackSize.y)));
+  }
+}
+
+LRESULT CViewOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ZkScrollPaneMessage(this, message, wParam, lParam)) return 0;
+  return CView::WindowProc(message, wParam, lParam);
 }
 
 void CViewOptions::OnSize(UINT nType, int cx, int cy) {

@@ -2,6 +2,7 @@
 // state, accelerators, the cursor and the caret.
 #include "wnddisplay.h"
 #include "wndimpl.h"
+#include "zkscrollpane.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -340,6 +341,8 @@ HWND SetFocus(HWND h) {
   s.focus = h;
   if (old && ZkWin(old)) ZkSend(old, WM_KILLFOCUS, (WPARAM)h, 0);
   if (h && s.focus == h && ZkWin(h)) ZkSend(h, WM_SETFOCUS, (WPARAM)old, 0);
+  // a control the focus reaches inside a scrolled pane comes into view
+  if (h && s.focus == h && ZkWin(h)) ZkScrollIntoView(h);
   return old;
 }
 

@@ -19,6 +19,8 @@ class PRAVIK_API CDlgProjFrame : public CDialog {
   void OnOK() override {}
   void OnCancel() override {}
   CProjFrame* GetFrame();
+  // The hosted frame at `place` (dialog coordinates), scrolled when the dialog is too low for it.
+  void PlaceFrame(const CRect& place);
   CDFVCtrl m_ctrlDFV;
 
  protected:

@@ -2,8 +2,11 @@
 // view and the document.
 #include "ProjDockBar.h"
 
+#include <algorithm>
+
 #include <rxmfcapi.h>
 #include <wndzk.h>
+#include <zkscrollpane.h>
 
 #include "GlobeInfo.h"
 #include "JSysVar.h"
@@ -46,8 +49,10 @@ CProjFrame* CDlgProjFrame::GetFrame() {
   return frame && frame->GetSafeHwnd() ? DYNAMIC_DOWNCAST(CProjFrame, frame) : NULL;
 }
 
-// Its least size is the hosted frame's with the room the dialog keeps around it.
+// Its least size is the hosted frame's with the room the dialog keeps around
+// it; smaller, it scrolls the frame (its bar, the wheel, the focus).
 LRESULT CDlgProjFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ZkScrollPaneMessage(this, message, wParam, lParam)) return 0;
   if (message != WM_GETMINMAXINFO || !lParam) return CDialog::WindowProc(message, wParam, lParam);
   MINMAXINFO* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
   CProjFrame* frame = GetFrame();
@@ -57,9 +62,21 @@ LRESULT CDlgProjFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   CRect self, r;
   GetWindowRect(&self);
   frame->GetWindowRect(&r);
-  if (inner.ptMinTrackSize.x > 0) mmi->ptMinTrackSize.x = inner.ptMinTrackSize.x + self.Width() - r.Width();
-  if (inner.ptMinTrackSize.y > 0) mmi->ptMinTrackSize.y = inner.ptMinTrackSize.y + self.Height() - r.Height();
+  // the frame's place, without what it is grown by while the dialog scrolls
+  const CSize over = ZkScrollPaneOverflow(this);
+  if (inner.ptMinTrackSize.x > 0) mmi->ptMinTrackSize.x = inner.ptMinTrackSize.x + self.Width() - (r.Width() - over.cx);
+  if (inner.ptMinTrackSize.y > 0) mmi->ptMinTrackSize.y = inner.ptMinTrackSize.y + self.Height() - (r.Height() - over.cy);
   return 0;
+}
+
+// The frame at its place, no lower than its least height: a dialog lower
+// than that scrolls it instead of cutting its last section buttons.
+void CDlgProjFrame::PlaceFrame(const CRect& place) {
+  CProjFrame* frame = GetFrame();
+  if (!frame) return;
+  MINMAXINFO least{};
+  frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  ZkScrollPaneLayout(this, frame, place, CSize(0, std::max<LONG>(0, least.ptMinTrackSize.y)));
 }
 
 // ---- the bar ------------------------------------------------------------------------
@@ -101,9 +118,11 @@ void CProjDockBar::SizeChanged(CRect* lpRect, BOOL bFloating, int) {
   if (!m_pDlg || !m_pDlg->GetSafeHwnd() || !lpRect) return;
   const CRect r = *lpRect;
   m_pDlg->MoveWindow(r.left, r.top + 3, r.right - 1 - r.left, r.bottom - 1 - (r.top + 3));
+  // docked, the frame's edges are as at 96 dots an inch below a title strip as high as there
   CRect inner = bFloating ? CRect(r.left + 1, r.top + 1, r.right - 2, r.bottom - 4)
-                          : CRect(r.left, r.top - 25, r.right - 6, r.bottom - 29);
-  if (CProjFrame* frame = m_pDlg->GetFrame()) frame->MoveWindow(&inner);
+                          : CRect(r.left, r.top - PravikOnScreen(25), r.right - PravikOnScreen(6),
+                                  r.bottom - PravikOnScreen(29));
+  m_pDlg->PlaceFrame(inner);
 }
 
 bool CProjDockBar::OnClosing() {
