@@ -1522,20 +1522,26 @@ TEST_F(CadOnScreen, TheClassBarKeepsItsPlaceAgainstTheHostAcrossStartsBelowTheTi
       << "the bar shows nowhere below the title bar (" << x << "," << y << " in the client area)" << where;
 
   // dragged by its grip into the drawing
-  const int gripX = x, gripY = y;
+  int gripX = x, gripY = y;
   const std::vector<int> client = Geometry(AwaitWindow("^AutoCAD - \\[" + name + "\\]$"));
   auto step = [&](const std::string& what) {
     Xdo(what);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   };
-  step("mousemove " + std::to_string(client[0] + gripX + 4) + " " + std::to_string(client[1] + gripY + 9) + " mousedown 1");
-  step("mousemove " + std::to_string(client[0] + 300) + " " + std::to_string(client[1] + 300));
-  step("mousemove " + std::to_string(client[0] + 250) + " " + std::to_string(client[1] + 420));
-  step("mouseup 1");
-  Xdo("mousemove 40 900");
+  // a press the host took too late to start the drag is pressed again
   int movedX = 0, movedY = 0;
-  ASSERT_TRUE(WaitFor([&] { return find(movedX, movedY, clientTop, "moved.png") && movedY > y + 200; }, 30000))
-      << "the drag did not take the bar into the drawing (" << movedX << "," << movedY << ")" << where;
+  bool moved = false;
+  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+    int againX = 0, againY = 0;
+    if (attempt > 0 && find(againX, againY, clientTop, "again.png")) gripX = againX, gripY = againY;
+    step("mousemove " + std::to_string(client[0] + gripX + 4) + " " + std::to_string(client[1] + gripY + 9) + " mousedown 1");
+    step("mousemove " + std::to_string(client[0] + 300) + " " + std::to_string(client[1] + 300));
+    step("mousemove " + std::to_string(client[0] + 250) + " " + std::to_string(client[1] + 420));
+    step("mouseup 1");
+    Xdo("mousemove 40 900");
+    moved = WaitFor([&] { return find(movedX, movedY, clientTop, "moved.png") && movedY > y + 200; }, 15000);
+  }
+  ASSERT_TRUE(moved) << "the drag did not take the bar into the drawing (" << movedX << "," << movedY << ")" << where;
   // held there once the desktop has told the host all
   ASSERT_TRUE(WaitFor([&] {
     int nowX = 0, nowY = 0;
