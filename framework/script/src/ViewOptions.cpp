@@ -1,8 +1,6 @@
 // The options frame's page view and page dialog.
 #include "ViewOptions.h"
 
-#include <algorithm>
-
 #include "../../views/src/ViewsResources.h"
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
@@ -138,12 +136,7 @@ void CViewOptions::SizeView() {
   CRect client;
   GetClientRect(&client);
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->MoveWindow(&client);
-  if (m_pDlgOptions && m_pDlgOptions->GetSafeHwnd()) {
-    MINMAXINFO least{};
-    m_pDlgOptions->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
-    ZkScrollPaneLayout(this, m_pDlgOptions, CSize(std::max<LONG>(0, least.ptMinTrackSize.x),
-                                                  std::max<LONG>(0, least.ptMinTrackSize.y)));
-  }
+  if (m_pDlgOptions && m_pDlgOptions->GetSafeHwnd()) ZkScrollPaneLayout(this, m_pDlgOptions);
 }
 
 LRESULT CViewOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

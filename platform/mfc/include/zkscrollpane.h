@@ -13,6 +13,8 @@
 MFC_API void ZkScrollPaneLayout(CWnd* pane, CWnd* content, CRect place, CSize least);
 // The same, the place being the pane's whole client area.
 MFC_API void ZkScrollPaneLayout(CWnd* pane, CWnd* content, CSize least);
+// The same, the least size being the one the content answers (WM_GETMINMAXINFO).
+MFC_API void ZkScrollPaneLayout(CWnd* pane, CWnd* content);
 // How much larger than its place the pane's content was laid out (0, 0 when
 // it fits or the window is no scroll pane).
 MFC_API CSize ZkScrollPaneOverflow(CWnd* pane);

@@ -104,6 +104,13 @@ void ZkScrollPaneLayout(CWnd* pane, CWnd* content, CSize least) {
   ZkScrollPaneLayout(pane, content, CRect(0, 0, whole.cx, whole.cy), least);
 }
 
+void ZkScrollPaneLayout(CWnd* pane, CWnd* content) {
+  if (!content || !content->GetSafeHwnd()) return;
+  MINMAXINFO least{};
+  content->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+  ZkScrollPaneLayout(pane, content, CSize(std::max<LONG>(0, least.ptMinTrackSize.x), std::max<LONG>(0, least.ptMinTrackSize.y)));
+}
+
 CSize ZkScrollPaneOverflow(CWnd* pane) {
   if (!pane || !pane->GetSafeHwnd() || !::GetPropW(pane->m_hWnd, kContent)) return CSize(0, 0);
   return CSize(Kept(pane->m_hWnd, kOverX), Kept(pane->m_hWnd, kOverY));
