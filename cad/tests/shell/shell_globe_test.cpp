@@ -129,6 +129,19 @@ protected:
     w->GetWindowRect(&r);
     return r;
   }
+  // The module started with the frame restored at a place, its bar open.
+  void StartWithTheFrameAt(const CRect& place) {
+    ASSERT_NE(nullptr, frame);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(&place);
+    Start();
+    ASSERT_NE(nullptr, info->m_pClassBar);
+  }
+  // The messages the host has so far taken, as its loop takes them.
+  void Settle() {
+    frame->PostMessage(WM_NULL);
+    ZkPumpMessages();
+  }
   RecordingHooks hooks;
   CPravikGlobeInfo* info = nullptr;
   CWnd* frame = nullptr;
@@ -234,26 +247,18 @@ TEST_F(ShellGlobe, TheBarKeepsItsDistancesToTheFrameWhicheverOrderTheDesktopAnsw
     CDataFile sett = BaseSettings();
     sett.SetData(L"PravikGlobeInfo", L"rcMainToolBar", L"680,150,800,210");
     sett.SetData(L"PravikGlobeInfo", L"rcAcadFrame", L"0,0,1000,800");
-    ASSERT_NE(nullptr, frame);
-    frame->ShowWindow(SW_RESTORE);
-    frame->MoveWindow(40, 30, 900, 600);
-    Start();
-    ASSERT_NE(nullptr, info->m_pClassBar);
-    auto settle = [&] {
-      frame->PostMessage(WM_NULL);
-      ZkPumpMessages();
-    };
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFrameAt(CRect(40, 30, 940, 630)));
     auto configure = [&] {
       const CRect r = Rect(frame);
       frame->SetWindowPos(NULL, r.left, r.top + 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    settle();
+    Settle();
     if (configureFirst) configure();
-    settle();
+    Settle();
     frame->ShowWindow(SW_MAXIMIZE);
-    settle();
+    Settle();
     if (!configureFirst) configure();
-    settle();
+    Settle();
     auto expected = [&] {
       const CRect f = Rect(frame);
       return CRect(f.right - 320, f.top + 150, f.right - 200, f.top + 210);
@@ -263,12 +268,51 @@ TEST_F(ShellGlobe, TheBarKeepsItsDistancesToTheFrameWhicheverOrderTheDesktopAnsw
     for (int again = 0; again < 2; ++again) {
       Stop();
       Start();
-      settle();
+      Settle();
       ASSERT_NE(nullptr, info->m_pClassBar);
       EXPECT_EQ(at, Rect(info->m_pClassBar)) << "start " << again + 2;
     }
     Stop();
   }
+}
+
+// At any resolution the rectangles are kept as at 96 dots an inch, where a
+// frame at odd pixels lies at a fraction of a kept unit: the bar comes back
+// at most a pixel from where it was left, and from then on exactly there
+// at each start instead of walking away from it.
+TEST_F(ShellGlobe, RestartsAtAnyResolutionLeaveTheBarWhereItWas) {
+  for (const int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dots an inch");
+    ZkSetScreenDpi(dpi);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFrameAt(CRect(41, 33, 1042, 736)));
+    Settle();
+    // near the right and bottom edges, and near the left and top ones
+    for (const CPoint place : {CPoint(801, 613), CPoint(97, 181)}) {
+      info->m_pClassBar->SetWindowPos(NULL, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      info->ClassBarMoved();
+      const CSize size = Rect(info->m_pClassBar).Size();
+      CRect first;
+      for (int again = 0; again < 3; ++again) {
+        Stop();
+        Start();
+        Settle();
+        ASSERT_NE(nullptr, info->m_pClassBar);
+        const CRect now = Rect(info->m_pClassBar);
+        SCOPED_TRACE(testing::Message() << "placed at " << place.x << "," << place.y << ", start " << again + 2
+                                        << ": at " << now.left << "," << now.top);
+        EXPECT_EQ(size, now.Size());
+        if (again == 0) {
+          first = now;
+          EXPECT_LE(std::abs(now.left - place.x), dpi == 96 ? 0 : 1);
+          EXPECT_LE(std::abs(now.top - place.y), dpi == 96 ? 0 : 1);
+        } else {
+          EXPECT_EQ(first, now);
+        }
+      }
+    }
+    Stop();
+  }
+  ZkSetScreenDpi(96);
 }
 
 TEST_F(ShellGlobe, AMinimisedFrameCancelsTheReanchoring) {

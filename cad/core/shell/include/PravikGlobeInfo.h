@@ -84,6 +84,13 @@ public:
   // A bar over the frame moved down off the part above the frame's client
   // area (its caption and menu bar), which the desktop draws.
   static CRect BelowCaption(CRect bar, const CRect& frame, int clientTop);
+  // Whether a bar of width w (height h) at bar sticks to the frame's right
+  // (bottom) edge rather than its left (top) one.
+  static bool SticksRight(const CRect& frame, const CRect& bar, int w);
+  static bool SticksBottom(const CRect& frame, const CRect& bar, int h);
+  // The bar's screen rectangle as kept (as at 96 dots an inch) beside the
+  // frame's: its distances to the frame's edges it sticks to come back whole.
+  static CRect KeptClassBar(const CRect& bar, const CRect& frame);
   // The class tool bar moved or sized other than by the re-anchoring: its
   // place against the frame as it is now.
   void ClassBarMoved();

@@ -75,17 +75,27 @@ int SysVar(const wchar_t* name) {
 // four screen numbers in order; the drawing rectangle itself would refuse a
 // screen rectangle (its top is above its bottom) and write nothing. The
 // numbers are kept as at 96 dots an inch, the same at any resolution.
-CString RectToText(const CRect& rc) {
-  auto kept = [](LONG v) { return JFormatNumber(ZkLogicalFromScreen(v)); };
-  return kept(rc.left) + L"," + kept(rc.top) + L"," + kept(rc.right) + L"," + kept(rc.bottom);
+CString KeptText(const CRect& kept) {
+  return JFormatNumber(kept.left) + L"," + JFormatNumber(kept.top) + L"," + JFormatNumber(kept.right) + L"," +
+         JFormatNumber(kept.bottom);
 }
+
+CRect Kept(const CRect& rc) {
+  return CRect(ZkLogicalFromScreen(rc.left), ZkLogicalFromScreen(rc.top), ZkLogicalFromScreen(rc.right),
+               ZkLogicalFromScreen(rc.bottom));
+}
+
+CRect Shown(const CRect& kept) {
+  return CRect(ZkScreenFromLogical(kept.left), ZkScreenFromLogical(kept.top), ZkScreenFromLogical(kept.right),
+               ZkScreenFromLogical(kept.bottom));
+}
+
+CString RectToText(const CRect& rc) { return KeptText(Kept(rc)); }
 
 bool TextToRect(const CString& text, CRect& rc) {
   JRect r;
   if (text.IsEmpty() || !r.SetDataByString(text)) return false;
-  RECT w = r.GetCRect();
-  rc = CRect(ZkScreenFromLogical(w.left), ZkScreenFromLogical(w.top), ZkScreenFromLogical(w.right),
-             ZkScreenFromLogical(w.bottom));
+  rc = Shown(CRect(r.GetCRect()));
   return true;
 }
 
@@ -219,13 +229,10 @@ void CPravikGlobeInfo::Init() {
 void CPravikGlobeInfo::Close() {
   CDataFile sett(STDGlobeInfo()->GetSettFile());
   if (m_pClassBar && m_pClassBar->GetSafeHwnd()) m_pClassBar->GetWindowRect(&m_rcClassBar);
-  sett.SetData(kSection, kClassBarKey, RectToText(m_rcClassBar));
-  if (CWnd* frame = MainFrame()) {
-    if (frame->GetSafeHwnd()) {
-      frame->GetWindowRect(&m_rcAcadFrame);
-      sett.SetData(kSection, kFrameKey, RectToText(m_rcAcadFrame));
-    }
-  }
+  CWnd* frame = MainFrame();
+  if (HasWindow(frame)) frame->GetWindowRect(&m_rcAcadFrame);
+  sett.SetData(kSection, kClassBarKey, KeptText(KeptClassBar(m_rcClassBar, m_rcAcadFrame)));
+  if (HasWindow(frame)) sett.SetData(kSection, kFrameKey, RectToText(m_rcAcadFrame));
   sett.SetData(L"FullScreen", L"IsFull", m_bFullScreen);
   if (acdbHostApplicationServices()->workingDatabase() && m_bFullScreen) WindowHooks()->ExitFullScreen();
   if (m_bWatchHook) {
@@ -429,18 +436,42 @@ CRect CPravikGlobeInfo::BelowCaption(CRect bar, const CRect& frame, int clientTo
   return bar;
 }
 
+// The next start reads back the bar's distances to the frame's edges it
+// sticks to. Kept numbers at other resolutions than 96 dots an inch miss
+// some screen pixels, so the bar's are chosen against the frame's as it
+// comes back: a distance that comes back whole comes back the same at each
+// start, and restarts never move the bar.
+CRect CPravikGlobeInfo::KeptClassBar(const CRect& bar, const CRect& frame) {
+  const CRect shown = Shown(Kept(frame));
+  const int w = bar.Width(), h = bar.Height();
+  const int x = SticksRight(frame, bar, w) ? shown.right - (frame.right - bar.left) : shown.left + (bar.left - frame.left);
+  const int y = SticksBottom(frame, bar, h) ? shown.bottom - (frame.bottom - bar.top) : shown.top + (bar.top - frame.top);
+  const int left = ZkLogicalFromScreen(x), top = ZkLogicalFromScreen(y);
+  return CRect(left, top, left + ZkLogicalFromScreen(w), top + ZkLogicalFromScreen(h));
+}
+
+bool CPravikGlobeInfo::SticksRight(const CRect& frame, const CRect& bar, int w) {
+  const int L = bar.left, R = L + w;
+  return L / 2 + R / 2 > (2 * frame.left) / 3 + frame.right / 3;
+}
+
+bool CPravikGlobeInfo::SticksBottom(const CRect& frame, const CRect& bar, int h) {
+  const int T = bar.top, B = T + h;
+  return T / 2 + B / 2 > frame.top / 4 + (3 * frame.bottom) / 4;
+}
+
 CRect CPravikGlobeInfo::AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now) {
   const int FL = frame.left, FT = frame.top, FR = frame.right, FB = frame.bottom;
   const int L = bar.left, T = bar.top, R = L + w, B = T + h;
   CRect rc;
-  if (L / 2 + R / 2 > (2 * FL) / 3 + FR / 3) {
+  if (SticksRight(frame, bar, w)) {
     rc.right = now.right - (FR - R);
     rc.left = rc.right - w;
   } else {
     rc.left = now.left + (L - FL);
     rc.right = rc.left + w;
   }
-  if (T / 2 + B / 2 > FT / 4 + (3 * FB) / 4) {
+  if (SticksBottom(frame, bar, h)) {
     rc.bottom = now.bottom - (FB - B);
     rc.top = rc.bottom - h;
   } else {
