@@ -17,6 +17,8 @@
 #include "ViewLayer.h"
 #include "dbsymtb.h"
 #include "layout_check.h"
+
+#include <functional>
 #include "shell_options_support.h"
 #include "zkwin.h"
 
@@ -146,6 +148,77 @@ TEST_F(OptionsFrame, EveryPageShowsItsTextsWholeInTheFrame) {
         EXPECT_LE(outer.Width() - inner.Width(), 4) << "the field is the box less its border";
       }
   EXPECT_TRUE(seen) << "the base page's unit box";
+}
+
+// Every page that holds a dialog, in a frame made as small as it may be
+// and at twice the resolution: the dialog keeps the size it was made at,
+// none of its controls over another, and the page scrolls it: the bars
+// reach its far corner, and the focus given to its last control brings that
+// control into view.
+TEST_F(OptionsFrame, EveryDialogPageSmallerThanItsDialogScrollsItWhole) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  Type(L"ZK_OPTIONS");
+  CFrameOptions* frame = Frame();
+  ASSERT_NE(nullptr, frame);
+  frame->MoveWindow(0, 0, 1, 1);
+  ZkPumpMessages();
+  CCmdTreeCtrl* tree = frame->GetTree();
+  int pages = 0;
+  std::function<void(HTREEITEM)> each = [&](HTREEITEM item) {
+    for (; item; item = tree->GetNextSiblingItem(item)) {
+      each(tree->GetChildItem(item));
+      const std::wstring title = tree->GetItemText(item).GetString();
+      SCOPED_TRACE(title);
+      tree->SelectItem(item);
+      ZkPumpMessages();
+      auto* page = DYNAMIC_DOWNCAST(CViewOptions, frame->GetSelectedPage());
+      CDlgOptions* dlg = page ? page->GetDialog() : nullptr;
+      if (!dlg || !dlg->GetSafeHwnd()) continue;
+      ++pages;
+      MINMAXINFO least{};
+      dlg->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+      CRect made, view;
+      dlg->GetWindowRect(&made);
+      page->GetClientRect(&view);
+      page->ClientToScreen(&view);
+      EXPECT_GE(made.Width(), least.ptMinTrackSize.x) << "the dialog is squeezed";
+      EXPECT_GE(made.Height(), least.ptMinTrackSize.y) << "the dialog is squeezed";
+      std::vector<std::wstring> faults = layout_check::CheckWindow(dlg->m_hWnd, L"the page " + title);
+      EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+      ASSERT_TRUE(made.Height() > view.Height() || made.Width() > view.Width())
+          << "the page holds its dialog at the frame's least size";
+      EXPECT_EQ(made.Height() > view.Height(), (page->GetStyle() & WS_VSCROLL) != 0);
+      EXPECT_EQ(made.Width() > view.Width(), (page->GetStyle() & WS_HSCROLL) != 0);
+      // the last control Tab reaches, out of view, comes into view with the focus
+      page->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+      page->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+      HWND last = nullptr;
+      for (HWND c = ::GetWindow(dlg->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if (::IsWindowVisible(c) && ::IsWindowEnabled(c) && (::GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP)) last = c;
+      ASSERT_NE(nullptr, last);
+      ::SetFocus(last);
+      CRect r;
+      ::GetWindowRect(last, &r);
+      CRect both;
+      both.IntersectRect(&r, &view);
+      EXPECT_TRUE(both == r || (r.Height() > view.Height() && r.top == view.top))
+          << "the focused control at " << r.left << "," << r.top << " " << r.Width() << "x" << r.Height()
+          << ", the page showing " << view.left << "," << view.top << " " << view.Width() << "x" << view.Height();
+      // the bars reach the dialog's far corner
+      page->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+      page->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+      dlg->GetWindowRect(&made);
+      EXPECT_LE(made.bottom, view.bottom) << "its bottom stays out of reach";
+      EXPECT_LE(made.right, view.right) << "its right side stays out of reach";
+    }
+  };
+  each(tree->GetRootItem());
+  EXPECT_GE(pages, 3) << "the base, dimension style and short command pages hold dialogs";
 }
 
 TEST_F(OptionsFrame, PageFactoriesBuildNothingWithoutAFrame) {
