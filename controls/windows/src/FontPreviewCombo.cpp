@@ -146,7 +146,7 @@ void CFontPreviewCombo::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   SetDroppedWidth(kDrawnDropWidth);
   CDC* dc = CDC::FromHandle(lpDIS->hDC);
   CRect rc(lpDIS->rcItem);
-  if (lpDIS->itemState & ODS_FOCUS) dc->DrawFocusRect(&rc);
+  if ((lpDIS->itemState & (ODS_FOCUS | ODS_NOFOCUSRECT)) == ODS_FOCUS) dc->DrawFocusRect(&rc);
   if (static_cast<int>(lpDIS->itemID) == -1) return;
   const int saved = dc->SaveDC();
   COLORREF sampleColor = m_sampleColor;

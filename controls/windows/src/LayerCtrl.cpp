@@ -88,7 +88,9 @@ void DrawListRow(CListCtrl* pList, LPDRAWITEMSTRUCT lpDIS, int nLabelLeft, int n
     cell.DeflateRect(nCellInset, 0);
     dc->DrawText(pList->GetItemText(item, c), &cell, flags | align);
   }
-  if ((state & LVIS_FOCUSED) && hasFocus) dc->DrawFocusRect(&label);
+  // the focus mark waits for the first navigation key, as the window's cues say
+  if ((state & LVIS_FOCUSED) && hasFocus && !(pList->SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+    dc->DrawFocusRect(&label);
   dc->RestoreDC(saved);
 }
 

@@ -463,7 +463,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     if (old) pDC->SelectObject(old);
   }
   // a flat button shows the focus too: the keyboard reaches it by Tab
-  if (m_bIsFocused) {
+  if (m_bIsFocused && !(lpDIS->itemState & ODS_NOFOCUSRECT)) {
     // a flat button draws no border: its mark runs just inside its edge, off
     // a picture or a character that fills a small button
     CRect focus(rc);

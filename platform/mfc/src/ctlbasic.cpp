@@ -130,7 +130,7 @@ void OwnerDrawsFocus(HWND h) {
   if (!dc) return;
   RECT rc;
   GetClientRect(h, &rc);
-  const UINT state = (GetFocus() == h ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED) |
+  const UINT state = ZkOwnerFocusState(h, GetFocus() == h) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED) |
                      ((SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) ? ODS_SELECTED : 0);
   DRAWITEMSTRUCT dis{ODT_BUTTON, (UINT)GetDlgCtrlID(h), 0, ODA_FOCUS, state, h, dc, rc, 0};
   SendMessageW(owner, WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
@@ -227,6 +227,11 @@ LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) InvalidateRect(h, nullptr, TRUE);
       else OwnerDrawsFocus(h);
       if (w->style & BS_NOTIFY) ZkNotifyParent(h, BN_SETFOCUS);
+      return 0;
+    case WM_UPDATEUISTATE:
+      // the focus mark shown or hidden: its owner draws it as when the focus came
+      if ((w->style & BS_TYPEMASK) != BS_OWNERDRAW) break;
+      if (ZkUpdateUiState(h, wp) && GetFocus() == h) OwnerDrawsFocus(h);
       return 0;
     case WM_KILLFOCUS:
       d->focus = false;

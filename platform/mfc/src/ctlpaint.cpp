@@ -46,6 +46,10 @@ HBRUSH Prepare(HWND h, HDC dc, UINT ctlColorMsg, int defBk) {
   return b;
 }
 
+// The control has the keyboard and its window shows the focus mark (not
+// hidden until a navigation key, WM_QUERYUISTATE).
+bool FocusMark(HWND h) { return GetFocus() == h && !ZkFocusMarkHidden(h); }
+
 void DrawItemMsg(HWND h, HDC dc, UINT type, UINT item, UINT state, const RECT& rc, ULONG_PTR data) {
   DRAWITEMSTRUCT dis{type, (UINT)GetDlgCtrlID(h), item, ODA_DRAWENTIRE, state, h, dc, rc, data};
   int s = SaveDC(dc);
@@ -125,7 +129,8 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   int check = (int)ZkSend(h, BM_GETCHECK, 0, 0);
   bool enabled = IsWindowEnabled(h) != FALSE;
   if (type == BS_OWNERDRAW) {
-    UINT s = ((st & BST_PUSHED) ? ODS_SELECTED : 0) | (GetFocus() == h ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    UINT s = ((st & BST_PUSHED) ? ODS_SELECTED : 0) | ZkOwnerFocusState(h, GetFocus() == h) |
+             (enabled ? 0 : ODS_DISABLED);
     DrawItemMsg(h, dc, ODT_BUTTON, 0, s, rc, 0);
     return;
   }
@@ -169,7 +174,7 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
     } else {
       DrawTextW(dc, t.c_str(), (int)t.size(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    if (GetFocus() == h) {
+    if (FocusMark(h)) {
       RECT f = rc;
       InflateRect(&f, -4, -4);
       DrawFocusRect(dc, &f);
@@ -211,7 +216,7 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   } else {
     DrawTextW(dc, t.c_str(), (int)t.size(), &tr, DT_VCENTER | DT_SINGLELINE | (right ? DT_RIGHT : 0));
   }
-  if (GetFocus() == h) {
+  if (FocusMark(h)) {
     RECT f = tr;
     DrawTextW(dc, t.c_str(), (int)t.size(), &f, DT_CALCRECT | DT_SINGLELINE);
     int dy = ((tr.bottom - tr.top) - (f.bottom - f.top)) / 2;
@@ -287,7 +292,7 @@ void PaintList(HWND h, HDC dc, const RECT& rc) {
     bool sel = ZkSend(h, LB_GETSEL, (WPARAM)i, 0) > 0;
     bool focus = GetFocus() == h && i == caret;
     if (owner) {
-      UINT st = (sel ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+      UINT st = (sel ? ODS_SELECTED : 0) | ZkOwnerFocusState(h, focus) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
       DrawItemMsg(h, dc, ODT_LISTBOX, (UINT)i, st, r, (ULONG_PTR)ZkSend(h, LB_GETITEMDATA, (WPARAM)i, 0));
       continue;
     }
@@ -295,12 +300,12 @@ void PaintList(HWND h, HDC dc, const RECT& rc) {
     SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : bk);
     std::wstring t = strings ? ItemText(h, LB_GETTEXTLEN, LB_GETTEXT, i) : L"";
     ExtTextOutW(dc, r.left + 2, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
-    if (focus) DrawFocusRect(dc, &r);
+    if (focus && !ZkFocusMarkHidden(h)) DrawFocusRect(dc, &r);
   }
   if (owner && n == 0 && GetFocus() == h) {
     // an empty owner-drawn list still shows where the focus is
     RECT r{rc.left, rc.top, rc.right, rc.top + (int)ZkSend(h, LB_GETITEMHEIGHT, 0, 0)};
-    UINT st = ODS_FOCUS;
+    UINT st = ZkOwnerFocusState(h, true);
     DRAWITEMSTRUCT dis{ODT_LISTBOX, (UINT)GetDlgCtrlID(h), (UINT)-1, ODA_FOCUS, st, h, dc, r, 0};
     ZkSend(GetParent(h), WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
   }
@@ -322,7 +327,7 @@ void PaintCombo(HWND h, HDC dc, const RECT& rc) {
   }
   int sel = (int)ZkSend(h, CB_GETCURSEL, 0, 0);
   if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-    UINT st = ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_SELECTED | ODS_FOCUS : 0);
+    UINT st = ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_SELECTED : 0) | ZkOwnerFocusState(h, GetFocus() == h);
     DrawItemMsg(h, dc, ODT_COMBOBOX, (UINT)sel, st, face, sel >= 0 ? (ULONG_PTR)ZkSend(h, CB_GETITEMDATA, (WPARAM)sel, 0) : 0);
     return;
   }
@@ -330,11 +335,21 @@ void PaintCombo(HWND h, HDC dc, const RECT& rc) {
                                                    : Text(h);
   SetBkMode(dc, TRANSPARENT);
   InflateRect(&face, -1, 0);
+  // a drop-down list with the keyboard shows its choice selected, the focus
+  // mark around it (an editable combo's edit shows its own selection)
+  const bool chosen = (style & 3) == CBS_DROPDOWNLIST && GetFocus() == h;
+  RECT field = face;
+  InflateRect(&field, 0, -1);
+  if (chosen) {
+    FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  }
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   const int textH = tm.tmHeight > 0 ? (int)tm.tmHeight : 13;
   ExtTextOutW(dc, face.left + 1, face.top + std::max(0, (int)(face.bottom - face.top - textH) / 2), ETO_CLIPPED, &face,
               t.c_str(), (UINT)t.size(), nullptr);
+  if (chosen && !ZkFocusMarkHidden(h)) DrawFocusRect(dc, &field);
 }
 
 void PaintListView(HWND h, HDC dc, const RECT& rc) {
@@ -373,12 +388,14 @@ void PaintListView(HWND h, HDC dc, const RECT& rc) {
       it.pszText = buf;
       it.cchTextMax = 260;
       ZkSend(h, LVM_GETITEMW, 0, (LPARAM)&it);
-      bool sel = ZkSend(h, LVM_GETITEMSTATE, (WPARAM)i, LVIS_SELECTED) != 0;
+      const UINT state = (UINT)ZkSend(h, LVM_GETITEMSTATE, (WPARAM)i, LVIS_SELECTED | LVIS_FOCUSED);
+      const bool sel = (state & LVIS_SELECTED) != 0;
       if (images) ImageList_Draw(images, it.iImage, dc, icon.left, icon.top, sel ? ILD_SELECTED : ILD_NORMAL);
       if (sel) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
       DrawTextW(dc, buf, -1, &label,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (big ? DT_CENTER : DT_LEFT));
+      if ((state & LVIS_FOCUSED) && FocusMark(h)) DrawFocusRect(dc, &label);
     }
     return;
   }
@@ -393,7 +410,7 @@ void PaintListView(HWND h, HDC dc, const RECT& rc) {
       it.mask = LVIF_PARAM;
       it.iItem = i;
       ZkSend(h, LVM_GETITEMW, 0, (LPARAM)&it);
-      UINT st = (sel ? ODS_SELECTED : 0) | ((state & LVIS_FOCUSED) && GetFocus() == h ? ODS_FOCUS : 0);
+      UINT st = (sel ? ODS_SELECTED : 0) | ZkOwnerFocusState(h, (state & LVIS_FOCUSED) && GetFocus() == h);
       DrawItemMsg(h, dc, ODT_LISTVIEW, (UINT)i, st, r, (ULONG_PTR)it.lParam);
       continue;
     }
@@ -416,6 +433,8 @@ void PaintListView(HWND h, HDC dc, const RECT& rc) {
       DrawTextW(dc, buf, -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
       x += w;
     }
+    // the row the keys act on, around the row its selection fills
+    if ((state & LVIS_FOCUSED) && FocusMark(h)) DrawFocusRect(dc, &r);
   }
 }
 
@@ -480,6 +499,7 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
   SetBkMode(dc, TRANSPARENT);
   // with nothing selected the focus shows on the first item, where the keys start
   const bool caretless = focus && !ZkSend(h, TVM_GETNEXTITEM, TVGN_CARET, 0);
+  const bool hideMark = ZkFocusMarkHidden(h);
   const HTREEITEM first = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
   for (HTREEITEM it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0); it;
        it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)it)) {
@@ -539,7 +559,8 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
     SetTextColor(dc, shown && (focus || (item.state & TVIS_DROPHILITED)) ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
     RECT tr{text.left + 3, text.top, text.right, text.bottom};
     DrawTextW(dc, buf, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if ((sel && focus && !(item.state & TVIS_DROPHILITED)) || (caretless && it == first)) DrawFocusRect(dc, &text);
+    if (((sel && focus && !(item.state & TVIS_DROPHILITED)) || (caretless && it == first)) && !hideMark)
+      DrawFocusRect(dc, &text);
   }
   DeleteObject(dots);
 }
@@ -598,7 +619,7 @@ void PaintTrackBar(HWND h, HDC dc, const RECT& rc) {
     }
   }
   DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-  if (GetFocus() == h) {
+  if (FocusMark(h)) {
     RECT f = rc;
     DrawFocusRect(dc, &f);
   }
@@ -657,6 +678,12 @@ void PaintScrollBar(HWND h, HDC dc, const RECT& rc) {
 }
 
 }  // namespace
+
+UINT ZkOwnerFocusState(HWND h, bool focus) {
+  if (!focus) return 0;
+  const LRESULT cues = ZkSend(h, WM_QUERYUISTATE, 0, 0);
+  return ODS_FOCUS | ((cues & UISF_HIDEFOCUS) ? ODS_NOFOCUSRECT : 0) | ((cues & UISF_HIDEACCEL) ? ODS_NOACCEL : 0);
+}
 
 bool ZkPaintControl(HWND h, HDC dc) {
   ZkWindow* w = ZkWin(h);

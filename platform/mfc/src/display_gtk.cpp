@@ -1748,6 +1748,10 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
       g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer) {
                          UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(it), "zk-id"));
                          HWND owner = (HWND)g_object_get_data(G_OBJECT(it), "zk-owner");
+                         if (GdkEvent* e = gtk_get_current_event()) {  // chosen by a key or the mouse
+                           ZkInputTakenByDesktop(e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE);
+                           gdk_event_free(e);
+                         }
                          if (UINT* chosen = (UINT*)g_object_get_data(G_OBJECT(it), "zk-chosen")) *chosen = id;
                          else if (owner && IsWindow(owner)) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
                        }),

@@ -1065,6 +1065,9 @@ HWND ZkCreateWindow(CREATESTRUCTW& cs, CWnd* pWndInit) {
   if (!(w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION) w->style |= WS_CLIPSIBLINGS;
   w->hInst = cs.hInstance;
   w->text = cs.lpszName ? cs.lpszName : L"";
+  // the keyboard cues: a child's are its parent's; a new top-level window's
+  // are hidden when the mouse was used last
+  w->uiState = (w->style & WS_CHILD) ? ZkWin(hParent)->uiState : ZkInitialUiState();
   if (w->style & WS_CHILD) {
     w->parent = hParent;
     w->id = (UINT_PTR)cs.hMenu;

@@ -120,6 +120,9 @@ MFC_API void ZkQueueMouseLeave();
 // the input method (TranslateMessage then makes none).
 MFC_API void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
 MFC_API void ZkQueueChar(wchar_t c, bool fromInputMethod);
+// A choice the desktop took itself (a menu's item), by a key or by the mouse:
+// the windows it opens show their keyboard cues as after that input.
+MFC_API void ZkInputTakenByDesktop(bool byKey);
 // Another program took the activation: the active window is deactivated
 // (WM_NCACTIVATE, WM_ACTIVATE), every top-level window hears WM_ACTIVATEAPP
 // FALSE and the focus goes (WM_KILLFOCUS). The next window activated brings

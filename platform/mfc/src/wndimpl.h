@@ -103,6 +103,7 @@ struct ZkWindow {
   UINT dlgDefId = 0;
   std::map<std::wstring, HANDLE> props;
   std::unique_ptr<ZkCtlData> data;
+  WORD uiState = 0;  // UISF_* cues hidden in this window (a child starts with its parent's)
 };
 
 struct ZkWndFriend {
@@ -146,6 +147,14 @@ void ZkSendSizeMove(HWND h, UINT sizeType);
 UINT ZkSizeType(const ZkWindow* w);
 void ZkDropWindowTimers(HWND h);
 void ZkInputWindowGone(HWND h);
+// The keyboard cues a new top-level window starts with: hidden after a press
+// of the mouse, shown after a key (or before any input).
+WORD ZkInitialUiState();
+// The focus mark is hidden in h's window hierarchy (WM_QUERYUISTATE).
+bool ZkFocusMarkHidden(HWND h);
+// WM_UPDATEUISTATE's own part: h takes the change and passes it to its
+// children; true when h's focus mark came or went.
+bool ZkUpdateUiState(HWND h, WPARAM wp);
 void ZkSetPaintPending();
 
 // drawing layer: update regions, default erase and WM_PRINT
@@ -157,6 +166,9 @@ LRESULT ZkPrintClientByPaint(HWND h, HDC hdc);
 HDC ZkPrintingDc(HWND h);
 // Some window is being printed (the desktop paints through printing).
 bool ZkPrintingAnyWindow();
+// The ODS_* an owner draws a control from: ODS_FOCUS when it has the focus,
+// with ODS_NOFOCUSRECT and ODS_NOACCEL as its window's keyboard cues hide them.
+UINT ZkOwnerFocusState(HWND h, bool focus);
 // Default painting of a control class; false for other windows.
 bool ZkPaintControl(HWND h, HDC hdc);
 bool ZkRichPaint(HWND h, HDC hdc);

@@ -34,6 +34,7 @@ struct InputState {
   POINT lastDownPt{0, 0};
   UINT dblTime = 500;
   bool pairedPress = false;  // the second press of ZkDoubleClick, however long the first one took
+  enum { kNoInput, kKeyInput, kMouseInput } lastInput = kNoInput;  // what the pump took last
   // caret
   HWND caretWnd = nullptr;
   POINT caretPos{0, 0};
@@ -251,6 +252,30 @@ void ZkBeginCaptionMove(HWND h, POINT screen) {
   ZkSend(h, WM_ENTERSIZEMOVE, 0, 0);
 }
 
+// A navigation key shows the keyboard cues of its window's hierarchy from
+// then on: Tab and the arrows the focus marks, Alt the access keys as well.
+static void ShowCuesForKey(const MSG& m) {
+  const UINT vk = (UINT)m.wParam;
+  WORD cues = 0;
+  if (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || m.message == WM_SYSKEYDOWN)
+    cues = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+  else if (vk == VK_TAB || vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN)
+    cues = UISF_HIDEFOCUS;
+  if (cues) ZkSend(m.hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
+}
+
+WORD ZkInitialUiState() {
+  return I().lastInput == InputState::kMouseInput ? (WORD)(UISF_HIDEFOCUS | UISF_HIDEACCEL) : (WORD)0;
+}
+
+void ZkInputTakenByDesktop(bool byKey) {
+  I().lastInput = byKey ? InputState::kKeyInput : InputState::kMouseInput;
+}
+
+bool ZkFocusMarkHidden(HWND h) {
+  return ZkWin(h) && (ZkSend(h, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+}
+
 // Called as the pump takes an input message: the key state follows, and a
 // button press activates its window first, as the system does.
 void ZkInputTaken(MSG& m) {
@@ -258,6 +283,8 @@ void ZkInputTaken(MSG& m) {
   if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
     bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
     bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+    if (down || up) I().lastInput = InputState::kKeyInput;
+    if (down && m.hwnd && ZkWin(m.hwnd)) ShowCuesForKey(m);
     if (down || up) {
       auto set = [](int vk, bool d) {
         BYTE& b = I().keys[vk & 0xFF];
@@ -279,6 +306,9 @@ void ZkInputTaken(MSG& m) {
   bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
                m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK ||
                m.message == WM_NCLBUTTONDOWN || m.message == WM_NCRBUTTONDOWN;
+  if (press || m.message == WM_MBUTTONDBLCLK || m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEHWHEEL ||
+      m.message == WM_NCLBUTTONDBLCLK || m.message == WM_NCMBUTTONDOWN)
+    I().lastInput = InputState::kMouseInput;
   for (int b = 0; b < 3; ++b) {
     if (m.message == kDown[b] || m.message == kDbl[b]) I().keys[kVk[b]] |= 0x80;
     if (m.message == kUp[b]) I().keys[kVk[b]] &= ~0x80;
@@ -926,6 +956,7 @@ void ZkResetInput() {
   memset(s.keys, 0, sizeof s.keys);
   memset(s.asyncKeys, 0, sizeof s.asyncKeys);
   s.lastDownWnd = nullptr;
+  s.lastInput = InputState::kNoInput;
   s.clipped = false;
   if (s.capture) ReleaseCapture();
 }

@@ -731,8 +731,40 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // of the windows, only the caption of the one (de)activated changes
       if ((w->style & WS_CAPTION) == WS_CAPTION) ZkFrameChanged(h);
       return 0;
+    case WM_CHANGEUISTATE: {
+      // asked of the top-level window, which tells its whole hierarchy of a change
+      WORD action = LOWORD(wp), cues = HIWORD(wp);
+      if (action < UIS_SET || action > UIS_INITIALIZE || (cues & ~(UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE)))
+        return 0;
+      if ((w->style & WS_CHILD) && ZkWin(w->parent)) return ZkSend(w->parent, msg, wp, lp);
+      if (action == UIS_INITIALIZE) {
+        if (!cues) cues = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+        action = (ZkInitialUiState() & cues) ? UIS_SET : UIS_CLEAR;
+      }
+      const WORD next = action == UIS_SET ? (WORD)(w->uiState | cues) : (WORD)(w->uiState & ~cues);
+      if (next != w->uiState) ZkSend(h, WM_UPDATEUISTATE, MAKEWPARAM(action, cues), 0);
+      return 0;
+    }
+    case WM_UPDATEUISTATE:
+      if (ZkUpdateUiState(h, wp) && GetFocus() == h) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_QUERYUISTATE:
+      return w->uiState;
   }
   return 0;
+}
+
+bool ZkUpdateUiState(HWND h, WPARAM wp) {
+  ZkWindow* w = ZkWin(h);
+  const WORD action = LOWORD(wp), cues = HIWORD(wp);
+  if (!w || (action != UIS_SET && action != UIS_CLEAR)) return false;
+  const WORD was = w->uiState;
+  w->uiState = action == UIS_SET ? (WORD)(was | cues) : (WORD)(was & ~cues);
+  const bool focusChanged = ((was ^ w->uiState) & UISF_HIDEFOCUS) != 0;
+  const std::vector<HWND> kids = w->children;
+  for (HWND c : kids)
+    if (ZkWin(c)) ZkSend(c, WM_UPDATEUISTATE, wp, 0);
+  return focusChanged;
 }
 
 namespace {

@@ -513,6 +513,33 @@ int InkRows(HBITMAP bmp, const RECT& r) {
   return bottom < 0 ? 0 : bottom - top + 1;
 }
 
+// Rows of a rectangle holding a combo face's text, mark or none: a focused
+// drop-down list writes its choice in the highlight's text colour on the
+// highlight, the dotted focus mark on the highlight's one-pixel edge; so
+// there the text is what stands out from the highlight inside that edge.
+int TextRows(HBITMAP bmp, const RECT& r) {
+  const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT), ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  auto far = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+  };
+  RECT field{INT32_MAX, INT32_MAX, -1, -1};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (At(bmp, x, y) == hl) field = RECT{std::min<LONG>(field.left, x), std::min<LONG>(field.top, y),
+                                            std::max<LONG>(field.right, x), std::max<LONG>(field.bottom, y)};
+  if (field.right < 0) return InkRows(bmp, r);
+  int top = INT32_MAX, bottom = -1;
+  for (int y = field.top + 1; y < field.bottom; ++y)
+    for (int x = field.left + 1; x < field.right; ++x)
+      if (far(At(bmp, x, y), hl) * 10 >= far(ink, hl) * 6) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        break;
+      }
+  return bottom < 0 ? 0 : bottom - top + 1;
+}
+
 const ZkDcRecord* TextRecord(const std::vector<ZkDcRecord>& recs, HWND h, const std::wstring& text) {
   for (auto& r : recs)
     if (r.hWnd == h && r.op == L"ExtTextOut" && r.text == text) return &r;
@@ -608,7 +635,7 @@ TEST_F(ControlPaint, ComboDropListWritesInTheComboFont) {
     EXPECT_EQ(dropped->face, own->face);
     EXPECT_EQ(dropped->height, own->height);
     EXPECT_EQ(dropped->bold, own->bold);
-    int ownInk = InkRows(face, own->rect), droppedInk = InkRows(open, dropped->rect);
+    int ownInk = TextRows(face, own->rect), droppedInk = InkRows(open, dropped->rect);
     EXPECT_GT(ownInk, 5);
     EXPECT_NEAR(droppedInk, ownInk, 1);
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
@@ -713,7 +740,7 @@ TEST_F(ControlPaint, AComboGrowsWithItsFontAndItsTextStaysInside) {
     RECT face = InDialog(dlg.m_hWnd, combo);
     InflateRect(&face, -2, -2);
     face.right -= GetSystemMetrics(SM_CXVSCROLL);
-    const int inside = InkRows(shot, face);
+    const int inside = TextRows(shot, face);
     EXPECT_EQ(inside, inkOf(*k.font)) << "the text's ink, none of it cut off";
     if (!k.field && k.style == CBS_DROPDOWNLIST) inks.push_back(inside);
     DeleteObject(shot);

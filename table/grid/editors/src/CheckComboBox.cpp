@@ -178,7 +178,7 @@ void CCheckComboBox::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   pDC->SetTextColor(::GetSysColor(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   pDC->FillSolidRect(textRect, pDC->GetBkColor());
   pDC->DrawText(L" " + text, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-  if (bSelected && (lpDIS->itemState & ODS_FOCUS)) pDC->DrawFocusRect(textRect);
+  if (bSelected && (lpDIS->itemState & (ODS_FOCUS | ODS_NOFOCUSRECT)) == ODS_FOCUS) pDC->DrawFocusRect(textRect);
 }
 
 void CCheckComboBox::MeasureItem(LPMEASUREITEMSTRUCT lpMIS) {

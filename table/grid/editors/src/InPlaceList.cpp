@@ -169,7 +169,7 @@ void CInPlaceList::FillFontList() {
 void CInPlaceList::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   CDC* pDC = CDC::FromHandle(lpDIS->hDC);
   CRect rect(lpDIS->rcItem);
-  if (lpDIS->itemState & ODS_FOCUS) pDC->DrawFocusRect(rect);
+  if ((lpDIS->itemState & (ODS_FOCUS | ODS_NOFOCUSRECT)) == ODS_FOCUS) pDC->DrawFocusRect(rect);
   if ((int)lpDIS->itemID < 0) return;
   int nSaved = pDC->SaveDC();
   if (lpDIS->itemState & ODS_SELECTED) {
