@@ -74,6 +74,8 @@ struct DesktopWindow {
   bool active = false;
   bool popup = false;  // placed by us (menus, drop lists, tips), no window manager's frame
   HWND over = nullptr;  // drawn over this owner's desktop window, without one of its own (DrawOver)
+  POINT relAt{0, 0};    // a pop-up placed relative to a window (PlaceRelative): its place on that window, GTK units
+  bool aside = false;   // a pop-up unmapped while a menu is up (MenusUp)
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
 };
@@ -838,6 +840,7 @@ class GtkDisplay : public ZkDisplay {
       if (gtk_window_get_resizable(GTK_WINDOW(t.win)) && !MinimumToDesktop(t, BarHeight(t))) return;
       t.shown = true;
       t.raise = false;
+      t.aside = false;
       if (Relative(t)) PlaceRelative(t);
       // GTK maps a window iconified again when it was hidden iconified (put
       // away with its owner's group), and the window manager takes the group along
@@ -1005,11 +1008,22 @@ class GtkDisplay : public ZkDisplay {
   void PlaceRelative(DesktopWindow& t) {
     DesktopWindow* parent = ParentOf(t);
     if (!parent) return;
+    // GTK maps a pop-up on Wayland only over the one mapped last (a strip
+    // kept over the window, such as the class bar): it goes over that one,
+    // placed relative to it
+    const DesktopWindow* top = nullptr;
+    for (HWND h : popupsUp_)
+      if (const DesktopWindow* p = h != t.h ? Find(h) : nullptr)
+        if (p->shown && !p->aside && p->win) top = p;
+    if (top && gtk_window_get_transient_for(GTK_WINDOW(top->win)) != GTK_WINDOW(parent->win)) top = nullptr;
+    GtkWidget* over = top ? top->win : parent->win;
     GtkWindow* win = GTK_WINDOW(t.win);
-    if (gtk_window_get_transient_for(win) != GTK_WINDOW(parent->win)) {
+    if (gtk_window_get_transient_for(win) != GTK_WINDOW(over)) {
       if (gtk_widget_get_realized(t.win)) gtk_widget_unrealize(t.win);
-      gtk_window_set_transient_for(win, GTK_WINDOW(parent->win));
+      gtk_window_set_transient_for(win, GTK_WINDOW(over));
     }
+    popupsUp_.erase(std::remove(popupsUp_.begin(), popupsUp_.end(), t.h), popupsUp_.end());
+    popupsUp_.push_back(t.h);
     // placed as a drop-down is: the compositor keeps it to the parent's place
     gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_COMBO);
     gtk_widget_realize(t.win);
@@ -1017,9 +1031,50 @@ class GtkDisplay : public ZkDisplay {
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
     const POINT on = OnArea(*parent, POINT{t.asked.left + t.inset.left, t.asked.top + t.inset.top});
     GdkRectangle r{GtkUnits(on.x) + ax, GtkUnits(on.y) + ay, 1, 1};
+    t.relAt = POINT{r.x, r.y};
+    // (the anchor lies within the pop-up it goes over; the offset takes it to its place)
+    const int dx = top ? r.x - top->relAt.x : 0, dy = top ? r.y - top->relAt.y : 0;
+    if (top) r.x = r.y = 0;
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                            (GdkAnchorHints)0, 0, 0);
+                            (GdkAnchorHints)0, dx, dy);
   }
+
+ public:
+  // A menu of GTK's own goes over its window, not over our pop-ups: those
+  // shown are put aside while one is up, and come back after.
+  void MenusUp(bool up) {
+    if (X11() || (!up && menusUp_ == 0)) return;
+    if (up ? menusUp_++ > 0 : --menusUp_ > 0) return;
+    // back once the menu's own window is gone too
+    if (!up) {
+      g_idle_add([](gpointer) -> gboolean {
+        if (g_gtkDisplay && g_gtkDisplay->menusUp_ == 0) g_gtkDisplay->Aside(false);
+        return G_SOURCE_REMOVE;
+      }, nullptr);
+      return;
+    }
+    Aside(true);
+  }
+  void Aside(bool up) {
+    // (put aside from the last one mapped, as none may go before those over it)
+    std::vector<HWND> order = popupsUp_;
+    if (up) std::reverse(order.begin(), order.end());
+    for (HWND h : order) {
+      DesktopWindow* p = Find(h);
+      if (!p || !p->win || p->aside == up || (up && !p->shown)) continue;
+      p->aside = up;
+      if (up) {
+        gtk_widget_hide(p->win);
+        p->shown = false;
+      } else {
+        pending_.insert(h);  // shown again as it first was, at the next look
+      }
+    }
+  }
+
+ private:
+  int menusUp_ = 0;
+  std::vector<HWND> popupsUp_;  // our pop-ups placed relative to a window, in the order they were mapped
 
   void SyncCaret() {
     HWND owner = nullptr;
@@ -1686,6 +1741,12 @@ bool AccelOf(const std::wstring& text, guint* key, GdkModifierType* mods) {
 // A chosen command goes to *chosen when there is one (TrackPopupMenu), else
 // to the owner as WM_COMMAND. Sub-menus are filled as they open, after the
 // owner's WM_INITMENUPOPUP brought their state up to date.
+// Our pop-ups make way while a menu is up (MenusUp).
+void WatchMenu(GtkWidget* menu) {
+  g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer) { g_gtkDisplay->MenusUp(true); }), nullptr);
+  g_signal_connect(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer) { g_gtkDisplay->MenusUp(false); }), nullptr);
+}
+
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
   GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
   for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
@@ -1728,6 +1789,7 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
     g_object_set_data(G_OBJECT(item), "zk-chosen", chosen);
     if (HMENU sub = GetSubMenu(m, i)) {
       GtkWidget* menu = gtk_menu_new();
+      WatchMenu(menu);
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
       g_object_set_data(G_OBJECT(item), "zk-menu", sub);
       g_object_set_data(G_OBJECT(item), "zk-index", GINT_TO_POINTER(i));
@@ -1883,6 +1945,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       UINT chosen = 0;
       GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
       GtkWidget* menu = gtk_menu_new();
+      WatchMenu(menu);
       FillMenu(GTK_MENU_SHELL(menu), m, p.owner, &chosen);
       g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer l) { g_main_loop_quit((GMainLoop*)l); }),
                        loop);

@@ -268,6 +268,70 @@ class WaylandInput : public Wayland {
   }
 };
 
+// --- a strip kept over a frame ---------------------------------------------------------------------------------
+const COLORREF kStrip = RGB(200, 120, 0);
+
+// A strip kept over the frame (an owned pop-up, as the host's class bar is):
+// the compositor stacks pop-ups, yet the combo's list still drops, the
+// frame's menu still opens, and the strip shows again after.
+TEST_F(WaylandInput, WithAStripKeptOverTheFrameItsListsAndMenusStillOpen) {
+  CColourFrame f;
+  ASSERT_TRUE(f.Make(L"Strip frame", CRect(100, 100, 500, 400)));
+  CMenu bar, file;
+  ASSERT_TRUE(bar.CreateMenu() && file.CreatePopupMenu());
+  file.AppendMenu(MF_STRING, 601, L"&First");
+  file.AppendMenu(MF_STRING, 602, L"&Second");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
+  f.SetMenu(&bar);
+  bar.Detach();
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(60, 40, 260, 200), &f, 5));
+  for (const wchar_t* t : {L"one", L"two", L"three"}) combo.AddString(t);
+  combo.SetCurSel(0);
+  f.ShowWindow(SW_SHOW);
+  CRect box = Activate(f, kFrame);
+  ASSERT_FALSE(box.IsRectEmpty());
+  CWnd strip;
+  const CPoint o = f.ClientOrigin();
+  ASSERT_TRUE(strip.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(kStrip)), L"", WS_POPUP,
+                             CRect(o.x + 290, o.y + 20, o.x + 370, o.y + 50), &f, 0));
+  strip.ShowWindow(SW_SHOWNOACTIVATE);
+  ASSERT_FALSE(WaitColour(kStrip).IsRectEmpty()) << "the strip did not show";
+  CRect inClient;
+  combo.GetWindowRect(&inClient);
+  f.ScreenToClient(&inClient);
+  combo.ShowDropDown(TRUE);
+  EXPECT_TRUE(PumpUntil([&] {
+    Shot s;
+    s.s = Compositor()->Screenshot();
+    return s.s && FrameBelow(s, box, inClient) == 0;
+  })) << "the combo's list did not drop";
+  combo.ShowDropDown(FALSE);
+  EXPECT_TRUE(PumpUntil([&] {
+    Shot s;
+    s.s = Compositor()->Screenshot();
+    return s.s && FrameBelow(s, box, inClient) == 4;
+  }));
+  // the menu bar's File, just above the client area: its menu covers the area's corner
+  const CPoint corner(box.left + 30, box.top + 20);
+  std::thread user([&] { Compositor()->Click(box.left + 20, box.top - 10); });
+  const bool dropped = PumpUntil([&] {
+    Shot s;
+    s.s = Compositor()->Screenshot();
+    return s.s && s.At(corner.x, corner.y) != kFrame;
+  });
+  user.join();
+  EXPECT_TRUE(dropped) << "the menu did not open";
+  Compositor()->Xdo("key Escape");
+  EXPECT_TRUE(PumpUntil([&] {
+    Shot s;
+    s.s = Compositor()->Screenshot();
+    return s.s && s.At(corner.x, corner.y) == kFrame && !s.Box(kStrip).IsRectEmpty();
+  })) << "the menu did not close or the strip did not come back";
+  strip.DestroyWindow();
+  f.DestroyWindow();
+}
+
 class CMenuFrame : public CColourFrame {
  public:
   std::atomic<int> m_chosen{-1};
