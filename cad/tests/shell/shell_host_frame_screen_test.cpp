@@ -5,6 +5,7 @@
 // project panel its tool rows and its section buttons.
 #include <afxwin.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,20 @@ std::vector<std::string> Misplaced(HWND root, HWND frame, const CRect& desk) {
   return faults;
 }
 
+// The part of a window that shows: within each of its parents' client areas.
+CRect Showing(HWND h) {
+  CRect r;
+  GetWindowRect(h, &r);
+  for (HWND p = GetParent(h); p; p = GetParent(p)) {
+    CRect c;
+    GetClientRect(p, &c);
+    ::MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    r.IntersectRect(&r, &c);
+    if (!(GetWindowLongW(p, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return r;
+}
+
 class HostFrameOnScreen : public ShellStarted {
  protected:
   void SetUp() override {
@@ -116,17 +131,22 @@ class HostFrameOnScreen : public ShellStarted {
         10000);
     return faults;
   }
+  // The host started, its frame shown with the project panel docked.
+  void StartWithThePanel(CMDIFrameWnd*& frame) {
+    Start();
+    frame = acedGetAcadFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(acedHostShowFrame());
+    PravikGlobeInfo()->OpenPrjPanel();
+    PravikGlobeInfo()->CreateProjDockBar(1);
+  }
   ZkXServer x;
 };
 
 TEST_F(HostFrameOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsPanelsControlsWholeAndApart) {
-  Start();
+  CMDIFrameWnd* frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithThePanel(frame));
   CPravikGlobeInfo* info = PravikGlobeInfo();
-  CMDIFrameWnd* frame = acedGetAcadFrame();
-  ASSERT_NE(nullptr, frame);
-  ASSERT_TRUE(acedHostShowFrame());
-  info->OpenPrjPanel();
-  info->CreateProjDockBar(1);
   CDlgTabPanel* panel = PravikTabPanel();
   ASSERT_NE(nullptr, panel) << "the document tab panel";
   CProjFrame* project = DYNAMIC_DOWNCAST(CProjFrame, info->GetProjFrame());
@@ -185,6 +205,101 @@ TEST_F(HostFrameOnScreen, ShrunkByTheWindowManagerTheFrameKeepsItsPanelsControls
   }
   EXPECT_EQ(blankPanel, zkink::Joined(Missing(panel->m_hWnd))) << "the tab panel at the frame's least size";
   EXPECT_EQ(blankDock, zkink::Joined(Missing(dock->m_hWnd))) << "the project panel at the frame's least size";
+}
+
+// At twice the desktop's scale (GDK_SCALE=2) on a screen lower than the
+// project panel's content (972 x 686 pixels: 486 x 343 at the usual scale):
+// the host's frame lies wholly on the screen, and the panel scrolls under
+// the wheel until its last section button shows its title's ink, which the
+// user then clicks to open its page.
+class HostFrameAtTwiceTheScaleOnASmallScreen : public HostFrameOnScreen {
+ protected:
+  void SetUp() override {
+    // read once, as the desktop opens
+    setenv("GDK_SCALE", "2", 1);
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(zkown::StartScreen(x, screen.Width(), screen.Height())) << "Xvfb and openbox (scripts/setup)";
+    ShellStarted::SetUp();
+    HDC dc = ::GetDC(NULL);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(NULL, dc);
+    ASSERT_EQ(192, dpi) << "the desktop's scale reaches the window layer";
+  }
+  const CRect screen{0, 0, 972, 686};
+};
+
+TEST_F(HostFrameAtTwiceTheScaleOnASmallScreen, TheFrameFitsTheScreenAndThePanelScrollsToItsLastSectionButton) {
+  CMDIFrameWnd* frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithThePanel(frame));
+  CPravikGlobeInfo* info = PravikGlobeInfo();
+  CProjFrame* project = DYNAMIC_DOWNCAST(CProjFrame, info->GetProjFrame());
+  ASSERT_NE(nullptr, project) << "the project panel";
+  CWndSliderView* slider = project->m_pSlider;
+  ASSERT_NE(nullptr, slider);
+  const int last = slider->GetViewCount() - 1;
+  ASSERT_GE(last, 1) << "the panel's section buttons";
+  const std::string xid = zkown::AwaitXWindow(x, "^AutoCAD");
+  ASSERT_FALSE(xid.empty());
+  // the whole frame, its window manager's border and title included
+  auto framed = [&] {
+    const std::string out = x.Run("xwininfo -frame -id " + xid);
+    auto field = [&](const std::string& name) {
+      const size_t at = out.find(name);
+      return at == std::string::npos ? -100000 : std::atoi(out.c_str() + at + name.size());
+    };
+    const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+    return CRect(left, top, left + field("Width:"), top + field("Height:"));
+  };
+  CRect desk;
+  EXPECT_TRUE(PumpUntil([&] { return ((desk = framed()) & screen) == desk; }, 15000))
+      << "the host's frame at " << Rect(desk) << " on the screen " << Rect(screen);
+  // the last section button: out of view, then brought by the wheel over the panel
+  CWnd* dlg = project->GetParent();
+  ASSERT_NE(nullptr, dlg);
+  auto button = [&] {
+    CRect b = slider->GetButtonRect(last);
+    slider->ClientToScreen(&b);
+    return b;
+  };
+  auto shown = [&] {
+    const CRect view = Showing(dlg->m_hWnd) & screen;
+    return (button() & view) == button() ? view : CRect();
+  };
+  // a title's ink in the button's middle, against the button's own face along its left end
+  const std::wstring title(slider->GetButton(last)->GetButtonTitle());
+  ASSERT_FALSE(title.empty());
+  auto inked = [&] {
+    cairo_surface_t* shot = x.Screenshot();
+    if (!shot) return false;
+    const CRect b = button();
+    const uint32_t face = zkink::PixelAt(shot, b.left + 2, b.CenterPoint().y);
+    const RECT middle{b.left + 4, b.top + 2, b.right - 4, b.bottom - 2};
+    const int ink = zkink::InkIn(shot, {middle}, face);
+    cairo_surface_destroy(shot);
+    return ink >= 6 * zkink::InkedChars(title);
+  };
+  const CRect over = Showing(dlg->m_hWnd);
+  ASSERT_FALSE(over.IsRectEmpty()) << "the project panel shows";
+  bool whole = !shown().IsRectEmpty();
+  ASSERT_FALSE(whole) << "the last section button at " << Rect(button()) << " shows as the frame opens in "
+                      << Rect(Showing(dlg->m_hWnd)) << ": the screen holds the panel";
+  for (int turn = 0; turn < 40 && !whole; ++turn) {
+    // over the lowest section button in view, not over a tree that would take the wheel itself
+    CPoint wheel = over.CenterPoint();
+    for (int i = 0; i <= last; ++i) {
+      CRect b = slider->GetButtonRect(i);
+      slider->ClientToScreen(&b);
+      if ((b & over & screen) == b) wheel = b.CenterPoint();
+    }
+    x.Run("xdotool mousemove " + std::to_string(wheel.x) + " " + std::to_string(wheel.y) + " click 5");
+    whole = PumpUntil([&] { return !shown().IsRectEmpty(); }, 1000);
+  }
+  ASSERT_TRUE(whole) << "the last section button at " << Rect(button()) << " never comes whole into view of "
+                     << Rect(Showing(dlg->m_hWnd));
+  EXPECT_TRUE(PumpUntil(inked, 10000)) << "no ink of \"" << zkink::Utf8(title) << "\" at " << Rect(button());
+  const CPoint at = button().CenterPoint();
+  x.Run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return slider->GetActiveView() == last; }, 10000)) << "its page opens at the click";
 }
 
 }  // namespace shell_host_frame_screen_test

@@ -8,4 +8,5 @@
 // what shrinks with the frame (the pane the bars leave over, down to `pane`;
 // the bars along its top and bottom across; the side bars down) may lose
 // only its room beyond that. Bars that name no least size take any room.
+// Never beyond the desktop's work area: there the panes that scroll give way.
 MFC_API void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi);

@@ -134,6 +134,13 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
   }
   if (roomX != INT_MAX) mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, window.Width() - roomX);
   if (roomY != INT_MAX) mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, window.Height() - roomY);
+  // Never more than the desktop's work area: a frame taller than the screen
+  // would open with its bottom out of reach, where its panes that scroll
+  // (the project panel) would never need to.
+  RECT work{0, 0, 0, 0};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (work.right > work.left) mmi->ptMinTrackSize.x = std::min<LONG>(mmi->ptMinTrackSize.x, work.right - work.left);
+  if (work.bottom > work.top) mmi->ptMinTrackSize.y = std::min<LONG>(mmi->ptMinTrackSize.y, work.bottom - work.top);
 }
 
 // --- CFrameWnd ----------------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <zkframeleast.h>
+#include <wndzk.h>
+
 namespace {
 
 const UINT IDR_BARS = 3300;
@@ -291,6 +294,41 @@ TEST_F(BarsTest, IdleCommandUiClicksMenusPromptsAndTips) {
   EXPECT_FALSE(f->m_tool.IsVisible());
   f->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR);
   EXPECT_TRUE(f->m_tool.IsVisible());
+}
+
+// The least size summed from the bars and the pane stays within the
+// desktop's work area, wherever the area lies: a frame told more would open
+// with its bottom off the screen and out of the user's reach.
+TEST_F(BarsTest, TheFramesLeastSizeNeverExceedsTheWorkArea) {
+  RECT kept{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &kept, 0);
+  const auto least = [&](CSize pane) {
+    MINMAXINFO mmi{};
+    ZkFrameLeastSize(f, pane, &mmi);
+    return CSize(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y);
+  };
+  const struct {
+    const char* name;
+    RECT work;
+    CSize pane;
+  } cases[] = {{"a large screen, a small pane", {0, 0, 1920, 1080}, {50, 50}},
+               {"a large screen, a pane larger than it", {0, 0, 1920, 1080}, {3000, 2000}},
+               {"a small screen, a small pane", {0, 0, 486, 343}, {50, 50}},
+               {"a small screen, a pane larger than it", {0, 0, 486, 343}, {3000, 2000}},
+               {"a work area below a panel, a pane larger", {40, 30, 526, 373}, {3000, 2000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZkSetWorkArea(RECT{0, 0, 100000, 100000});
+    const CSize whole = least(c.pane);
+    ZkSetWorkArea(c.work);
+    const CSize capped = least(c.pane);
+    const LONG cx = c.work.right - c.work.left, cy = c.work.bottom - c.work.top;
+    EXPECT_EQ(std::min<LONG>(whole.cx, cx), capped.cx);
+    EXPECT_EQ(std::min<LONG>(whole.cy, cy), capped.cy);
+    EXPECT_GT(whole.cx, c.pane.cx) << "the side bar's width beside the pane";
+    EXPECT_GT(whole.cy, c.pane.cy) << "the top and bottom bars above and below the pane";
+  }
+  ZkSetWorkArea(kept);
 }
 
 TEST_F(BarsTest, AnIdleUpdateThatChangesNothingPaintsNothing) {
