@@ -2,6 +2,7 @@
 #include "AcadReleaseList.h"
 
 #include <CShellPidl.h>
+#include <zkimagelist.h>
 
 namespace {
 const wchar_t kDefaultStart[] = L"默认启动";
@@ -46,7 +47,8 @@ END_MESSAGE_MAP()
 
 int CAcadReleaseList::OnCreate(LPCREATESTRUCT cs) {
   if (CTreeListCtrl::OnCreate(cs) == -1) return -1;
-  if (m_images.Create(IDB_RELEASE_IMAGES, 16, 1, RGB(0, 255, 255))) SetImageList(&m_images, LVSIL_SMALL);
+  // the pictures at the screen's size, as the rows' text
+  if (ZkImageListOnScreen(m_images, IDB_RELEASE_IMAGES, 16, RGB(0, 255, 255))) SetImageList(&m_images, LVSIL_SMALL);
   ReadImageSize();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <functional>
+#include <vector>
 
 #include "StartOptionsDlg.h"
 #include "layout_check.h"
@@ -241,6 +242,38 @@ TEST_F(Configurator, AReleaseWithItsProgramShowsItsIcon) {
   Run();
   EXPECT_EQ(6, image);  // after the six of the strip
   EXPECT_EQ(7, count);
+}
+
+// At twice the usual scale the list's pictures are twice as large, drawn
+// from the same pictures: the release without its program's icon is red
+// across the larger cell.
+TEST_F(Configurator, AtTwiceTheScaleTheReleasePicturesAreTwiceAsLarge) {
+  OneRelease({{L"Default", L""}});
+  Init();
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  UiPlay ui;
+  int cx = 0, cy = 0, count = 0;
+  std::vector<DWORD> at;  // the shown picture's pixels at its edge and its middle
+  ui.Dialog([&](CStartOptionsDlg* dlg) {
+    CImageList* images = dlg->m_releaseList.GetImageList(LVSIL_SMALL);
+    IMAGEINFO info{};
+    if (!images || !images->GetImageInfo(dlg->m_releaseList.TopNodeAt(0)->GetItem()->m_image, &info)) return IDCANCEL;
+    ImageList_GetIconSize(images->GetSafeHandle(), &cx, &cy);
+    count = images->GetImageCount();
+    int w = 0, h = 0;
+    const DWORD* px = ZkBitmapPixels(info.hbmImage, &w, &h);
+    for (int p : {28, 16})
+      if (px && p < w && p < h) at.push_back(px[(size_t)p * w + p] & 0xFFFFFF);
+    return IDCANCEL;
+  });
+  Run();
+  EXPECT_EQ(32, cx);
+  EXPECT_EQ(32, cy);
+  EXPECT_EQ(6, count);
+  EXPECT_EQ((std::vector<DWORD>{0xC03030, 0xC03030}), at);
 }
 
 TEST_F(Configurator, CheckingAClosedReleaseRegistersAllItsProfiles) {

@@ -154,6 +154,28 @@ TEST_F(Frames, TheLibraryFrameIsBuiltFromItsPanes) {
   EXPECT_FALSE(lib->IsIconic());
 }
 
+// At twice the usual scale the list's icons are twice as large in each
+// style that shows them, as the names beside them.
+TEST_F(Frames, AtTwiceTheScaleTheLibraryListsIconsAreTwiceAsLarge) {
+  CFrameLib::CreateFrame(lib, nullptr);
+  ASSERT_NE(nullptr, lib);
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  const struct {
+    UINT cmd;
+    int size;
+  } styles[] = {{ID_VIEW_DETAILS, 32}, {ID_VIEW_LIST, 32}, {ID_VIEW_LARGEICON, 64}, {ID_VIEW_SMALLICON, 32}};
+  for (const auto& s : styles) {
+    lib->SendMessage(WM_COMMAND, s.cmd);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(lib->m_pViewBmp->m_ImageList.GetSafeHandle(), &cx, &cy)) << s.cmd;
+    EXPECT_EQ(s.size, cx) << s.cmd;
+    EXPECT_EQ(s.size, cy) << s.cmd;
+  }
+}
+
 TEST_F(Frames, DisplayStylesOfTheLibraryList) {
   CFrameLib::CreateFrame(lib, nullptr);
   ASSERT_NE(nullptr, lib);

@@ -409,4 +409,51 @@ TEST(GridCombo, TheOpenFontListShowsBothIcons) {
   g.Press(VK_ESCAPE);
 }
 
+// At twice the usual scale the open font list's icons are twice as large
+// and the names start after them, as a font cell draws its icon and name.
+TEST(GridCombo, AtTwiceTheScaleTheFontIconsAreTwiceAsLargeAndTheNamesStartAfterThem) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  ComboGrid g;
+  for (int r = 0; r < 6; r++) g.grid->SetRowHeight(r, 40);
+  g.grid->SetColumnWidth(1, 240);
+  CStringArray shx;
+  shx.Copy(ShxNames());
+  ASSERT_TRUE(g.grid->SetItemShxFont(1, 1, 0, L"aux.shx", shx));
+  g.Focus(1, 1);
+  g.Press(VK_RETURN);
+  CInPlaceList* list = g.List();
+  ASSERT_NE(nullptr, list);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(list->m_FontIcons.GetSafeHandle(), &cx, &cy));
+  EXPECT_EQ(30, cx);
+  EXPECT_EQ(26, cy);
+  ZkPumpMessages();
+  HWND open = g.OpenList();
+  ASSERT_NE(nullptr, open);
+  ::UpdateWindow(open);
+  // the icons' ink reaches past the usual icon's width, and nothing lies
+  // between them and the names
+  CClientDC dc(CWnd::FromHandle(open));
+  CRect client;
+  ::GetClientRect(open, client);
+  int wide = 0, between = 0;
+  for (int y = 0; y < client.bottom; y++) {
+    for (int x = 16; x < 30; x++) {
+      const COLORREF c = dc.GetPixel(x, y);
+      wide += c == RGB(128, 128, 128) || c == RGB(0, 0, 0);
+    }
+    // rows not chosen (the chosen one has its highlight and focus mark)
+    const COLORREF back = ::GetSysColor(COLOR_WINDOW);
+    if (dc.GetPixel(client.right - 2, y) != back) continue;
+    for (int x = 30; x < 35; x++) between += dc.GetPixel(x, y) != back;  // a name's first glyph may shade the pixel before it
+  }
+  EXPECT_GT(wide, 0);
+  EXPECT_EQ(0, between);
+  g.Press(VK_ESCAPE);
+}
+
 }  // namespace
+

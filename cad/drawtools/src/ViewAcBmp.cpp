@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 #include <ctllayout.h>
+#include <wndscale.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -404,7 +405,7 @@ void CViewAcBmp::Refresh(const CString& path) {
   if (m_bThumbnail) {
     m_ImageList.Create(m_nThumbCx, m_nThumbCy, ILC_COLOR8, 0, 8);
   } else {
-    const int size = style == LVS_ICON ? 32 : 16;
+    const int size = ZkScreenFromLogical(style == LVS_ICON ? 32 : 16);  // as the text, at the screen's scale
     m_ImageList.Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 1);
     icon = m_ImageList.Add(STDGlobeInfo()->GetCompanyIcon(-1));
   }

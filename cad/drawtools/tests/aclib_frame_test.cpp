@@ -342,6 +342,35 @@ TEST_F(LibraryFrame, ListModesColumnsAndUpdateStates) {
   EXPECT_EQ(2, list.GetItemCount());
 }
 
+// At twice the usual scale the maker's icon is twice as large in the styles
+// that show it, as the names beside it.
+TEST_F(LibraryFrame, AtTwiceTheScaleTheListsIconsAreTwiceAsLarge) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+  const struct {
+    UINT cmd;
+    int which, size;
+  } styles[] = {{CFrameAcLib::ID_MODE_ICON, LVSIL_NORMAL, 64},
+                {CFrameAcLib::ID_MODE_SMALLICON, LVSIL_SMALL, 32},
+                {CFrameAcLib::ID_MODE_DETAILS, LVSIL_SMALL, 32}};
+  for (const auto& s : styles) {
+    f->SendMessage(WM_COMMAND, s.cmd);
+    CImageList* images = list.GetImageList(s.which);
+    ASSERT_NE(nullptr, images) << s.cmd;
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images->GetSafeHandle(), &cx, &cy)) << s.cmd;
+    EXPECT_EQ(s.size, cx) << s.cmd;
+    EXPECT_EQ(s.size, cy) << s.cmd;
+  }
+}
+
 TEST_F(LibraryFrame, ThumbnailsAreTheFilesOwnPreviewsAndTheMissingOneShowsTheSheet) {
   for (int i = 0; i < 25; i++) {
     char name[32];

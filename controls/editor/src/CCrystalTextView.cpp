@@ -4,6 +4,7 @@
 
 #include <afxext.h>
 #include <ole2.h>
+#include <zkimagelist.h>
 
 #include <algorithm>
 #include <cstring>
@@ -919,11 +920,13 @@ void CCrystalTextView::DrawMargin(CDC* pdc, const CRect& rect, int nLineIndex) {
     HINSTANCE hOld = AfxGetResourceHandle();
     HINSTANCE hCtrl = STDGlobeInfo()->m_hCtrlInstance;
     if (hCtrl) AfxSetResourceHandle(hCtrl);
-    m_pIcons->Create(IDR_MARGIN_ICONS, 8, 16, RGB(255, 255, 255));
+    ZkImageListOnScreen(*m_pIcons, IDR_MARGIN_ICONS, 8, RGB(255, 255, 255));
     if (hCtrl) AfxSetResourceHandle(hOld);
   }
   if (nImageIndex < m_pIcons->GetImageCount()) {
-    CPoint pt(rect.left + 1, rect.top + (rect.Height() - 16) / 2);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(m_pIcons->GetSafeHandle(), &cx, &cy);
+    CPoint pt(rect.left + 1, rect.top + (rect.Height() - cy) / 2);
     m_pIcons->Draw(pdc, nImageIndex, pt, ILD_TRANSPARENT);
   }
 }

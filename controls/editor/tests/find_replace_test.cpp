@@ -785,6 +785,31 @@ TEST_F(FindReplace, NumberedBookmarksMoveAndAreVisited) {
   EXPECT_EQ(-1, buf.GetLineWithFlag(LF_BOOKMARK(5)));
 }
 
+// At twice the usual scale the margin's pin is twice as large: its ink
+// reaches past the usual pin's width.
+TEST_F(FindReplace, AtTwiceTheScaleTheBookmarksPinIsTwiceAsLarge) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  Reset(Lines(8));
+  Place({1, 2}, {1, 2});
+  ZkPressKey(VK_F2, MK_CONTROL);
+  ASSERT_TRUE(view->HasPlainBookmarks());
+  HBITMAP shot = ZkRenderWindow(view->m_hWnd);
+  int w = 0, h = 0;
+  const DWORD* px = ZkBitmapPixels(shot, &w, &h);
+  ASSERT_NE(nullptr, px);
+  const int line = view->GetLineHeight();
+  int within = 0, beyond = 0;  // the pin's blue within the usual pin's width (and the border) and past it
+  for (int y = 2 * line; y < 3 * line && y < h; ++y)
+    for (int x = 0; x < 24 && x < w; ++x)
+      if ((px[(size_t)y * w + x] & 0xFFFFFF) == 0x1F4FBF) ++(x < 12 ? within : beyond);
+  DeleteObject(shot);
+  EXPECT_GT(within, 0);
+  EXPECT_GT(beyond, 0) << "the pin at twice its width";
+}
+
 TEST_F(FindReplace, PlainBookmarksAreToggledVisitedWithWrapAndCleared) {
   Reset(Lines(8));
   EXPECT_FALSE(UpdateEnabled(ID_EDIT_GOTO_NEXT_BOOKMARK));

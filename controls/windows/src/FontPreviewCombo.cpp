@@ -2,6 +2,9 @@
 // library's resources.
 #include "FontPreviewCombo.h"
 
+#include <wndscale.h>
+#include <zkimagelist.h>
+
 #include "STDGlobeInfo.h"
 
 namespace {
@@ -84,7 +87,7 @@ int CFontPreviewCombo::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   // The glyphs are the library's own, whoever creates the combo.
   const HINSTANCE saved = AfxGetResourceHandle();
   AfxSetResourceHandle(STDGlobeInfo()->m_hCtrlInstance);
-  m_images.Create(IDB_FONT_GLYPHS, kGlyphWidth, 1, kMask);
+  ZkImageListOnScreen(m_images, IDB_FONT_GLYPHS, kGlyphWidth, kMask);
   AfxSetResourceHandle(saved);
   return 0;
 }
@@ -115,8 +118,9 @@ int CFontPreviewCombo::getSelBigFont() {
   return m_bSelIsShx;
 }
 
+// The preview's height is as at 96 dots an inch, as the glyphs beside it.
 BOOL CFontPreviewCombo::CreatePreviewFont(CFont& font, const CString& face) const {
-  return font.CreateFont(m_previewHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return font.CreateFont(ZkScreenFromLogical(m_previewHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face);
 }
 
@@ -143,7 +147,7 @@ void CFontPreviewCombo::MeasureItem(LPMEASUREITEMSTRUCT lpMIS) {
 }
 
 void CFontPreviewCombo::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  SetDroppedWidth(kDrawnDropWidth);
+  SetDroppedWidth(ZkScreenFromLogical(kDrawnDropWidth));
   CDC* dc = CDC::FromHandle(lpDIS->hDC);
   CRect rc(lpDIS->rcItem);
   if ((lpDIS->itemState & (ODS_FOCUS | ODS_NOFOCUSRECT)) == ODS_FOCUS) dc->DrawFocusRect(&rc);
@@ -161,9 +165,9 @@ void CFontPreviewCombo::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   const bool trueType = (lpDIS->itemData & TRUETYPE_FONTTYPE) != 0;
   if (m_images.GetSafeHandle()) m_images.Draw(dc, trueType ? 1 : 0, rc.TopLeft(), ILD_TRANSPARENT);
 
-  rc.left += 8;
-  rc.top -= 3;
-  const int gap = 10;
+  rc.left += ZkScreenFromLogical(8);
+  rc.top -= ZkScreenFromLogical(3);
+  const int gap = ZkScreenFromLogical(10);
   const bool inField = (lpDIS->itemState & ODS_COMBOBOXEDIT) != 0;
   const CString name = EntryText(this, static_cast<int>(lpDIS->itemID));
   CFont preview;
@@ -210,10 +214,10 @@ void CFontPreviewCombo::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CFontPreviewCombo::OnDropdown() {
-  int width = GetSystemMetrics(SM_CXVSCROLL) + 15;
+  int width = GetSystemMetrics(SM_CXVSCROLL) + ZkScreenFromLogical(kGlyphWidth);
   switch (m_previewStyle) {
     case 0: case 1: width += m_widestName; break;
-    case 2: case 3: width += m_widestName + m_widestSample + 20; break;
+    case 2: case 3: width += m_widestName + m_widestSample + ZkScreenFromLogical(20); break;
     case 4: width += m_widestSample; break;
     default: break;
   }

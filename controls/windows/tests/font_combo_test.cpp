@@ -196,7 +196,7 @@ struct EntryPicture {
   HDC dc;
   HBITMAP bmp;
   int cx = 300, cy = 17;
-  EntryPicture(CFontPreviewCombo& combo, int item, UINT state) {
+  EntryPicture(CFontPreviewCombo& combo, int item, UINT state, int high = 17) : cy(high) {
     dc = CreateCompatibleDC(nullptr);
     bmp = CreateBitmap(cx, cy, 1, 32, nullptr);
     SelectObject(dc, bmp);
@@ -290,6 +290,33 @@ TEST_F(FontCombo, TheOpenListPaintsEachEntryAndAClickPicksOne) {
   EXPECT_EQ(3, combo.GetCurSel());
   EXPECT_FALSE(combo.GetDroppedState());
   EXPECT_EQ(nullptr, ::FindWindowW(L"ComboLBox", nullptr));
+}
+
+// At twice the usual scale the glyphs are twice as large, an entry is as
+// tall as its larger preview, and the name starts after the glyph.
+TEST_F(FontCombo, AtTwiceTheScaleTheGlyphsAndEntriesGrowWithTheText) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  Create(2);
+  combo.Init();
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(combo.m_images.GetSafeHandle(), &cx, &cy));
+  EXPECT_EQ(30, cx);
+  EXPECT_EQ(26, cy);
+  int tt = -1;
+  for (int i = 0; i < combo.GetCount() && tt < 0; ++i)
+    if (combo.GetItemData(i) & TRUETYPE_FONTTYPE) tt = i;
+  ASSERT_GE(tt, 0);
+  const int high = combo.GetItemHeight(tt);
+  EXPECT_GE(high, cy) << "an entry holds its glyph";
+  EntryPicture pic(combo, tt, 0, high);
+  // the "TT" glyph: grey at its top left, black across its right part
+  EXPECT_EQ(0x808080u, pic.At(1, 1));
+  EXPECT_GT(pic.Ink(16, 26), 0) << "the glyph's right part";
+  EXPECT_EQ(0, pic.Ink(30, 36)) << "nothing between the glyph and the name";
+  EXPECT_GT(pic.Ink(36, 36 + 80), 0) << "the name";
 }
 
 }  // namespace font_combo_test

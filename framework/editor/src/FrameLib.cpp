@@ -2,6 +2,8 @@
 // display styles and the three side toggles.
 #include "FrameLib.h"
 
+#include <wndscale.h>
+
 #include "../../views/src/ViewsResources.h"
 #include "FrameGlobeInfo.h"
 #include "HeldFrame.h"
@@ -213,7 +215,7 @@ void CFrameLib::OnViewStyle(UINT nID) {
   }
   const DWORD style = frame_lib::StyleOf(nID);
   if (style == 0xFFFF) return;
-  const int size = style == LVS_ICON ? 32 : 16;
+  const int size = ZkScreenFromLogical(style == LVS_ICON ? 32 : 16);  // as the text, at the screen's scale
   const int which = style == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL;
   m_pViewBmp->m_bThumbnail = 0;
   list.SetImageList(NULL, LVSIL_NORMAL);

@@ -3,6 +3,8 @@
 // image lists (state only).
 #include "wndimpl.h"
 #include "handlemap.h"
+#include "zkimagelist.h"
+#include <wndscale.h>
 
 #include <algorithm>
 
@@ -1356,6 +1358,41 @@ BOOL CImageList::Create(LPCTSTR name, int cx, int grow, COLORREF mask) {
   return TRUE;
 }
 BOOL CImageList::Create(CImageList* p) { return p && Attach(ImageList_Duplicate(p->m_hImageList)); }
+
+BOOL ZkImageListOnScreen(CImageList& list, HBITMAP strip, int cx, COLORREF mask) {
+  BITMAP info{};
+  if (!strip || cx <= 0 || !::GetObjectW(strip, sizeof info, &info) || info.bmWidth < cx || info.bmHeight <= 0)
+    return FALSE;
+  const int count = info.bmWidth / cx;
+  const int size = std::max(1, ZkScreenFromLogical(cx)), high = std::max(1, ZkScreenFromLogical(info.bmHeight));
+  if (list.GetSafeHandle()) list.DeleteImageList();
+  if (!list.Create(size, high, ILC_COLOR32 | (mask != CLR_NONE ? ILC_MASK : 0), 0, count)) return FALSE;
+  if (size == cx && high == info.bmHeight) return ImageList_AddMasked(list.m_hImageList, strip, mask) >= 0;
+  // each picture alone, so that none takes colour from its neighbour's edge
+  int w = 0, h = 0;
+  const DWORD* px = ZkBitmapPixels(strip, &w, &h);
+  if (!px) return FALSE;
+  for (int k = 0; k < count; ++k) {
+    HBITMAP one = CreateBitmap(cx, h, 1, 32, nullptr);
+    DWORD* dst = one ? ZkBitmapPixels(one, nullptr, nullptr) : nullptr;
+    if (dst)
+      for (int y = 0; y < h; ++y) {
+        const DWORD* row = px + (size_t)y * w + (size_t)k * cx;
+        std::copy(row, row + cx, dst + (size_t)y * cx);
+      }
+    HBITMAP shown = dst ? ZkScaleBitmapSmooth(one, size, high, mask) : nullptr;
+    const int added = shown ? ImageList_AddMasked(list.m_hImageList, shown, mask) : -1;
+    if (shown) ::DeleteObject(shown);
+    if (one) ::DeleteObject(one);
+    if (added < 0) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ZkImageListOnScreen(CImageList& list, UINT id, int cx, COLORREF mask) {
+  CBitmap strip;
+  return strip.LoadBitmap(id) && ZkImageListOnScreen(list, (HBITMAP)strip.m_hObject, cx, mask);
+}
 BOOL CImageList::Attach(HIMAGELIST h) { return ImageListTemps::Attach(this, h); }
 HIMAGELIST CImageList::Detach() { return ImageListTemps::Detach(this); }
 BOOL CImageList::DeleteImageList() {

@@ -24,6 +24,12 @@ CWnd* GridCreateInPlaceEdit(CGridCtrl* pGrid, CRect& rect, DWORD dwStyle, UINT n
                             CString sInitText, UINT nFirstChar, LOGFONT* plf, int bKeepOpen);
 // Registers the library's cursors and bitmap with its module.
 void GridRegisterResources(HINSTANCE hModule);
+class CImageList;
+// The font icons (0 an SHX glyph, 1 "TT") at the screen's size; FALSE
+// without them.
+BOOL GridLoadFontIcons(CImageList& list);
+// Where a font's name starts after its icon.
+int GridFontIconRoom();
 
 class CTitleTip;
 class CCellRange;

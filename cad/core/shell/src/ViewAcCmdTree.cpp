@@ -1,6 +1,8 @@
 // The command tree of one tool-bar group name.
 #include "ViewAcCmdTree.h"
 
+#include <zkimagelist.h>
+
 #include "PravikEntry.h"
 #include "STDGlobeInfo.h"
 
@@ -43,21 +45,7 @@ int CViewAcCmdTree::OnCreate(LPCREATESTRUCT lpcs) {
   const HINSTANCE old = AfxGetResourceHandle();
   AfxSetResourceHandle(PravikInstance());
   // the pictures at the screen's size, as the rows' text
-  const int size = PravikOnScreen(16);
-  BOOL images = FALSE;
-  if (size == 16) {
-    images = m_imgList.Create(IDB_IMAGES, 16, 111, RGB(0, 0, 0));
-  } else {
-    CBitmap strip;
-    BITMAP info{};
-    if (strip.LoadBitmap(IDB_IMAGES) && strip.GetBitmap(&info)) {
-      const int high = MulDiv(info.bmHeight, size, 16);
-      HBITMAP scaled = ZkScaleBitmapSmooth(strip, MulDiv(info.bmWidth, size, 16), high, RGB(0, 0, 0));
-      images = scaled && m_imgList.Create(size, high, ILC_COLOR32 | ILC_MASK, 0, 111) &&
-               m_imgList.Add(CBitmap::FromHandle(scaled), RGB(0, 0, 0)) >= 0;
-      if (scaled) DeleteObject(scaled);
-    }
-  }
+  const BOOL images = ZkImageListOnScreen(m_imgList, IDB_IMAGES, 16, RGB(0, 0, 0));
   AfxSetResourceHandle(old);
   if (!images) return -1;
   if (!m_tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(0, 0, 0, 0), this,

@@ -2,6 +2,8 @@
 // edges, image-list image, sort arrow and the content of each value kind;
 // and the off-screen surface the grid paints through.
 #include <afxcmn.h>
+#include <wndscale.h>
+#include <zkimagelist.h>
 
 #include "GridCell.h"
 #include "GridCtrl.h"
@@ -17,18 +19,6 @@ const COLORREF kImageFocusColor = RGB(0, 255, 128);
 // A selected rich-text cell's background.
 const COLORREF kLightSelectionColor = RGB(200, 200, 255);
 
-// The font icons of bitmap 217: 0 an SHX glyph, 1 "TT".
-BOOL LoadFontIcons(CImageList& list) {
-  HBITMAP hBitmap = ::LoadBitmap(GorselInstance(), MAKEINTRESOURCE(IDB_GRID_FONTICONS));
-  if (!hBitmap) return FALSE;
-  CBitmap bitmap;
-  bitmap.Attach(hBitmap);
-  BITMAP info;
-  bitmap.GetBitmap(&info);
-  if (!list.Create(15, info.bmHeight, ILC_COLOR32 | ILC_MASK, 0, 1)) return FALSE;
-  list.Add(&bitmap, RGB(255, 0, 255));
-  return TRUE;
-}
 
 // The raised frame of a fixed cell.
 void DrawRaisedFrame(CDC* pDC, const CRect& rect) {
@@ -236,25 +226,36 @@ void CGridCellBase::DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen) {
   pDC->TextOut(rect.left + 23, rect.top + 2, text);
 }
 
+// The font icons of bitmap 217, each 15 pixels wide at 96 dots an inch.
+BOOL GridLoadFontIcons(CImageList& list) {
+  HBITMAP hBitmap = ::LoadBitmap(GorselInstance(), MAKEINTRESOURCE(IDB_GRID_FONTICONS));
+  if (!hBitmap) return FALSE;
+  const BOOL made = ZkImageListOnScreen(list, hBitmap, 15, RGB(255, 0, 255));
+  ::DeleteObject(hBitmap);
+  return made;
+}
+
+int GridFontIconRoom() { return ZkScreenFromLogical(18); }
+
 void CGridCellBase::DrawFontName(CDC* pDC, CRect rect, BOOL bScreen) {
   CImageList icons;
-  BOOL bIcons = LoadFontIcons(icons);
+  BOOL bIcons = GridLoadFontIcons(icons);
   GetTextRect(rect);
   CString name = GetText();
   name.MakeUpper();
   CFont face;
   CFont* pOldFont = NULL;
   if (name.Find(L".SHX") >= 0 || (bScreen && name == L"<未使用>")) {
-    if (bIcons) icons.Draw(pDC, 0, CPoint(rect.left, rect.top + 3), ILD_TRANSPARENT);
+    if (bIcons) icons.Draw(pDC, 0, CPoint(rect.left, rect.top + ZkScreenFromLogical(3)), ILD_TRANSPARENT);
   } else {
     LOGFONT* plf = GetFont();
     if (face.CreateFont(plf ? plf->lfHeight : 0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, GetText()))
       pOldFont = pDC->SelectObject(&face);
-    if (bIcons) icons.Draw(pDC, 1, CPoint(rect.left, rect.top + 3), ILD_TRANSPARENT);
+    if (bIcons) icons.Draw(pDC, 1, CPoint(rect.left, rect.top + ZkScreenFromLogical(3)), ILD_TRANSPARENT);
   }
   rect.top--;
-  rect.left += 18;
+  rect.left += GridFontIconRoom();
   pDC->DrawText(GetText(), -1, rect, GetFormat());
   if (pOldFont) pDC->SelectObject(pOldFont);
 }

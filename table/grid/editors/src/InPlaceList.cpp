@@ -114,12 +114,7 @@ CInPlaceList::CInPlaceList(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, 
       m_bEnded(FALSE) {
   const int nHeight = GridDropComboRect(rect, m_nDropLines);
   if (!Create(dwStyle | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL, rect, pParent, nID)) return;
-  HBITMAP hIcons = ::LoadBitmap(GorselInstance(), MAKEINTRESOURCE(IDB_GRID_FONTICONS));
-  if (hIcons) {
-    CBitmap icons;
-    icons.Attach(hIcons);
-    if (m_FontIcons.Create(15, 13, ILC_COLOR32 | ILC_MASK, 0, 1)) m_FontIcons.Add(&icons, RGB(255, 0, 255));
-  }
+  GridLoadFontIcons(m_FontIcons);
   GridFillDropCombo(this, pParent, Items, nHeight);
 
   if (bShowNow) {
@@ -190,11 +185,11 @@ void CInPlaceList::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
                         text.IsEmpty() ? L"Tahoma" : (LPCTSTR)text)) {
       CFont* pOld = pDC->SelectObject(&face);
       int nTop = (rect.Height() - pDC->GetTextExtent(text).cy) / 2;
-      pDC->TextOut(rect.left + 18, rect.top + nTop, text);
+      pDC->TextOut(rect.left + GridFontIconRoom(), rect.top + nTop, text);
       pDC->SelectObject(pOld);
     }
   } else {
-    pDC->TextOut(rect.left + 18, rect.top + 2, text);
+    pDC->TextOut(rect.left + GridFontIconRoom(), rect.top + 2, text);
   }
   pDC->RestoreDC(nSaved);
 }
