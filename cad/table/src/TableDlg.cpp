@@ -6,6 +6,7 @@
 #include <afxext.h>
 #include <commctrl.h>
 #include <wndzk.h>
+#include <zkframeleast.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -1009,31 +1010,40 @@ void CTableDlg::OnSize(UINT nType, int cx, int cy) {
   if (nType != SIZE_MINIMIZED) PlaceBars();
 }
 
-// No smaller than both tool bars' buttons side by side, a row of the grid
-// under its fixed row with its scroll bar, and the strip of 绘制 and 取消
-// below: the window manager's drag never cuts an icon or a button away. The
-// layout, not the size it opened at, is the bound: the grid scrolls.
+// No smaller than what its tool bars need (each says so: every button
+// whole), a row of the grid under its fixed row with its scroll bar, and the
+// strip of 绘制 and 取消 as the layout keeps it below the grid and from the
+// right edge: the window manager's drag never cuts an icon or a button
+// away. The layout, not the size it opened at, is the bound: the grid scrolls.
 void CTableDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CDialog::OnGetMinMaxInfo(lpMMI);
   if (!m_wndToolBar.GetSafeHwnd() || !m_wndFormatBar.GetSafeHwnd()) return;
-  const CSize main = m_wndToolBar.CalcFixedLayout(FALSE, TRUE);
-  const CSize format = m_wndFormatBar.CalcFixedLayout(FALSE, TRUE);
-  // a bar is stretched over the client: its buttons' own extent
-  auto buttons = [](CMainToolBar& bar) {
-    const int n = bar.GetToolBarCtrl().GetButtonCount();
-    CRect last(0, 0, 0, 0);
-    if (n > 0) bar.GetItemRect(n - 1, &last);
-    return (int)last.right + 2;
-  };
-  int rows = 2 * GetSystemMetrics(SM_CYHSCROLL);
-  if (m_pGridCtrl && m_pGridCtrl->GetSafeHwnd() && m_pGridCtrl->GetRowCount() > 0)
-    rows = std::max(rows, m_pGridCtrl->GetRowHeight(0) + m_pGridCtrl->GetRowHeight(m_pGridCtrl->GetRowCount() > 1 ? 1 : 0));
+  const CSize main = ZkLeastSizeOf(m_wndToolBar.m_hWnd);
+  const CSize format = ZkLeastSizeOf(m_wndFormatBar.m_hWnd);
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
-  // the grid below both bars, the buttons' strip 25 pixels high, 绘制 230 pixels left of the edge
-  const int cx = std::max({buttons(m_wndToolBar), buttons(m_wndFormatBar), 230 + 10});
-  const int cy = std::max(46, (int)(main.cy + format.cy)) + rows + GetSystemMetrics(SM_CYHSCROLL) + 25;
+  int cx = std::max(main.cx, format.cx);
+  int cy = main.cy + format.cy;
+  CWnd* ok = GetDlgItem(IDOK);
+  CWnd* cancel = GetDlgItem(IDCANCEL);
+  if (m_pGridCtrl && m_pGridCtrl->GetSafeHwnd() && ok && cancel) {
+    CRect grid, draw, drop;
+    m_pGridCtrl->GetWindowRect(&grid);
+    ok->GetWindowRect(&draw);
+    cancel->GetWindowRect(&drop);
+    ScreenToClient(&grid);
+    ScreenToClient(&draw);
+    ScreenToClient(&drop);
+    int rows = 2 * GetSystemMetrics(SM_CYHSCROLL);
+    const int count = m_pGridCtrl->GetRowCount();
+    if (count > 0) rows = std::max(rows, m_pGridCtrl->GetRowHeight(0) + m_pGridCtrl->GetRowHeight(count > 1 ? 1 : 0));
+    // 绘制 and 取消 with room before 绘制 as between them; the grid's top as
+    // laid out (below the bars) and the strip under it
+    cx = std::max<int>(cx, client.right - draw.left + std::max<int>(0, drop.left - draw.right));
+    const int strip = std::max<int>(0, client.bottom - grid.bottom);
+    cy = std::max<int>(cy, grid.top) + rows + GetSystemMetrics(SM_CYHSCROLL) + strip;
+  }
   lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, cx + window.Width() - client.Width());
   lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, cy + window.Height() - client.Height());
 }

@@ -5,12 +5,15 @@
 #include "ViewBar.h"
 #include "ZKDocument.h"
 
+#include <zkframeleast.h>
+
 // --- CViewBar ---------------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CViewBar, CSizingControlBarCF)
 
 BEGIN_MESSAGE_MAP(CViewBar, CSizingControlBarCF)
   ON_WM_CREATE()
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 CViewBar::CViewBar() : m_pFrameWnd(nullptr), m_pView(nullptr) {
@@ -63,6 +66,13 @@ void CViewBar::OnSize(UINT nType, int cx, int cy) {
     m_pView->MoveWindow(&rc);
     m_pView->SendMessage(WM_SIZE, SIZE_RESTORED, 0);
   }
+}
+
+// What its view needs at least, with the bar's own edges and caption around
+// it; nothing across or down where the view names nothing.
+void CViewBar::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CSizingControlBarCF::OnGetMinMaxInfo(lpMMI);
+  if (m_pView && m_pView->GetSafeHwnd()) ZkLeastAround(m_hWnd, m_pView->m_hWnd, lpMMI);
 }
 
 int CViewBar::AddView(CView* pView) {

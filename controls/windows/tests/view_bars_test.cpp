@@ -3,7 +3,10 @@
 // layer's input and rendered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include <zkframeleast.h>
 
 #include "HButton.h"
 #include "MainToolBar.h"
@@ -105,6 +108,64 @@ TEST(ViewBarTest, FirstViewMakesADocumentTheSecondReusesItAndResizingFollows) {
   EXPECT_GT(two->m_nSized, 0);
   f->DestroyWindow();
   EXPECT_EQ(watched, nullptr);
+}
+
+// A view that names its least size.
+class CLeastView : public CBarView {
+ public:
+  CSize m_least;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETMINMAXINFO) {
+      MINMAXINFO* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, m_least.cx);
+      mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, m_least.cy);
+      return 0;
+    }
+    return CBarView::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The bar needs what its view needs with its own edges and caption around
+// it, across and down apart; nothing where the view names nothing. Docked
+// at the side, it holds its frame's least height there.
+TEST(ViewBarTest, ItNeedsWhatItsViewNeedsWithItsOwnEdgesAround) {
+  const struct {
+    CSize view;
+  } cases[] = {{CSize(0, 0)}, {CSize(0, 150)}, {CSize(120, 0)}, {CSize(140, 260)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.view.cx << "x" << c.view.cy);
+    CFrameWnd* watched = nullptr;
+    CBarFrame* f = nullptr;
+    ASSERT_TRUE(OpenBarFrame(watched, f));
+    ASSERT_TRUE(f->m_bar.Create(f, RUNTIME_CLASS(CBarView), NULL, L"参数", WS_CHILD | WS_VISIBLE | CBRS_RIGHT,
+                                ID_OUTBAR));
+    f->m_bar.EnableDocking(CBRS_ALIGN_ANY);
+    f->DockControlBar(&f->m_bar, AFX_IDW_DOCKBAR_RIGHT);
+    CLeastView* view = new CLeastView;
+    view->m_least = c.view;
+    ASSERT_TRUE(view->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 5, 5), f->m_bar.GetFrame(),
+                             AFX_IDW_PANE_FIRST));
+    ASSERT_EQ(1, f->m_bar.AddView(view));
+    f->RecalcLayout();
+    f->m_bar.SendMessage(WM_SIZE, SIZE_RESTORED, 0);
+    CRect bar, shown;
+    f->m_bar.GetWindowRect(&bar);
+    view->GetWindowRect(&shown);
+    ASSERT_GT(bar.Height(), shown.Height()) << "a caption above the view";
+    const CSize least = ZkLeastSizeOf(f->m_bar.m_hWnd);
+    EXPECT_EQ(c.view.cx ? c.view.cx + bar.Width() - shown.Width() : 0, least.cx);
+    EXPECT_EQ(c.view.cy ? c.view.cy + bar.Height() - shown.Height() : 0, least.cy);
+    MINMAXINFO frame{};
+    ZkFrameLeastSize(f, CSize(0, 0), &frame);
+    CRect window, client;
+    f->GetWindowRect(&window);
+    f->GetClientRect(&client);
+    const LONG chrome = window.Height() - client.Height();
+    EXPECT_GE(frame.ptMinTrackSize.y, least.cy + chrome);
+    EXPECT_LT(frame.ptMinTrackSize.y, least.cy + chrome + 8) << "the bar's place in its dock";
+    f->DestroyWindow();
+    EXPECT_EQ(watched, nullptr);
+  }
 }
 
 TEST(ViewBarTest, AContextWithADocumentMakesTheViewInTheFrame) {

@@ -46,6 +46,7 @@ class CORVASET_API CViewParams : public CView {
  protected:
   CDlgScriptParam* m_pDlg;
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 };

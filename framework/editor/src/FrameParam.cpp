@@ -34,6 +34,7 @@
 #include "ViewDraw.h"
 #include "WndSliderView.h"
 #include "ToolBarArt.h"
+#include <zkframeleast.h>
 #include <zkkeys.h>
 
 namespace frame_param {
@@ -139,6 +140,7 @@ IMPLEMENT_DYNCREATE(CViewParams, CView)
 
 BEGIN_MESSAGE_MAP(CViewParams, CView)
   ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -168,6 +170,16 @@ void CViewParams::OnDraw(CDC*) {}
 void CViewParams::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   SizeView();
+}
+
+// Tall enough for the dialog's whole layout.
+void CViewParams::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
+  CView::OnGetMinMaxInfo(lpMMI);
+  CRect window, client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  const LONG least = CDlgScriptParam::MIN_CY + window.Height() - client.Height();
+  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, least);
 }
 
 void CViewParams::OnDestroy() {
@@ -684,33 +696,12 @@ void CFrameParam::OnSize(UINT nType, int cx, int cy) {
 }
 
 // No smaller than its bars side by side and one above the other, with the
-// parameter pane tall enough for its dialog's whole layout: the window
-// manager's drag never cuts 存, 自动, 预览(F5) or Quennit.
+// parameter pane tall enough for its dialog's whole layout (its view says
+// so): the window manager's drag never cuts 存, 自动, 预览(F5) or Quennit.
 void CFrameParam::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CFrameWnd::OnGetMinMaxInfo(lpMMI);
   if (!m_wndStatusBar.GetSafeHwnd()) return;
-  CRect window, client;
-  GetWindowRect(&window);
-  GetClientRect(&client);
-  CSize bars(0, 0);  // what the docked bars take across and down
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(c));
-    if (!bar || !::IsWindowVisible(c)) continue;
-    CRect r;
-    bar->GetWindowRect(&r);
-    const DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
-    if (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) bars.cx += r.Width();
-    else if (side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) bars.cy += r.Height();
-  }
-  int paneHeight = 0;  // the parameter pane's bar holding its dialog at the least size
-  if (m_wndRightBar.GetSafeHwnd() && m_wndRightBar.IsWindowVisible() && m_pViewParams && m_pViewParams->GetSafeHwnd()) {
-    CRect bar, view;
-    m_wndRightBar.GetWindowRect(&bar);
-    m_pViewParams->GetClientRect(&view);
-    paneHeight = bar.Height() - view.Height() + CDlgScriptParam::MIN_CY;
-  }
-  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, bars.cx + window.Width() - client.Width());
-  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, bars.cy + paneHeight + window.Height() - client.Height());
+  ZkFrameLeastSize(this, CSize(0, 0), lpMMI);
 }
 
 // --- closing ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <wndzk.h>
 #include <zkframeleast.h>
+#include <wndscale.h>
 
 #include <algorithm>
 #include <zkwin.h>
@@ -208,9 +209,7 @@ BOOL CFrameScript::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 // script's text a few lines high and some words wide beside them.
 void CFrameScript::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CTabSDIFrameWnd::OnGetMinMaxInfo(lpMMI);
-  CClientDC dc(this);
-  const int dpi = std::max(96, dc.GetDeviceCaps(LOGPIXELSY));
-  ZkFrameLeastSize(this, CSize(MulDiv(320, dpi, 96), MulDiv(120, dpi, 96)), lpMMI);
+  ZkFrameLeastSize(this, CSize(ZkScreenFromLogical(320), ZkScreenFromLogical(120)), lpMMI);
 }
 
 int CFrameScript::OnCreate(LPCREATESTRUCT lpCreateStruct) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <wndscale.h>
+#include <zkframeleast.h>
 #include <wndzk.h>
 #include <zkwin.h>
 
@@ -18,12 +20,7 @@ struct SliderResources {
 const SliderResources g_sliderResources;
 
 // The buttons' sizes are pixels at 96 dots an inch; their titles grow with the screen's resolution.
-int OnScreen(int px96) {
-  HDC screen = ::GetDC(NULL);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(NULL, screen);
-  return dpi > 0 && dpi != 96 ? MulDiv(px96, dpi, 96) : px96;
-}
+int OnScreen(int px96) { return ZkScreenFromLogical(px96); }
 }  // namespace
 
 // ---- CSliderButton ------------------------------------------------------------
@@ -569,9 +566,8 @@ void CWndSliderView::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   int inner = m_nButtonSize;
   CWnd* view = m_arrButtons[OpenIndex()]->GetParentWnd();
   if (view && view->GetSafeHwnd()) {
-    MINMAXINFO open{};
-    view->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&open));
-    inner = std::max<int>(inner, vertical ? open.ptMinTrackSize.y : open.ptMinTrackSize.x);
+    const CSize open = ZkLeastSizeOf(view->m_hWnd);
+    inner = std::max<int>(inner, vertical ? open.cy : open.cx);
   }
   CRect window, client;  // the buttons lie in the client part, inside the border
   GetWindowRect(&window);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <wndscale.h>
+#include <zkframeleast.h>
 
 IMPLEMENT_DYNAMIC(CAdUiDockControlBar, CControlBar)
 IMPLEMENT_DYNAMIC(CAcUiDockControlBar, CAdUiDockControlBar)
@@ -319,19 +320,10 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       if (!mmi) return 0;
       long w = 0, h = 0;
       if (IsFloating()) GetFloatingMinSize(&w, &h);
-      CRect self;
-      GetWindowRect(&self);
-      for (CWnd* c = IsFloating() ? nullptr : GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
-        if (!c->IsWindowVisible()) continue;
-        MINMAXINFO inner{};
-        c->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&inner);
-        CRect r;
-        c->GetWindowRect(&r);
-        if (inner.ptMinTrackSize.x > 0) w = std::max<long>(w, inner.ptMinTrackSize.x + self.Width() - r.Width());
-        if (inner.ptMinTrackSize.y > 0) h = std::max<long>(h, inner.ptMinTrackSize.y + self.Height() - r.Height());
-      }
       mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, w);
       mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, h);
+      for (CWnd* c = IsFloating() ? nullptr : GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+        if (c->IsWindowVisible()) ZkLeastAround(m_hWnd, c->m_hWnd, mmi);
       return 0;
     }
     case WM_DESTROY:

@@ -9,6 +9,7 @@
 #include <vector>
 #include "dbimpl.h"
 #include "edimpl.h"
+#include <wndscale.h>
 #include "edreact.h"
 #include "acgsrender.h"
 #include "edscreen.h"
@@ -142,7 +143,7 @@ END_MESSAGE_MAP()
 // controls are cut or lie over one another.
 void CZkAcadFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CMDIFrameWnd::OnGetMinMaxInfo(lpMMI);
-  const int drawing = MulDiv(64, ZkScreenDpi(), 96);
+  const int drawing = ZkScreenFromLogical(64);
   ZkFrameLeastSize(this, CSize(drawing, drawing), lpMMI);
 }
 
@@ -163,7 +164,7 @@ const UINT kCmdLineBarID = 0xE820;   // a control bar id of its own, not a dock 
 
 // The command line's height: as many lines at any resolution, the pane
 // growing with its text.
-int cmdLineHigh() { return MulDiv(100, ZkScreenDpi(), 96); }
+int cmdLineHigh() { return ZkScreenFromLogical(100); }
 
 // The command line's bar: docked at the bottom of the frame, one text line
 // area high; its one child (the dock window) fills it.

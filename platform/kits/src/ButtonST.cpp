@@ -2,6 +2,8 @@
 
 #include "kits_internal.h"
 
+#include <wndscale.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -92,13 +94,12 @@ DWORD CButtonST::SetBitmaps(HINSTANCE hInstance, int nBitmapIn, COLORREF crTrans
   HBITMAP out = load(nBitmapOut);
   // a resource's picture is drawn at 96 dots an inch: on the screen it grows
   // with the resolution, as the button and its text do
-  HDC screen = ::GetDC(NULL);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(NULL, screen);
-  auto onScreen = [dpi](HBITMAP& bm, COLORREF key) {
+  auto onScreen = [](HBITMAP& bm, COLORREF key) {
     BITMAP info{};
-    if (!bm || dpi <= 0 || dpi == 96 || !::GetObjectW(bm, sizeof info, &info)) return;
-    HBITMAP scaled = ZkScaleBitmapSmooth(bm, MulDiv(info.bmWidth, dpi, 96), MulDiv(info.bmHeight, dpi, 96), key);
+    if (!bm || !::GetObjectW(bm, sizeof info, &info)) return;
+    const int cx = ZkScreenFromLogical(info.bmWidth), cy = ZkScreenFromLogical(info.bmHeight);
+    if (cx == info.bmWidth && cy == info.bmHeight) return;
+    HBITMAP scaled = ZkScaleBitmapSmooth(bm, cx, cy, key);
     ::DeleteObject(bm);
     bm = scaled;
   };

@@ -10,3 +10,11 @@
 // only its room beyond that. Bars that name no least size take any room.
 // Never beyond the desktop's work area: there the panes that scroll give way.
 MFC_API void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi);
+
+// What a window says it needs at least (its WM_GETMINMAXINFO least track
+// size); 0 across or down where it says nothing.
+MFC_API CSize ZkLeastSizeOf(HWND hWnd);
+// Raises mmi's least track size to what `inner` needs at least with the room
+// `outer`, which holds it, keeps around it now; nothing across or down where
+// inner names nothing.
+MFC_API void ZkLeastAround(HWND outer, HWND inner, MINMAXINFO* mmi);

@@ -2,6 +2,7 @@
 // controls answer to their own messages; owner-drawn ones ask their parent
 // through WM_DRAWITEM.
 #include <algorithm>
+#include <wndscale.h>
 
 #include "dcimpl.h"
 
@@ -197,7 +198,7 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   }
   bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
   // the box is the system's check mark size, which grows with the screen, as the gap beside it does
-  const int box = GetSystemMetrics(SM_CXMENUCHECK), gap = MulDiv(4, ZkScreenDpi(), 96);
+  const int box = GetSystemMetrics(SM_CXMENUCHECK), gap = ZkScreenFromLogical(4);
   RECT glyph{rc.left, rc.top + (rc.bottom - rc.top - box) / 2, rc.left + box, rc.top + (rc.bottom - rc.top - box) / 2 + box};
   bool right = (style & BS_LEFTTEXT) != 0;
   if (right) OffsetRect(&glyph, rc.right - rc.left - box, 0);
@@ -542,7 +543,7 @@ void PaintTree(HWND h, HDC dc, const RECT& rc) {
     }
     if (button) {
       // nine pixels square at 96 dots an inch, its sign five long: they grow with the screen
-      const int half = MulDiv(4, ZkScreenDpi(), 96), arm = MulDiv(2, ZkScreenDpi(), 96), thick = MulDiv(1, ZkScreenDpi(), 96);
+      const int half = ZkScreenFromLogical(4), arm = ZkScreenFromLogical(2), thick = ZkScreenFromLogical(1);
       RECT box{bx - half, mid - half, bx + half + 1, mid + half + 1};
       FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
       FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));

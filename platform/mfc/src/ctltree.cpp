@@ -3,6 +3,7 @@
 // selection, callbacks for text / image / children, sorting, label editing
 // and the TVN_* / NM_* notifications.
 #include "wndimpl.h"
+#include <wndscale.h>
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +34,7 @@ struct TvData : ZkCtlData {
   Node* drop = nullptr;
   Node* firstVisible = nullptr;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
-  int indent = MulDiv(19, ZkScreenDpi(), 96);  // 19 pixels at 96 dots an inch
+  int indent = ZkScreenFromLogical(19);  // 19 pixels at 96 dots an inch
   int itemHeight = 0;
   int scrollX = 0;  // pixels scrolled out of view on the left
   COLORREF bk = (COLORREF)-1, text = (COLORREF)-1;

@@ -1,6 +1,7 @@
 // Dialogs: creation from templates, the dialog manager (keyboard navigation,
 // default button), CDialog modal and modeless, and the answerer of modal UI.
 #include "wndimpl.h"
+#include <wndscale.h>
 
 #include <iostream>
 #include <algorithm>
@@ -325,7 +326,7 @@ BOOL EndDialog(HWND h, INT_PTR nResult) {
 namespace {
 // The rule for a size alone, at 96 dots an inch: 8 pt gives 6 x 13 pixels.
 POINT RuleBaseUnits96(int px96) { return POINT{((px96 + 2) * 6 + 6) / 13, px96 + 2}; }
-POINT Scaled(POINT bu96) { return POINT{MulDiv(bu96.x, ZkScreenDpi(), 96), MulDiv(bu96.y, ZkScreenDpi(), 96)}; }
+POINT Scaled(POINT bu96) { return POINT{ZkScreenFromLogical(bu96.x), ZkScreenFromLogical(bu96.y)}; }
 
 // Base units of a dialog font as Windows takes them: the average width of the
 // 52 letters, rounded, and the font's cell height. Measured at 96 dots an inch
@@ -374,7 +375,7 @@ POINT ZkDlgBaseUnits(const ZkDlgTemplate* t) {
   return FontBaseUnits(t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, TemplateFontPx96(t));
 }
 
-LONG GetDialogBaseUnits() { return MAKELONG(MulDiv(8, ZkScreenDpi(), 96), MulDiv(16, ZkScreenDpi(), 96)); }
+LONG GetDialogBaseUnits() { return MAKELONG(ZkScreenFromLogical(8), ZkScreenFromLogical(16)); }
 
 BOOL MapDialogRect(HWND hDlg, LPRECT r) {
   if (!r) return FALSE;
@@ -528,7 +529,7 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
   if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
     LOGFONT lf{};
     // the size at 96 dots an inch, scaled: a dialog grows by the screen's factor exactly
-    lf.lfHeight = -MulDiv(((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72, ZkScreenDpi(), 96);
+    lf.lfHeight = -ZkScreenFromLogical(((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);

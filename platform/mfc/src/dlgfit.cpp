@@ -1,6 +1,7 @@
 // Texts at their fonts' real sizes: what a control's own text needs and the
 // fitting of a dialog template's controls to their texts.
 #include "wndimpl.h"
+#include <wndscale.h>
 #include "zklayout.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ SIZE Extent(HDC dc, const std::wstring& text, UINT fmt, int width = 0) {
 int Frame(Kind k) {
   switch (k) {
     case Kind::Push: return 6;    // the raised edges and a pixel of air each side
-    case Kind::Check: return MulDiv(18, ZkScreenDpi(), 96);  // the 13-pixel box, the 4-pixel gap, a pixel of air, at 96 dots an inch
+    case Kind::Check: return ZkScreenFromLogical(18);  // the 13-pixel box, the 4-pixel gap, a pixel of air, at 96 dots an inch
     case Kind::Group: return 14;  // the caption's indent and its gaps
     default: return 0;
   }

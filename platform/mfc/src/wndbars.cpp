@@ -2,6 +2,7 @@
 #include "wndbars.h"
 #include <algorithm>
 #include <vector>
+#include <wndscale.h>
 
 IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -18,7 +19,7 @@ const int kSeparatorWidth = 8;
 
 // Button and picture sizes are given as at 96 dots an inch; the bar grows
 // with the screen's resolution, as the rest of the window does.
-int OnScreen(int v) { return ZkScreenDpi() == 96 ? v : MulDiv(v, ZkScreenDpi(), 96); }
+int OnScreen(int v) { return ZkScreenFromLogical(v); }
 CSize OnScreen(CSize s) { return CSize(OnScreen(s.cx), OnScreen(s.cy)); }
 
 struct ToolBarState {

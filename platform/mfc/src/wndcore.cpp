@@ -1,6 +1,7 @@
 // The window table: handles, classes, the tree, rectangles, styles, text,
 // showing, placement, creation and destruction.
 #include "wndimpl.h"
+#include <wndscale.h>
 #include "wndclass.h"
 #include "wndmetrics.h"
 #include "wnddisplay.h"
@@ -379,11 +380,11 @@ int GetSystemMetrics(int n) {
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED:
     case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: case SM_SWAPBUTTON:
       return v;
-    case SM_CYFULLSCREEN: return G().screenCy - MulDiv(23, ZkScreenDpi(), 96);
-    case SM_CXMAXTRACK: return G().screenCx + MulDiv(12, ZkScreenDpi(), 96);
-    case SM_CYMAXTRACK: return G().screenCy + MulDiv(12, ZkScreenDpi(), 96);
+    case SM_CYFULLSCREEN: return G().screenCy - ZkScreenFromLogical(23);
+    case SM_CXMAXTRACK: return G().screenCx + ZkScreenFromLogical(12);
+    case SM_CYMAXTRACK: return G().screenCy + ZkScreenFromLogical(12);
   }
-  return ZkScreenDpi() == 96 ? v : MulDiv(v, ZkScreenDpi(), 96);
+  return ZkScreenFromLogical(v);
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, PVOID pv, UINT) {

@@ -78,14 +78,21 @@ void RepositionBars(CWnd* parent, UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
 }  // namespace
 
 // --- the least size of a frame's layout ------------------------------------------------------------------
-namespace {
-// What a bar or pane says it needs at least (its WM_GETMINMAXINFO); 0 where it says nothing.
-CSize LeastOf(HWND h) {
+CSize ZkLeastSizeOf(HWND h) {
   MINMAXINFO mmi{};
-  ::SendMessageW(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  if (h) ::SendMessageW(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
   return CSize(std::max<LONG>(0, mmi.ptMinTrackSize.x), std::max<LONG>(0, mmi.ptMinTrackSize.y));
 }
-}  // namespace
+
+void ZkLeastAround(HWND outer, HWND inner, MINMAXINFO* mmi) {
+  if (!outer || !inner || !mmi) return;
+  const CSize least = ZkLeastSizeOf(inner);
+  CRect o, i;
+  ::GetWindowRect(outer, &o);
+  ::GetWindowRect(inner, &i);
+  if (least.cx > 0) mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, least.cx + o.Width() - i.Width());
+  if (least.cy > 0) mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, least.cy + o.Height() - i.Height());
+}
 
 void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
   if (!frame || !frame->GetSafeHwnd() || !mmi || frame->IsIconic()) return;
@@ -99,7 +106,7 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
     CRect r;
     ::GetWindowRect(h, &r);
     if ((mdi && h == mdi->m_hWndMDIClient) || (UINT)::GetDlgCtrlID(h) == AFX_IDW_PANE_FIRST) {
-      const CSize own = LeastOf(h);
+      const CSize own = ZkLeastSizeOf(h);
       roomX = std::min<int>(roomX, r.Width() - std::max<int>(pane.cx, own.cx));
       roomY = std::min<int>(roomY, r.Height() - std::max<int>(pane.cy, own.cy));
       continue;
@@ -108,14 +115,14 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
     if (!bar) continue;
     const DWORD side = bar->GetBarStyle() & CBRS_ALIGN_ANY;
     const bool along = (side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
-    CSize least = LeastOf(h);
+    CSize least = ZkLeastSizeOf(h);
     if (bar->IsDockBar()) {
       // each row of its bars one after the other along its side, with the
       // gaps between them; the longest row
       std::map<int, std::pair<int, int>> rows;  // by where the row starts across: its end, what its bars may lose
       for (HWND b = ::GetWindow(h, GW_CHILD); b; b = ::GetWindow(b, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(b)) continue;
-        const CSize one = LeastOf(b);
+        const CSize one = ZkLeastSizeOf(b);
         if ((along ? one.cx : one.cy) <= 0) continue;
         CRect at;
         ::GetWindowRect(b, &at);

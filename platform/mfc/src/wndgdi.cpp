@@ -1,5 +1,6 @@
 // GDI objects as state (fonts, brushes, pens, bitmaps) and menus.
 #include "dcimpl.h"
+#include <wndscale.h>
 #include "wnddisplay.h"
 #include "handlemap.h"
 
@@ -178,7 +179,7 @@ std::map<int, HGDIOBJ>& Stock() {
   return stock;
 }
 // The stock fonts' pixel heights at 96 dots an inch; the screen's resolution scales them.
-LONG StockFontHeight(int i) { return -MulDiv(i == DEFAULT_GUI_FONT ? 11 : 16, ZkScreenDpi(), 96); }
+LONG StockFontHeight(int i) { return -ZkScreenFromLogical(i == DEFAULT_GUI_FONT ? 11 : 16); }
 }  // namespace
 
 void ZkRescaleStockFonts() {
@@ -268,7 +269,7 @@ BOOL ZkFontInfo(HFONT h, LOGFONT* lf) {
 int ZkFontHeight(HFONT h) {
   LOGFONT lf;
   // no font is the system's, which grows with the screen's resolution as the stock fonts do
-  if (!h || !ZkFontInfo(h, &lf) || lf.lfHeight == 0) return MulDiv(13, ZkScreenDpi(), 96);
+  if (!h || !ZkFontInfo(h, &lf) || lf.lfHeight == 0) return ZkScreenFromLogical(13);
   return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
 }
 

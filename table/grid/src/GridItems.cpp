@@ -2,6 +2,8 @@
 // notifications to its owner.
 #include <cstdarg>
 
+#include <wndscale.h>
+
 #include "GridCtrl.h"
 #include "GridInternal.h"
 #include "StringOpr.h"
@@ -464,10 +466,7 @@ void CGridCtrl::SetDefCellMargin(int nMargin) {
 // A height is given as at 96 dots an inch: rows grow with the screen's
 // resolution, as their text does.
 void CGridCtrl::SetDefCellHeight(int nHeight) {
-  HDC screen = ::GetDC(NULL);
-  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ::ReleaseDC(NULL, screen);
-  if (dpi > 0 && dpi != 96) nHeight = MulDiv(nHeight, dpi, 96);
+  nHeight = ZkScreenFromLogical(nHeight);
   m_defaultCell.SetHeight(nHeight);
   m_fixedRowDefaultCell.SetHeight(nHeight);
   m_fixedColumnDefaultCell.SetHeight(nHeight);

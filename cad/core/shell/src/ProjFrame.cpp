@@ -3,6 +3,7 @@
 
 #include <acdocman.h>
 #include <wndzk.h>
+#include <zkframeleast.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -237,14 +238,7 @@ void CProjFrame::OnDestroy() {
 // button of the slider is ever cut.
 void CProjFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CDFVFrameWnd::OnGetMinMaxInfo(lpMMI);
-  if (!m_pSlider || !m_pSlider->GetSafeHwnd()) return;
-  MINMAXINFO slider{};
-  m_pSlider->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&slider));
-  CRect window, r;
-  GetWindowRect(&window);
-  m_pSlider->GetWindowRect(&r);
-  if (slider.ptMinTrackSize.y > 0)
-    lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, window.Height() - r.Height() + slider.ptMinTrackSize.y);
+  if (m_pSlider && m_pSlider->GetSafeHwnd()) ZkLeastAround(m_hWnd, m_pSlider->m_hWnd, lpMMI);
 }
 
 CWndSliderView* CProjFrame::CmdSlider() {
