@@ -5,6 +5,7 @@
 #include <afxcmn.h>
 #include <afxext.h>
 #include <commctrl.h>
+#include <wndscale.h>
 #include <wndzk.h>
 #include <zkframeleast.h>
 #include <zkwin.h>
@@ -305,7 +306,17 @@ BOOL CTableDlg::OnInitDialog() {
 int CTableDlg::CreateGrid(int bTitle) {
   CRect client;
   GetClientRect(&client);
-  CRect rc(client.left, client.top + 46, client.right, client.bottom - 25);
+  // Places as at 96 DPI, in the current scale: the grid below the two bars
+  // (wherever they end), the strip of 绘制 and 取消 under it.
+  const auto at = [](int logical) { return ZkScreenFromLogical(logical); };
+  int top = client.top + at(46);
+  if (m_wndFormatBar.GetSafeHwnd()) {
+    CRect bars;
+    m_wndFormatBar.GetWindowRect(&bars);
+    ScreenToClient(&bars);
+    top = std::max<int>(top, bars.bottom);
+  }
+  CRect rc(client.left, top, client.right, client.bottom - at(25));
   try {
     m_pGridCtrl = new CGridCtrl;
   } catch (...) {
@@ -322,8 +333,9 @@ int CTableDlg::CreateGrid(int bTitle) {
   m_pGridCtrl->EnableTitleTips(FALSE);
   if (bTitle) m_pGridCtrl->m_bTableTitle = 1;
   m_pGridCtrl->m_dZoom = m_dZoom;
-  if (CWnd* ok = GetDlgItem(IDOK)) ok->MoveWindow(client.right - 230, client.bottom - 23, 80, 22);
-  if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->MoveWindow(client.right - 120, client.bottom - 23, 80, 22);
+  if (CWnd* ok = GetDlgItem(IDOK)) ok->MoveWindow(client.right - at(230), client.bottom - at(23), at(80), at(22));
+  if (CWnd* cancel = GetDlgItem(IDCANCEL))
+    cancel->MoveWindow(client.right - at(120), client.bottom - at(23), at(80), at(22));
   return 1;
 }
 

@@ -650,6 +650,35 @@ TEST_F(Editor, EveryCloseAsksTheSameQuestionAndOnlyCancelOrAFailedSaveKeepsTheEd
   EXPECT_EQ(nullptr, MKEditor());
 }
 
+// At twice the scale the grid starts below both bars (which grow with the
+// scale) and 绘制 and 取消 are twice as large, below the grid and apart.
+TEST_F(Editor, AtTwiceTheScaleTheGridLiesBelowTheBarsAndTheButtonsGrowWithIt) {
+  ZkSetScreenDpi(192);
+  struct Usual {
+    ~Usual() { ZkSetScreenDpi(96); }
+  } usual;
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  ASSERT_NE(nullptr, dlg->GetDlgItem(IDOK));
+  ASSERT_NE(nullptr, dlg->GetDlgItem(IDCANCEL));
+  const auto place = [dlg](CWnd* w) {
+    CRect r;
+    w->GetWindowRect(&r);
+    dlg->ScreenToClient(&r);
+    return r;
+  };
+  const CRect main = place(&dlg->m_wndToolBar), format = place(&dlg->m_wndFormatBar), grid = place(dlg->m_pGridCtrl);
+  const CRect draw = place(dlg->GetDlgItem(IDOK)), drop = place(dlg->GetDlgItem(IDCANCEL));
+  EXPECT_GE(grid.top, main.bottom);
+  EXPECT_GE(grid.top, format.bottom);
+  for (const CRect& button : {draw, drop}) {
+    EXPECT_EQ(160, button.Width());
+    EXPECT_EQ(44, button.Height());
+    EXPECT_GE(button.top, grid.bottom);
+  }
+  EXPECT_LT(draw.right, drop.left);
+}
+
 TEST_F(Editor, EscAndEnterDoNotCloseTheEditor) {
   CTableDlg* dlg = Open(Texts({10}, {20}));
   ASSERT_NE(nullptr, dlg);
