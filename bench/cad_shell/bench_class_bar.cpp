@@ -74,7 +74,7 @@ struct Suite {
     if (ok) acrxEntryPoint(AcRx::kUnloadAppMsg, nullptr);
     ok = false;
   }
-  CDlgMainToolBar* Bar() { return dynamic_cast<CDlgMainToolBar*>(PravikGlobeInfo()->m_pClassBar); }
+  CDlgMainToolBar* Bar() { return dynamic_cast<CDlgMainToolBar*>(static_cast<CWnd*>(PravikGlobeInfo()->m_pClassBar)); }
 };
 
 Suite& TheSuite() {

@@ -210,6 +210,46 @@ TEST_F(ClassBar, MovedByTheUserItFollowsTheFrameFromItsNewPlace) {
   EXPECT_EQ(CRect(CPoint(110, 380), size), Screen(bar));
 }
 
+// The class bars among the desktop's top-level windows.
+int ClassBarsShown() {
+  int bars = 0;
+  ::EnumWindows(
+      [](HWND h, LPARAM count) -> BOOL {
+        if (dynamic_cast<CDlgMainToolBar*>(CWnd::FromHandlePermanent(h))) ++*reinterpret_cast<int*>(count);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&bars));
+  return bars;
+}
+
+TEST_F(ClassBar, WithoutAScreenTheBarIsMadeWhenFirstAskedForWhereItWasSaved) {
+  Menu("a.mns", kFileA);
+  CWnd* frame = acedGetAcadFrame();
+  ASSERT_NE(nullptr, frame);
+  frame->ShowWindow(SW_RESTORE);
+  frame->MoveWindow(10, 20, 1000, 700);
+  CDataFile sett(STDGlobeInfo()->GetSettFile());
+  sett.SetData(L"PravikGlobeInfo", L"rcAcadFrame", CString(L"10,20,1010,720"));
+  sett.SetData(L"PravikGlobeInfo", L"rcMainToolBar", CString(L"640,300,700,330"));
+  CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR", 1);
+  Start();
+  // Loaded, the bar is open to every question, yet no window is made.
+  EXPECT_EQ(0, ClassBarsShown());
+  EXPECT_EQ(1, CJSysVar::GetVar(L"SYS_B_CLASSISTOOLBAR"));
+  const HWND active = ::GetActiveWindow();
+  bar = Bar();
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(1, ClassBarsShown());
+  EXPECT_TRUE(bar->IsWindowVisible());
+  EXPECT_EQ(CPoint(640, 300), Screen(bar).TopLeft());
+  EXPECT_EQ(2, bar->m_arrButton.GetSize());
+  // Made late, it takes the keyboard from nobody.
+  EXPECT_EQ(active, ::GetActiveWindow());
+  // Asked again, the same bar.
+  EXPECT_EQ(bar, Bar());
+  EXPECT_EQ(1, ClassBarsShown());
+}
+
 TEST_F(ClassBar, OpaqueUnderTheMouseTranslucentElsewhereAndWhenTheHostPolls) {
   StartWithMenus();
   EXPECT_EQ(168, Alpha(bar));

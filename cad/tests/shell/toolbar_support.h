@@ -83,7 +83,7 @@ protected:
     const std::wstring folder = STDGlobeInfo()->GetMenuPath().GetString();
     writeText(ZkNativePath(folder + std::wstring(name.begin(), name.end())), ZkToAnsi(text));
   }
-  CDlgMainToolBar* Bar() { return dynamic_cast<CDlgMainToolBar*>(PravikGlobeInfo()->m_pClassBar); }
+  CDlgMainToolBar* Bar() { return dynamic_cast<CDlgMainToolBar*>(static_cast<CWnd*>(PravikGlobeInfo()->m_pClassBar)); }
   CDlgSubToolBar* Strip(int page) { return dynamic_cast<CDlgSubToolBar*>(Bar()->m_arrButton[page]->m_pPartnerWnd); }
   static CRect Screen(CWnd* w) {
     CRect r;

@@ -46,6 +46,29 @@ public:
   virtual CWnd* OpenDwgPreview(CString path);
 };
 
+// The class tool bar's window as the global object holds it. Without a
+// screen the shell's own bar is made when something first reads it here
+// (nobody sees it before), so a run that never shows it never builds it.
+class PRAVIK_API CPravikClassBarSlot {
+public:
+  CPravikClassBarSlot() : m_pWnd(NULL) {}
+  // The bar, made first when it is still owed.
+  operator CWnd*() const;
+  CWnd* operator->() const { return *this; }
+  CPravikClassBarSlot& operator=(CWnd* wnd) {
+    m_pWnd = wnd;
+    return *this;
+  }
+  // The bar as made so far; nothing is made.
+  CWnd* Made() const { return m_pWnd; }
+  CWnd*& MadeRef() { return m_pWnd; }
+
+private:
+  CPravikClassBarSlot(const CPravikClassBarSlot&) = delete;
+  CPravikClassBarSlot& operator=(const CPravikClassBarSlot&) = delete;
+  CWnd* m_pWnd;
+};
+
 class PRAVIK_API CPravikGlobeInfo {
 public:
   CPravikGlobeInfo();
@@ -114,7 +137,7 @@ public:
   CLanguage m_Language;
   CWnd* m_pTabPanel;
   CWnd* m_pReBar;
-  CWnd* m_pClassBar;
+  CPravikClassBarSlot m_pClassBar;
   int m_bFullScreen;
   CWnd* m_pAcadParent;
   int m_nBarVirKey, m_nBarModKey;
@@ -127,14 +150,22 @@ public:
   int m_bMoveClassBar;
   int m_bLockPending;
 
+  // The class bar Init would have made, made now and placed as it would
+  // have been then; nothing when none is owed.
+  void MakeOwedClassBar();
+
 private:
   CPravikGlobeInfo(const CPravikGlobeInfo&) = delete;
   CPravikGlobeInfo& operator=(const CPravikGlobeInfo&) = delete;
   void WatchMessage(const MSG* msg);
   bool FrameLeftClassBar(CWnd* frame);
   void RecordClassBar();
+  bool MakesClassBarWhenAsked();
+  void MakeClassBar(int page);
+  void PlaceClassBarAsSaved();
   CPravikWindowHooks* m_pHooks;
   int m_bAnchoring;  // the re-anchoring moves the bar
+  int m_bClassBarOwed, m_bClassBarPlaceOwed;  // made when first asked for; then placed as saved
 };
 
 PRAVIK_API CPravikGlobeInfo* PravikGlobeInfo();

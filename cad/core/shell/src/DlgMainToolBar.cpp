@@ -386,7 +386,7 @@ void CDlgMainToolBar::OnDestroy() {
 
 void CDlgMainToolBar::PostNcDestroy() {
   CPravikGlobeInfo* info = PravikGlobeInfo();
-  if (info->m_pClassBar == this) info->m_pClassBar = NULL;
+  if (info->m_pClassBar.Made() == this) info->m_pClassBar = NULL;
   delete this;
 }
 

@@ -28,6 +28,7 @@
 #include "ZkDocData.h"
 #include "DlgTabPanel.h"
 #include <wndscale.h>
+#include <wndzk.h>
 
 namespace {
 // The suite's stroke fonts are found as CAD's own: their folder joins the
@@ -145,7 +146,6 @@ CPravikGlobeInfo::CPravikGlobeInfo()
     : m_hOldResource(NULL),
       m_pTabPanel(NULL),
       m_pReBar(NULL),
-      m_pClassBar(NULL),
       m_bFullScreen(0),
       m_pAcadParent(NULL),
       m_nBarVirKey(81),
@@ -161,7 +161,9 @@ CPravikGlobeInfo::CPravikGlobeInfo()
       m_bMoveClassBar(0),
       m_bLockPending(0),
       m_pHooks(NULL),
-      m_bAnchoring(0) {}
+      m_bAnchoring(0),
+      m_bClassBarOwed(0),
+      m_bClassBarPlaceOwed(0) {}
 
 CPravikGlobeInfo::~CPravikGlobeInfo() {}
 
@@ -180,7 +182,16 @@ void CPravikGlobeInfo::Init() {
   m_Language.m_sLangPath = STDGlobeInfo()->GetLangPath() + L"Pravik\\";
   CreateDirectoryW(m_Language.m_sLangPath, NULL);
 
-  if (SysVar(L"SYS_B_CLASSISTOOLBAR")) OpenClassBar(-1);
+  // Without a screen the shell's own class bar is owed until something asks
+  // for it: it is a good part of a headless start and nobody sees it.
+  if (SysVar(L"SYS_B_CLASSISTOOLBAR")) {
+    if (MakesClassBarWhenAsked()) {
+      m_bClassBarOwed = 1;
+      CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR", 1);
+    } else {
+      OpenClassBar(-1);
+    }
+  }
   if (SysVar(L"SYS_B_STATUSTOOLBAR")) OpenPrjPanel();
 
   CDataFile sett(STDGlobeInfo()->GetSettFile());
@@ -215,10 +226,11 @@ void CPravikGlobeInfo::Init() {
   if (!bar.IsEmpty() && !acad.IsEmpty()) {
     TextToRect(bar, m_rcClassBar);
     TextToRect(acad, m_rcAcadFrame);
-    m_bMoveClassBar = 1;
     m_bLockPending = 1;
-    MSG msg = {};
-    ClassBarWatchHook(&msg);
+    if (m_bClassBarOwed)
+      m_bClassBarPlaceOwed = 1;
+    else
+      PlaceClassBarAsSaved();
   }
 
   if (SysVar(L"SYS_B_PROFRM")) CreateProjDockBar(1);
@@ -227,8 +239,16 @@ void CPravikGlobeInfo::Init() {
 }
 
 void CPravikGlobeInfo::Close() {
+  // A bar never asked for is not made to be closed; its saved place against
+  // the frame stays.
+  if (m_bClassBarPlaceOwed && HasWindow(MainFrame())) {
+    CRect now;
+    MainFrame()->GetWindowRect(&now);
+    m_rcClassBar = AnchorRect(m_rcAcadFrame, m_rcClassBar, m_rcClassBar.Width(), m_rcClassBar.Height(), now);
+  }
+  m_bClassBarOwed = m_bClassBarPlaceOwed = 0;
   CDataFile sett(STDGlobeInfo()->GetSettFile());
-  if (m_pClassBar && m_pClassBar->GetSafeHwnd()) m_pClassBar->GetWindowRect(&m_rcClassBar);
+  if (HasWindow(m_pClassBar.Made())) m_pClassBar.Made()->GetWindowRect(&m_rcClassBar);
   CWnd* frame = MainFrame();
   if (HasWindow(frame)) frame->GetWindowRect(&m_rcAcadFrame);
   sett.SetData(kSection, kClassBarKey, KeptText(KeptClassBar(m_rcClassBar, m_rcAcadFrame)));
@@ -239,7 +259,7 @@ void CPravikGlobeInfo::Close() {
     acedRemoveWatchWinMsg(ClassBarWatchHook);
     m_bWatchHook = 0;
   }
-  DestroyOwned(m_pClassBar, false);
+  DestroyOwned(m_pClassBar.MadeRef(), false);
   ClosePrjPanel();
   DestoryProjDockBar();
   CAcComOpr::uninitialize();
@@ -268,38 +288,90 @@ void CPravikGlobeInfo::InitDwgSetting() {
 }
 
 // ---- windows ------------------------------------------------------------------
-void CPravikGlobeInfo::OpenClassBar(int page) {
-  CWnd* frame = MainFrame();
-  if (!m_pClassBar) {
-    {
-      CPravikModelessResource resource;
-      m_pClassBar = WindowHooks()->CreateClassBar(frame);
-    }
-    if (m_pClassBar && m_pClassBar->GetSafeHwnd()) {
-      CRect bar, acad;
-      m_pClassBar->GetWindowRect(&bar);
-      if (HasWindow(frame)) {
-        frame->GetWindowRect(&acad);
-        const int w = bar.Width(), h = bar.Height();
-        const int left = acad.right - (w + 300);
-        // the desktop draws the frame's title above its client area: the bar stays off it
-        m_pClassBar->MoveWindow(left, ClientTop(frame), w, h);
-      }
-      WindowHooks()->PrepareClassBar(m_pClassBar, page);
-      RecordClassBar();
-    }
+CPravikClassBarSlot::operator CWnd*() const {
+  if (!m_pWnd) PravikGlobeInfo()->MakeOwedClassBar();
+  return m_pWnd;
+}
+
+bool CPravikGlobeInfo::MakesClassBarWhenAsked() { return !m_pHooks && !ZkOnScreen(); }
+
+void CPravikGlobeInfo::PlaceClassBarAsSaved() {
+  m_bMoveClassBar = 1;
+  MSG msg = {};
+  ClassBarWatchHook(&msg);
+}
+
+namespace {
+// A bar made late leaves the keyboard where it is: at load the frame was
+// made active after it, and it still is, or what the user went to since.
+class KeepActiveWindow {
+ public:
+  KeepActiveWindow() : m_hWnd(::GetActiveWindow()) {}
+  ~KeepActiveWindow() {
+    if (m_hWnd && ::IsWindow(m_hWnd) && ::GetActiveWindow() != m_hWnd) ::SetActiveWindow(m_hWnd);
   }
-  if (HasWindow(m_pClassBar)) m_pClassBar->ShowWindow(SW_RESTORE);
+
+ private:
+  HWND m_hWnd;
+};
+}  // namespace
+
+void CPravikGlobeInfo::MakeOwedClassBar() {
+  if (!m_bClassBarOwed) return;
+  m_bClassBarOwed = 0;
+  KeepActiveWindow keep;
+  // Made, the bar records where it is; the saved place read at load counts.
+  const CRect savedBar = m_rcClassBar, savedFrame = m_rcAcadFrame;
+  MakeClassBar(-1);
+  if (HasWindow(m_pClassBar.Made())) m_pClassBar.Made()->ShowWindow(SW_RESTORE);
+  if (m_bClassBarPlaceOwed) {
+    m_bClassBarPlaceOwed = 0;
+    m_rcClassBar = savedBar;
+    m_rcAcadFrame = savedFrame;
+    PlaceClassBarAsSaved();
+  }
+}
+
+void CPravikGlobeInfo::MakeClassBar(int page) {
+  CWnd* frame = MainFrame();
+  CWnd*& made = m_pClassBar.MadeRef();
+  if (made) return;
+  {
+    CPravikModelessResource resource;
+    made = WindowHooks()->CreateClassBar(frame);
+  }
+  if (HasWindow(made)) {
+    CRect bar, acad;
+    made->GetWindowRect(&bar);
+    if (HasWindow(frame)) {
+      frame->GetWindowRect(&acad);
+      const int w = bar.Width(), h = bar.Height();
+      const int left = acad.right - (w + 300);
+      // the desktop draws the frame's title above its client area: the bar stays off it
+      made->MoveWindow(left, ClientTop(frame), w, h);
+    }
+    WindowHooks()->PrepareClassBar(made, page);
+    RecordClassBar();
+  }
+}
+
+void CPravikGlobeInfo::OpenClassBar(int page) {
+  MakeOwedClassBar();
+  CWnd* frame = MainFrame();
+  MakeClassBar(page);
+  if (HasWindow(m_pClassBar.Made())) m_pClassBar.Made()->ShowWindow(SW_RESTORE);
   CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR", 1);
   if (HasWindow(frame)) frame->SetActiveWindow();
 }
 
 void CPravikGlobeInfo::CloseClassBar() {
-  if (HasWindow(m_pClassBar)) DestroyOwned(m_pClassBar, false);
+  m_bClassBarOwed = m_bClassBarPlaceOwed = 0;
+  if (HasWindow(m_pClassBar.Made())) DestroyOwned(m_pClassBar.MadeRef(), false);
 }
 
 void CPravikGlobeInfo::ResetToolbar() {
-  DestroyOwned(m_pClassBar, false);
+  m_bClassBarOwed = m_bClassBarPlaceOwed = 0;
+  DestroyOwned(m_pClassBar.MadeRef(), false);
   if (SysVar(L"SYS_B_CLASSISTOOLBAR"))
     OpenClassBar(-1);
   else
@@ -409,7 +481,7 @@ void CPravikGlobeInfo::RefleshScaleDlg() {
 // start): the bar follows while it is locked to the frame, else its place
 // against the frame is what it is now.
 bool CPravikGlobeInfo::FrameLeftClassBar(CWnd* frame) {
-  if (!HasWindow(m_pClassBar) || !HasWindow(frame) || m_rcAcadFrame.IsRectNull()) return false;
+  if (!HasWindow(m_pClassBar.Made()) || !HasWindow(frame) || m_rcAcadFrame.IsRectNull()) return false;
   CRect now;
   frame->GetWindowRect(&now);
   if (now == m_rcAcadFrame || Minimised(frame)) return false;
@@ -420,8 +492,8 @@ bool CPravikGlobeInfo::FrameLeftClassBar(CWnd* frame) {
 
 void CPravikGlobeInfo::RecordClassBar() {
   CWnd* frame = MainFrame();
-  if (!HasWindow(m_pClassBar) || !HasWindow(frame) || Minimised(frame)) return;
-  m_pClassBar->GetWindowRect(&m_rcClassBar);
+  if (!HasWindow(m_pClassBar.Made()) || !HasWindow(frame) || Minimised(frame)) return;
+  m_pClassBar.Made()->GetWindowRect(&m_rcClassBar);
   frame->GetWindowRect(&m_rcAcadFrame);
 }
 
@@ -487,23 +559,25 @@ void CPravikGlobeInfo::ClassBarWatchHook(const MSG* msg) {
 
 void CPravikGlobeInfo::WatchMessage(const MSG* msg) {
   CWnd* frame = MainFrame();
+  // Every message passes here: a bar still owed stays owed.
+  CWnd* const classBar = m_pClassBar.Made();
   if (msg->message == WM_LBUTTONDOWN) {
-    if (HasWindow(m_pClassBar) && SysVar(L"SYS_B_CLASSISTOOLBAR_LOCK") == 1 && HasWindow(frame)) {
-      m_pClassBar->GetWindowRect(&m_rcClassBar);
+    if (HasWindow(classBar) && SysVar(L"SYS_B_CLASSISTOOLBAR_LOCK") == 1 && HasWindow(frame)) {
+      classBar->GetWindowRect(&m_rcClassBar);
       frame->GetWindowRect(&m_rcAcadFrame);
       m_bMoveClassBar = 1;
       m_bLockPending = 1;
     }
   } else if (m_bMoveClassBar || FrameLeftClassBar(frame)) {
-    if (!Minimised(frame) && HasWindow(m_pClassBar)) {
+    if (!Minimised(frame) && HasWindow(classBar)) {
       CRect bar, now;
-      m_pClassBar->GetWindowRect(&bar);
+      classBar->GetWindowRect(&bar);
       frame->GetWindowRect(&now);
       const CRect anchored = AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
       CRect rc = BelowCaption(anchored, now, ClientTop(frame));
       CWndOpr::MoveRectInWindow(rc);
       m_bAnchoring = 1;
-      m_pClassBar->MoveWindow(&rc, TRUE);
+      classBar->MoveWindow(&rc, TRUE);
       m_bAnchoring = 0;
       // Kept as anchored, before it was kept on the screen: the frame back
       // where it was brings the bar back where it was, and restarts add nothing.
