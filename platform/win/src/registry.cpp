@@ -268,6 +268,16 @@ LONG saveHive(Hive h, const Key& root) {
   return ERROR_SUCCESS;
 }
 
+// Folders on the way, private to the user where we make them.
+bool makeFolders(const std::string& dir) {
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == '/') {
+      if (mkdir(dir.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
 // Holds the store's lock for one call.
 struct StoreLock {
   std::unique_lock<std::mutex> guard{g_regMutex};
@@ -275,16 +285,14 @@ struct StoreLock {
   LONG error = ERROR_SUCCESS;
   explicit StoreLock(bool exclusive) {
     std::string dir = ZkRegistryDir();
-    // Folders on the way, private to the user where we make them.
-    std::string cur;
-    for (size_t i = 1; i <= dir.size(); ++i) {
-      if (i == dir.size() || dir[i] == '/') {
-        cur = dir.substr(0, i);
-        if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) { error = ERROR_CANTOPEN; return; }
-      }
-    }
+    // The store's folders are made once, and again only when they went away
+    // (the lock file then cannot be made): a call is not a walk of mkdirs.
+    static std::string made;  // under g_regMutex
+    if (dir != made && !makeFolders(dir)) { error = ERROR_CANTOPEN; return; }
     fd = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT && makeFolders(dir)) fd = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) { error = ERROR_CANTOPEN; return; }
+    made = dir;
     while (flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
   }
   ~StoreLock() {

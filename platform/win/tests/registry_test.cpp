@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "testutil.h"
@@ -296,6 +299,24 @@ TEST_F(RegistryTest, ChangesReachTheStoreAtOnceAndFlushKeyWaitsForTheDisk) {
   EXPECT_EQ(ERROR_SUCCESS, RegFlushKey(HKEY_CURRENT_USER));
   RegCloseKey(k);
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegFlushKey(k));
+}
+
+TEST_F(RegistryTest, AStoreFolderRemovedMeanwhileIsMadeAgain) {
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Gone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  RegCloseKey(k);
+  ASSERT_EQ(0, system(("rm -rf '" + dir.path + "'").c_str()));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Back", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  const DWORD v = 7;
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(k, L"n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v));
+  RegCloseKey(k);
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Back", 0, KEY_READ, &k));
+  DWORD got = 0, size = sizeof got, type = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(k, L"n", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size));
+  RegCloseKey(k);
+  EXPECT_EQ(7u, got);
+  struct stat st;
+  EXPECT_EQ(0, stat((dir.path + "/.lock").c_str(), &st));
 }
 
 TEST_F(RegistryTest, FailedSaveKeepsTheStore) {
