@@ -14,7 +14,6 @@
 #include "PaneKeys.h"
 #include "WndOpr.h"
 #include "wndsizing.h"
-#include <zkframeleast.h>
 #include <zkkeys.h>
 
 namespace frame_options {
@@ -202,14 +201,25 @@ BOOL CFrameOptions::PreTranslateMessage(MSG* pMsg) {
   return CTabSDIFrameWnd::PreTranslateMessage(pMsg);
 }
 
-// No smaller than the command bar's buttons side by side (its band says so)
-// above a page of a few of the bar's heights: the user's drag never cuts the
-// strip.
+// No smaller than the command bar's buttons side by side above a page of a
+// few of the bar's heights: the user's drag never cuts the strip.
 void CFrameOptions::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CTabSDIFrameWnd::OnGetMinMaxInfo(lpMMI);
   if (!m_wndDlgOpr.GetSafeHwnd() || !m_wndReBar.GetSafeHwnd()) return;
-  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, MIN_WIDTH);
-  ZkFrameLeastSize(this, CSize(0, 4 * ZkLeastSizeOf(m_wndDlgOpr.m_hWnd).cy), lpMMI);
+  MINMAXINFO bar{};
+  m_wndDlgOpr.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&bar));
+  CRect barNow, rebar, window, client;
+  m_wndDlgOpr.GetWindowRect(&barNow);
+  m_wndReBar.GetWindowRect(&rebar);
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  // the band's own edges around the bar, and the frame's around the client
+  const CSize band(std::max(0, rebar.Width() - barNow.Width()), std::max(0, rebar.Height() - barNow.Height()));
+  const CSize frame(window.Width() - client.Width(), window.Height() - client.Height());
+  const int width = std::max<int>(bar.ptMinTrackSize.x + band.cx, MIN_WIDTH - frame.cx);
+  const int height = bar.ptMinTrackSize.y + band.cy + 4 * bar.ptMinTrackSize.y;
+  lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, width + frame.cx);
+  lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, height + frame.cy);
 }
 
 LRESULT CFrameOptions::OnAcadKeepFocus(WPARAM, LPARAM) { return 1; }
