@@ -11,6 +11,7 @@
 #include "StartOptionsDlg.h"
 #include "layout_check.h"
 #include "setup_support.h"
+#include "screen_dpi.h"
 
 namespace {
 const wchar_t kAcad[] = L"ACAD-6001:804";
@@ -250,10 +251,7 @@ TEST_F(Configurator, AReleaseWithItsProgramShowsItsIcon) {
 TEST_F(Configurator, AtTwiceTheScaleTheReleasePicturesAreTwiceAsLarge) {
   OneRelease({{L"Default", L""}});
   Init();
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   UiPlay ui;
   int cx = 0, cy = 0, count = 0;
   std::vector<DWORD> at;  // the shown picture's pixels at its edge and its middle

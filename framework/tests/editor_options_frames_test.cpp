@@ -23,6 +23,7 @@
 #include "ViewLibLeft.h"
 #include "WndSliderView.h"
 #include "script_frame_test_util.h"
+#include "screen_dpi.h"
 
 namespace editor_options_frames_test {
 
@@ -159,10 +160,7 @@ TEST_F(Frames, TheLibraryFrameIsBuiltFromItsPanes) {
 TEST_F(Frames, AtTwiceTheScaleTheLibraryListsIconsAreTwiceAsLarge) {
   CFrameLib::CreateFrame(lib, nullptr);
   ASSERT_NE(nullptr, lib);
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   const struct {
     UINT cmd;
     int size;

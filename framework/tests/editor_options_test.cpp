@@ -25,6 +25,7 @@
 #include "ViewCmdTree.h"
 #include "ViewOptions.h"
 #include "script_frame_test_util.h"
+#include "screen_dpi.h"
 
 namespace editor_options_test {
 
@@ -216,10 +217,7 @@ TEST_F(OptionsFrame, OpensWithTheRootSelectedAndPagesCreatedHiddenOneShownAtATim
 // At twice the usual resolution the tree's pictures are twice as large, as
 // its rows' text: a page's picture (drawn at 96 dots an inch) grows with them.
 TEST_F(OptionsFrame, AtTwiceTheResolutionThePagePicturesGrowWithTheTree) {
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   CFrameOptions* frame = Open();
   ASSERT_NE(nullptr, frame);
   CImageList* list = Tree().GetImageList(TVSIL_NORMAL);

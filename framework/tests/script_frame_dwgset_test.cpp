@@ -194,15 +194,23 @@ struct EmptiedFaces {
   ~EmptiedFaces() { faces.Copy(saved); }
 };
 
+// The drawing set-up made in an application with a main window (the
+// window, or null when it could not be made).
+CFrameWnd* SetUpUnderAMainWindow(CWinApp& app) {
+  CFrameWnd* main = new CFrameWnd;
+  if (!main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200))) return nullptr;
+  app.m_pMainWnd = main;
+  FrameGlobeInfo()->InitDwgSetting();
+  return main;
+}
+
 TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
   EmptiedFaces emptied;
   CStringArray& faces = emptied.faces;
   {
     CWinApp app(L"dwgset");
-    CFrameWnd* main = new CFrameWnd;
-    ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
-    app.m_pMainWnd = main;
-    FrameGlobeInfo()->InitDwgSetting();
+    CFrameWnd* main = SetUpUnderAMainWindow(app);
+    ASSERT_NE(nullptr, main);
     main->DestroyWindow();
     app.m_pMainWnd = NULL;
   }
@@ -220,10 +228,8 @@ TEST_F(DwgSetTest, TheFacesAreListedWhenFirstAskedNotAtSetUp) {
   EmptiedFaces emptied;
   CStringArray& faces = emptied.faces;
   CWinApp app(L"dwgset");
-  CFrameWnd* main = new CFrameWnd;
-  ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
-  app.m_pMainWnd = main;
-  FrameGlobeInfo()->InitDwgSetting();
+  CFrameWnd* main = SetUpUnderAMainWindow(app);
+  ASSERT_NE(nullptr, main);
   EXPECT_EQ(0, faces.GetSize());
   const INT_PTR listed = FrameGlobeInfo()->SysFonts().GetSize();
   EXPECT_GT(listed, 0);

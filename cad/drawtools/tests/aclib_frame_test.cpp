@@ -24,6 +24,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "wndzk.h"
+#include "screen_dpi.h"
 
 namespace aclib_frame_test {
 
@@ -349,10 +350,7 @@ TEST_F(LibraryFrame, AtTwiceTheScaleTheListsIconsAreTwiceAsLarge) {
   CFrameAcLib* f = Open();
   ASSERT_NE(nullptr, f);
   RootTab(f);
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   CListCtrl& list = f->m_pViewBmp->GetListCtrl();
   const struct {
     UINT cmd;

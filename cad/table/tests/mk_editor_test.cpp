@@ -25,6 +25,7 @@
 #include "TableTitleParam.h"
 #include "excel_test_support.h"
 #include "mk_support.h"
+#include "screen_dpi.h"
 
 namespace mk_editor_test {
 
@@ -653,10 +654,7 @@ TEST_F(Editor, EveryCloseAsksTheSameQuestionAndOnlyCancelOrAFailedSaveKeepsTheEd
 // At twice the scale the grid starts below both bars (which grow with the
 // scale) and 绘制 and 取消 are twice as large, below the grid and apart.
 TEST_F(Editor, AtTwiceTheScaleTheGridLiesBelowTheBarsAndTheButtonsGrowWithIt) {
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
   ASSERT_NE(nullptr, dlg);
   ASSERT_NE(nullptr, dlg->GetDlgItem(IDOK));

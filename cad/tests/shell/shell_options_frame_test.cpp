@@ -21,6 +21,7 @@
 #include <functional>
 #include "shell_options_support.h"
 #include "zkwin.h"
+#include "screen_dpi.h"
 
 namespace shell_options_frame_test {
 
@@ -156,10 +157,7 @@ TEST_F(OptionsFrame, EveryPageShowsItsTextsWholeInTheFrame) {
 // reach its far corner, and the focus given to its last control brings that
 // control into view.
 TEST_F(OptionsFrame, EveryDialogPageSmallerThanItsDialogScrollsItWhole) {
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   Start();
   PravikGlobeInfo()->SetWindowHooks(nullptr);
   Type(L"ZK_OPTIONS");

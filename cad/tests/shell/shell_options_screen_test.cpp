@@ -309,8 +309,12 @@ class OptionsAtTwiceTheScale : public OptionsOnScreen {
     ASSERT_EQ(192, dpi) << "the desktop's scale reaches the window layer";
   }
   // ZK_OPTIONS typed: the frame's desktop window, its shown page and the page's lowest group box.
-  void OpenAtThePagesLowestGroup(std::string& xid, CView*& page, HWND& lowest, CRect& low);
+  void OpenAtThePagesLowestGroup();
   int wide = 3000, high = 1900;
+  std::string xid;
+  CView* page = nullptr;
+  HWND lowest = nullptr;
+  CRect low;
 };
 
 // The part of a window's rectangle that shows: within each of its parents'
@@ -346,7 +350,7 @@ HWND LowestGroup(HWND h, CRect& low) {
   return lowest;
 }
 
-void OptionsAtTwiceTheScale::OpenAtThePagesLowestGroup(std::string& xid, CView*& page, HWND& lowest, CRect& low) {
+void OptionsAtTwiceTheScale::OpenAtThePagesLowestGroup() {
   Start();
   auto* options = dynamic_cast<CFrameOptions*>(OpenOptions(x, xid));
   ASSERT_NE(nullptr, options) << "ZK_OPTIONS shows its frame";
@@ -360,11 +364,7 @@ void OptionsAtTwiceTheScale::OpenAtThePagesLowestGroup(std::string& xid, CView*&
 // lowest group lies whole in the desktop's window and each of its controls
 // shows its own ink.
 TEST_F(OptionsAtTwiceTheScale, OnAFreshInstallThePageShowsItsLowestGroupWhole) {
-  std::string xid;
-  CView* page = nullptr;
-  HWND lowest = nullptr;
-  CRect low;
-  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup(xid, page, lowest, low));
+  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup());
   CRect shows;
   EXPECT_TRUE(PumpUntil([&] { return (shows = Showing(x, lowest, xid)) == low; }, 10000))
       << zkink::NameOf(lowest) << " at " << low.left << "," << low.top << " " << low.Width() << "x" << low.Height()
@@ -383,11 +383,7 @@ class OptionsAtTwiceTheScaleOnASmallScreen : public OptionsAtTwiceTheScale {
 };
 
 TEST_F(OptionsAtTwiceTheScaleOnASmallScreen, TheWheelScrollsThePageToItsLowestGroupWhole) {
-  std::string xid;
-  CView* page = nullptr;
-  HWND lowest = nullptr;
-  CRect low;
-  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup(xid, page, lowest, low));
+  ASSERT_NO_FATAL_FAILURE(OpenAtThePagesLowestGroup());
   const std::string name = zkink::NameOf(lowest);
   ASSERT_FALSE(PumpUntil([&] { return Showing(x, lowest, xid) == low; }, 3000))
       << name << " shows whole as the frame opens: the screen holds the page";

@@ -17,6 +17,7 @@
 #include "edit_history_compare.h"
 #include "editor_view_fixture.h"
 #include "run_command.h"
+#include "screen_dpi.h"
 
 namespace editor_test {
 
@@ -788,10 +789,7 @@ TEST_F(FindReplace, NumberedBookmarksMoveAndAreVisited) {
 // At twice the usual scale the margin's pin is twice as large: its ink
 // reaches past the usual pin's width.
 TEST_F(FindReplace, AtTwiceTheScaleTheBookmarksPinIsTwiceAsLarge) {
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   Reset(Lines(8));
   Place({1, 2}, {1, 2});
   ZkPressKey(VK_F2, MK_CONTROL);

@@ -14,6 +14,7 @@
 #include "CtrlDll.h"
 #include "FontPreviewCombo.h"
 #include "ctrl_test_util.h"
+#include "screen_dpi.h"
 
 namespace font_combo_test {
 
@@ -295,10 +296,7 @@ TEST_F(FontCombo, TheOpenListPaintsEachEntryAndAClickPicksOne) {
 // At twice the usual scale the glyphs are twice as large, an entry is as
 // tall as its larger preview, and the name starts after the glyph.
 TEST_F(FontCombo, AtTwiceTheScaleTheGlyphsAndEntriesGrowWithTheText) {
-  ZkSetScreenDpi(192);
-  struct Usual {
-    ~Usual() { ZkSetScreenDpi(96); }
-  } usual;
+  ZkScreenDpiForTest twice(192);
   Create(2);
   combo.Init();
   int cx = 0, cy = 0;
