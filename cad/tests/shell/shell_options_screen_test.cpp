@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +18,13 @@
 #include "../../../platform/mfc/tests/screen/control_ink.h"
 #include "../../../platform/mfc/tests/screen/own_server.h"
 #include "CmdTreeCtrl.h"
+#include "DlgOpDimStyle.h"
 #include "FrameGlobeInfo.h"
+#include "GridCellCombo.h"
 #include "FrameOptions.h"
 #include "FrameParam.h"
 #include "PravikGlobeInfo.h"
+#include "ViewOptions.h"
 #include "layout_check.h"
 #include "shell_support.h"
 #include "zkwin.h"
@@ -478,6 +482,152 @@ TEST_F(OptionsAtTwiceTheScale, TheParameterFramesPaneCaptionsHoldTheirTextWhole)
     EXPECT_GE(box.Height(), 12) << "the close box grows with the screen";
   }
   param->DestroyWindow();
+}
+
+}  // namespace shell_options_screen_test
+
+namespace shell_options_screen_test {
+
+// The tree's item of a page title, looked for at any depth; null without one.
+HTREEITEM PageItem(CTreeCtrl* tree, HTREEITEM from, const wchar_t* title) {
+  for (HTREEITEM item = from; item; item = tree->GetNextSiblingItem(item)) {
+    if (tree->GetItemText(item).Trim() == title) return item;
+    if (HTREEITEM inner = PageItem(tree, tree->GetChildItem(item), title)) return inner;
+  }
+  return nullptr;
+}
+
+// The colour most pixels of a screen rectangle show.
+uint32_t MostOf(cairo_surface_t* shot, const CRect& r) {
+  std::map<uint32_t, int> count;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int px = r.left; px < r.right; ++px) ++count[zkink::PixelAt(shot, px, y)];
+  uint32_t most = 0;
+  int best = -1;
+  for (const auto& c : count)
+    if (c.second > best) best = c.second, most = c.first;
+  return most;
+}
+
+// The box round the pixels of a screen rectangle that differ from face.
+CRect InkBox(cairo_surface_t* shot, const CRect& r, uint32_t face) {
+  CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int px = r.left; px < r.right; ++px)
+      if (zkink::Differs(zkink::PixelAt(shot, px, y), face))
+        box = CRect(std::min<int>(box.left, px), std::min<int>(box.top, y), std::max<int>(box.right, px + 1),
+                    std::max<int>(box.bottom, y + 1));
+  return box.right > box.left ? box : CRect();
+}
+
+bool AllWide(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (c < 0x2E80) return false;
+  return !text.empty();
+}
+
+// The faults of the dimension style page's value column as the server shows
+// it: each value and the heading "值" in the shown rows must stand whole in
+// its cell, the cell's face on both sides of its ink, inside the part of the
+// grid that shows; a text of wide characters as wide as its characters.
+std::vector<std::string> CutValues(ZkXServer& x, CGridCtrl& grid, const std::string& xid,
+                                   std::vector<std::string>* seen) {
+  std::vector<std::string> faults;
+  cairo_surface_t* shot = x.Screenshot();
+  if (!shot) return {"no picture of the server"};
+  cairo_surface_flush(shot);
+  // the grid's client part that shows: its scroll bars and border aside
+  CRect shows = Showing(x, grid.m_hWnd, xid), client;
+  grid.GetClientRect(&client);
+  grid.ClientToScreen(&client);
+  shows.IntersectRect(&shows, &client);
+  for (int row = 0; row < grid.GetRowCount(); ++row) {
+    const std::wstring text(grid.GetItemText(row, 1));
+    CRect cell;
+    if (text.empty() || !grid.GetCellRect(row, 1, &cell)) continue;
+    grid.ClientToScreen(&cell);
+    CRect in;
+    if (!in.IntersectRect(&cell, &shows) || in.Height() < cell.Height()) continue;  // a row scrolled out of view
+    const std::string name = "row " + std::to_string(row) + " \"" + zkink::Utf8(text) + "\"";
+    // the text's rows of the cell, clear of its grid lines
+    CRect inner(in.left, cell.top + 2, in.right, cell.bottom - 2);
+    const uint32_t face = MostOf(shot, inner);
+    CRect ink = InkBox(shot, CRect(inner.left + 2, inner.top, inner.right, inner.bottom), face);
+    // a drop-down cell's button stands at its right end, apart from its text
+    if (dynamic_cast<CGridCellCombo*>(grid.GetCell(row, 1)) && !ink.IsRectEmpty()) {
+      int gap = 0, end = ink.right;
+      for (int px = ink.right - 1; px > ink.left && end == ink.right; --px) {
+        const CRect column = InkBox(shot, CRect(px, inner.top, px + 1, inner.bottom), face);
+        gap = column.IsRectEmpty() ? gap + 1 : 0;
+        if (gap >= 3) end = px + gap;
+      }
+      const CRect button(end, ink.top, ink.right, ink.bottom);
+      ink = InkBox(shot, CRect(inner.left + 2, inner.top, button.left - 2, inner.bottom), face);
+      if (button.Width() < 6) faults.push_back(name + ": no drop button at its right end");
+    }
+    if (seen) seen->push_back(name + ": ink " + zkown::RectText(ink) + " in " + zkown::RectText(in));
+    if (ink.IsRectEmpty()) faults.push_back(name + " shows no ink");
+    else if (in != cell) faults.push_back(name + ": its cell " + zkown::RectText(cell) + " is cut to " + zkown::RectText(in));
+    else if (ink.right > in.right - 2 && !dynamic_cast<CGridCellCombo*>(grid.GetCell(row, 1))) faults.push_back(name + ": its ink reaches the column's end at " + std::to_string(in.right));
+    else if (AllWide(text) && ink.Width() < (int)(text.size() - 1) * ink.Height() + ink.Height() / 2)
+      faults.push_back(name + ": ink " + std::to_string(ink.Width()) + " wide, " + std::to_string(ink.Height()) +
+                       " high: not every character shows");
+  }
+  cairo_surface_destroy(shot);
+  return faults;
+}
+
+// The dimension style page opened from the tree: its grid.
+CGridCtrl* OpenDimStylePage(CFrameOptions* options) {
+  CCmdTreeCtrl* tree = options->GetTree();
+  HTREEITEM item = PageItem(tree, tree->GetRootItem(), L"标注样式");
+  if (!item) return nullptr;
+  tree->SelectItem(item);
+  ZkPumpMessages();
+  auto* view = DYNAMIC_DOWNCAST(CViewOptions, options->GetSelectedPage());
+  auto* page = view ? dynamic_cast<CDlgOpDimStyle*>(view->GetDialog()) : nullptr;
+  return page && page->m_Grid.GetSafeHwnd() ? &page->m_Grid : nullptr;
+}
+
+void ExpectWholeValues(ZkXServer& x, CFrameOptions* options, const std::string& xid) {
+  CGridCtrl* grid = OpenDimStylePage(options);
+  ASSERT_NE(nullptr, grid) << "the page 标注样式 and its grid";
+  ASSERT_EQ(L"值", grid->GetItemText(0, 1));
+  bool arrow = false;
+  for (int row = 0; row < grid->GetRowCount(); ++row) arrow = arrow || grid->GetItemText(row, 1) == L"实心闭合";
+  ASSERT_TRUE(arrow) << "the arrow row holds the default \"实心闭合\"";
+  std::vector<std::string> faults, seen;
+  PumpUntil(
+      [&] {
+        seen.clear();
+        faults = CutValues(x, *grid, xid, &seen);
+        return faults.empty() && seen.size() > 4;
+      },
+      10000);
+  EXPECT_GT(seen.size(), 4u) << "the heading and the values show";
+  EXPECT_EQ("", zkink::Joined(faults)) << "looked at:\n" << zkink::Joined(seen);
+}
+
+class OptionsOnAWideScreen : public OptionsOnScreen {
+ protected:
+  OptionsOnAWideScreen() { screenCx = 1600, screenCy = 900; }
+};
+
+// The page 标注样式 as the frame opens: the grid's value column and every
+// value in it show whole, with no scrolling sideways.
+TEST_F(OptionsOnAWideScreen, TheDimensionStylePageShowsEveryValueWholeInItsColumn) {
+  Start();
+  std::string xid;
+  auto* options = dynamic_cast<CFrameOptions*>(OpenOptions(x, xid));
+  ASSERT_NE(nullptr, options) << "ZK_OPTIONS shows its frame";
+  ExpectWholeValues(x, options, xid);
+}
+
+TEST_F(OptionsAtTwiceTheScale, TheDimensionStylePageShowsEveryValueWholeInItsColumn) {
+  Start();
+  auto* options = dynamic_cast<CFrameOptions*>(OpenOptions(x, xid));
+  ASSERT_NE(nullptr, options) << "ZK_OPTIONS shows its frame";
+  ExpectWholeValues(x, options, xid);
 }
 
 }  // namespace shell_options_screen_test

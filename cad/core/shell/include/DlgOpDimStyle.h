@@ -63,9 +63,11 @@ class PRAVIK_API CDlgOpDimStyle : public CDlgOptions {
   afx_msg void OnButtonPick();
   afx_msg void OnButtonCreate();
   afx_msg void OnButtonOverwrite();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
  private:
   void SpinScale(NMHDR* pNMHDR, LRESULT* pResult, double& value);
   int UnitKind();
+  void FitGridColumns();
 };

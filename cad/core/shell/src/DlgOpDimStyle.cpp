@@ -105,6 +105,7 @@ BEGIN_MESSAGE_MAP(CDlgOpDimStyle, CDlgOptions)
   ON_BN_CLICKED(CDlgOpDimStyle::IDC_PICK, &CDlgOpDimStyle::OnButtonPick)
   ON_BN_CLICKED(CDlgOpDimStyle::IDC_CREATE, &CDlgOpDimStyle::OnButtonCreate)
   ON_BN_CLICKED(CDlgOpDimStyle::IDC_OVERWRITE, &CDlgOpDimStyle::OnButtonOverwrite)
+  ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDlgOpDimStyle::CDlgOpDimStyle(CWnd* pParent)
@@ -139,6 +140,16 @@ BOOL CDlgOpDimStyle::OnInitDialog() {
     frame->GetWindowRect(&place);
     ScreenToClient(&place);
   }
+  // the grid takes the gap before the preview but a design unit: its value
+  // column has the more room
+  if (CWnd* preview = GetDlgItem(IDC_PREVIEW)) {
+    CRect beside, unit(0, 0, 1, 1);
+    preview->GetWindowRect(&beside);
+    ScreenToClient(&beside);
+    MapDialogRect(&unit);
+    if (beside.left - unit.Width() > place.right && beside.left < place.right + place.Width() / 4)
+      place.right = beside.left - unit.Width();
+  }
   m_Grid.Create(place, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER);
   m_Grid.SetFont(GetFont());
   m_Grid.SetEditable(TRUE);
@@ -150,8 +161,7 @@ BOOL CDlgOpDimStyle::OnInitDialog() {
   m_Grid.SetFixedColumnCount(1);
   m_Grid.SetItemText(0, 0, L"名称");
   m_Grid.SetItemText(0, 1, L"值");
-  m_Grid.SetColumnWidth(0, 160);
-  m_Grid.SetColumnWidth(1, 80);
+  FitGridColumns();
   SetControlInfo(IDC_PLACE, 8);
   SetControlInfo(IDC_GRID, 8);
   SetControlInfo(IDC_PREVIEW, 12);
@@ -160,6 +170,29 @@ BOOL CDlgOpDimStyle::OnInitDialog() {
   SetControlInfo(IDC_CREATE, 2);
   SetControlInfo(IDC_OVERWRITE, 2);
   return TRUE;
+}
+
+// The names as wide as the longest of them, the values the rest of the
+// grid's width and never less than their own longest: both read whole
+// without scrolling sideways, at any font size.
+void CDlgOpDimStyle::FitGridColumns() {
+  if (!m_Grid.GetSafeHwnd() || m_Grid.GetColumnCount() < 2) return;
+  m_Grid.AutoSizeColumn(0, GVS_BOTH, FALSE);
+  m_Grid.AutoSizeColumn(1, GVS_BOTH, FALSE);
+  m_Grid.ResetScrollBars();
+  CRect client;
+  m_Grid.GetClientRect(&client);
+  const int names = m_Grid.GetColumnWidth(0), values = m_Grid.GetColumnWidth(1);
+  if (names + values <= client.Width())
+    m_Grid.SetColumnWidth(1, client.Width() - names);
+  else if (client.Width() - values >= names / 2)
+    m_Grid.SetColumnWidth(0, client.Width() - values);  // the values first: they are what the page is for
+  m_Grid.ResetScrollBars();
+}
+
+void CDlgOpDimStyle::OnSize(UINT nType, int cx, int cy) {
+  CDlgOptions::OnSize(nType, cx, cy);
+  FitGridColumns();
 }
 
 int CDlgOpDimStyle::UnitKind() {
@@ -237,6 +270,7 @@ void CDlgOpDimStyle::UpdateViewFromData() {
     m_Grid.SetComboText(2, 1, m_Style.GetArrowBlockInfo(0), arrows, CBS_DROPDOWNLIST);
     for (int i = 0; i < 7; ++i) m_Grid.SetItemText(3 + i, 1, Number(*Lengths(m_Style, i)));
     for (int i = 0; i < 12; ++i) m_Grid.SetItemText(10 + i, 1, Number(*Integers(m_Style, i)));
+    FitGridColumns();
     m_Grid.Invalidate();
   }
   UpdateData(FALSE);
