@@ -631,3 +631,83 @@ TEST_F(OptionsAtTwiceTheScale, TheDimensionStylePageShowsEveryValueWholeInItsCol
 }
 
 }  // namespace shell_options_screen_test
+
+namespace shell_options_screen_test {
+
+// Rows of a group box's right frame line (its two columns) that the server
+// shows in another colour than the line has below the controls it holds.
+std::vector<std::string> BrokenRightLine(cairo_surface_t* shot, HWND group) {
+  CRect box;
+  GetWindowRect(group, &box);
+  // a row of the line beside no control, near the box's bottom: the line's own colours
+  int clear = -1;
+  for (int y = box.bottom - 4; y > box.top && clear < 0; --y) {
+    bool under = false;
+    for (HWND c = GetWindow(GetParent(group), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      CRect r;
+      GetWindowRect(c, &r);
+      under = under || (c != group && IsWindowVisible(c) && r.top <= y && y < r.bottom && r.left < box.right &&
+                        r.right > box.right - 3);
+    }
+    if (!under) clear = y;
+  }
+  if (clear < 0) return {"no row of the line beside no control"};
+  std::vector<std::string> faults;
+  const int top = box.top + (box.Height() > 40 ? 20 : box.Height() / 2);
+  for (int column : {box.right - 2, box.right - 1}) {
+    const uint32_t line = zkink::PixelAt(shot, column, clear);
+    int from = -1;
+    for (int y = top; y <= box.bottom - 3; ++y) {
+      const bool broken = zkink::Differs(zkink::PixelAt(shot, column, y), line);
+      if (broken && from < 0) from = y;
+      if ((!broken || y == box.bottom - 3) && from >= 0) {
+        faults.push_back("column " + std::to_string(column) + " broken at rows " + std::to_string(from) + " to " +
+                         std::to_string(broken ? y : y - 1));
+        from = -1;
+      }
+    }
+  }
+  return faults;
+}
+
+// ZK_DLGCFG on the desktop: the group box "AutoCAD界面" shows its right frame
+// line unbroken beside every control it holds, the check box "文档切换工具条
+// ( 命令 "Zarnek" )" that reaches furthest right among them.
+TEST_F(OptionsOnAWideScreen, TheInterfaceSettingsGroupShowsItsRightLineUnbrokenBesideItsCheckBoxes) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  CZkUiScript script;
+  bool shown = false;
+  std::vector<std::string> faults;
+  script.OnDialog([&](CWnd* dlg) {
+    HWND group = ControlWithText(dlg->m_hWnd, L"AutoCAD界面");
+    HWND check = ControlWithText(dlg->m_hWnd, L"文档切换工具条 ( 命令 \"Zarnek\" )");
+    if (!group || !check) {
+      faults.push_back("the group box or its check box is missing");
+      return IDCANCEL;
+    }
+    CString title;
+    dlg->GetWindowText(title);
+    shown = !zkown::AwaitXWindow(x, zkink::Utf8((LPCTSTR)title)).empty();
+    faults = {"no picture of the server"};
+    PumpUntil(
+        [&] {
+          cairo_surface_t* shot = x.Screenshot();
+          if (!shot) return false;
+          cairo_surface_flush(shot);
+          // the check box's own ink shows: the dialog is painted
+          std::vector<std::string> missing = zkink::MissingInk(shot, dlg->m_hWnd, true);
+          faults = BrokenRightLine(shot, group);
+          faults.insert(faults.end(), missing.begin(), missing.end());
+          cairo_surface_destroy(shot);
+          return faults.empty();
+        },
+        10000);
+    return IDCANCEL;
+  });
+  acedRegCmds->lookupCmd(L"ZK_DLGCFG")->functionAddr()();
+  EXPECT_TRUE(shown) << "the dialog shows on the desktop";
+  EXPECT_EQ("", zkink::Joined(faults));
+}
+
+}  // namespace shell_options_screen_test

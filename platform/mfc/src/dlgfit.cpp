@@ -101,6 +101,30 @@ bool Contains(const RECT& outer, const RECT& inner) {
 }
 bool RowsMeet(const RECT& a, const RECT& b) { return a.top < b.bottom && b.top < a.bottom; }
 
+bool IsGroupBox(const ZkDlgItem& it) {
+  return Is(it.strClass, L"Button") && (it.dwStyle & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// A control a group box holds (its middle inside the box) is kept off the
+// box's 2-pixel frame lines at its sides: a check box paints its whole
+// rectangle and would break the line where a design unit rounds it over.
+void KeepInsideGroups(const ZkDlgTemplate& t, std::vector<RECT>& rects) {
+  const size_t n = t.items.size();
+  for (size_t g = 0; g < n; ++g) {
+    if (!IsGroupBox(t.items[g])) continue;
+    const RECT& box = rects[g];
+    const LONG left = box.left + 2, right = box.right - 2;
+    for (size_t i = 0; i < n; ++i) {
+      RECT& a = rects[i];
+      if (i == g || IsGroupBox(t.items[i]) || a.right <= a.left) continue;
+      const LONG midX = (a.left + a.right) / 2, midY = (a.top + a.bottom) / 2;
+      if (midX < box.left || midX >= box.right || midY < box.top || midY >= box.bottom) continue;
+      if (a.right > right && right > a.left) a.right = right;
+      if (a.left < left && left < a.right) a.left = left;
+    }
+  }
+}
+
 }  // namespace
 
 SIZE ZkTextNeed(HWND hCtl, SIZE have) {
@@ -146,6 +170,7 @@ void ZkFitTemplateItems(HFONT font, const ZkDlgTemplate& t, std::vector<RECT>& r
       rects[i].right = (LONG)std::lround(drawn[i].right * factor);
     }
     *clientCx = (int)std::lround(drawnCx * factor);
+    KeepInsideGroups(t, rects);
     double short_ = 1.0;
     for (size_t i = 0; i < n; ++i) {
       RECT& a = rects[i];

@@ -111,6 +111,57 @@ TEST(DialogFit, ALayoutShortByMoreThanHalfIsLeftAsDrawnAndTheCheckSaysSo) {
   EXPECT_TRUE(Has(o.Faults(), L"Button 30 \"全屏显示\" needs")) << Lines(o.Faults());
 }
 
+// A control its group box holds, drawn to or over the box's side: kept off
+// the box's frame lines, its text still whole.
+struct OverTheFrame {
+  const char* name;
+  int x, cx;  // the check box's place across, in dialog units; the box spans 7 to 150
+  const wchar_t* text;
+};
+
+class DialogFitInsideItsGroup : public ::testing::TestWithParam<OverTheFrame> {};
+
+TEST_P(DialogFitInsideItsGroup, AControlItsGroupBoxHoldsStaysOffTheBoxsLines) {
+  const OverTheFrame& c = GetParam();
+  ZkDlgTemplate t(0, L"group", 0, 0, 160, 60, kStyle, L"Tahoma", 8);
+  t.GroupBox(L"AutoCAD界面", 20, 7, 5, 143, 50);
+  t.AutoCheckBox(c.text, 21, c.x, 20, c.cx, 10);
+  Opened o(t);
+  const CRect box = o.Item(20), check = o.Item(21);
+  EXPECT_GE(check.left, box.left + 2) << "clear of the left line";
+  EXPECT_LE(check.right, box.right - 2) << "clear of the right line";
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogFitInsideItsGroup,
+    ::testing::Values(OverTheFrame{"ToItsRightEdge", 16, 134, L"文档切换工具条 ( 命令 \"Zarnek\" )"},
+                      OverTheFrame{"AUnitShortOfIt", 16, 133, L"文档切换工具条 ( 命令 \"Zarnek\" )"},
+                      OverTheFrame{"OverItsRightLine", 100, 52, L"锁位置"},
+                      OverTheFrame{"OverItsLeftLine", 6, 60, L"锁位置"}),
+    [](const ::testing::TestParamInfo<OverTheFrame>& i) { return std::string(i.param.name); });
+
+TEST(LayoutCheck, NamesAControlOverTheFrameOfItsGroupBox) {
+  ZkDlgTemplate t(0, L"check", 0, 0, 160, 60, kStyle, L"Tahoma", 9);
+  t.GroupBox(L"组", 40, 4, 4, 100, 50);
+  t.AutoCheckBox(L"里面", 41, 10, 20, 40, 10);
+  t.AutoCheckBox(L"外面", 42, 110, 20, 40, 10);
+  Opened o(t);
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+  const CRect box = o.Item(40);
+  for (const int over : {box.right - 1, box.right + 10}) {
+    CRect r = o.Item(41);
+    r.OffsetRect(over - r.right, 0);
+    o.dlg.GetDlgItem(41)->MoveWindow(&r);
+    EXPECT_TRUE(Has(o.Faults(), L"Button 41 \"里面\" lies over the frame of Button 40")) << Lines(o.Faults());
+  }
+  // one beside the box, and one inside it again, are no fault
+  CRect r = o.Item(41);
+  r.OffsetRect(box.left + 2 - r.left, 0);
+  o.dlg.GetDlgItem(41)->MoveWindow(&r);
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+}
+
 TEST(LayoutCheck, NamesChildrenCutByTheirWindowAndControlsOverOneAnother) {
   ZkDlgTemplate t(0, L"check", 0, 0, 100, 40, kStyle, L"Tahoma", 9);
   t.GroupBox(L"组", 40, 0, 0, 100, 40);                               // a backdrop: over others by design

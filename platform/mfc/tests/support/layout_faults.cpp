@@ -6,6 +6,7 @@
 #include "wndimpl.h"
 #include "zklayout.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ void ZkLayoutFaults(HWND hRoot, std::vector<std::wstring>* faults, std::vector<s
         const wchar_t* cc = c->cls ? c->cls->name.c_str() : L"";
         if (j == i || Backdrop(cc, c->style) || (Is(cc, L"Static") && c->text.empty())) continue;
         if (Overlap(caption, c->rc)) say(faults, name(c) + L" lies over the caption of " + name(g));
+      }
+    }
+    // a control over a group box's frame: its background would break the
+    // box's line (the lines are 2 pixels, the top one at the caption's middle)
+    for (size_t i = 0; dialog && i < shown.size(); ++i) {
+      ZkWindow* g = shown[i];
+      if (!g->cls || !Is(g->cls->name.c_str(), L"Button") || (g->style & BS_TYPEMASK) != BS_GROUPBOX) continue;
+      const RECT caption = CaptionRect(g);
+      const LONG captionCy = g->text.empty() ? 0 : caption.bottom - caption.top;
+      const RECT inner{g->rc.left + 2, g->rc.top + std::max<LONG>(2, captionCy / 2 + 2), g->rc.right - 2,
+                       g->rc.bottom - 2};
+      for (size_t j = 0; j < shown.size(); ++j) {
+        ZkWindow* c = shown[j];
+        const wchar_t* cc = c->cls ? c->cls->name.c_str() : L"";
+        if (j == i || Backdrop(cc, c->style) || (Is(cc, L"Static") && c->text.empty())) continue;
+        // one cut by its window is said to be so
+        if (!(p->style & (WS_HSCROLL | WS_VSCROLL)) && !Contains(client, c->rc)) continue;
+        if (Overlap(g->rc, c->rc) && !Contains(inner, c->rc) && !Contains(c->rc, g->rc))
+          say(faults, name(c) + L" lies over the frame of " + name(g) + L" (" + std::to_wstring(c->rc.left) + L"," +
+                          std::to_wstring(c->rc.top) + L"–" + std::to_wstring(c->rc.right) + L"," +
+                          std::to_wstring(c->rc.bottom) + L" in its inside " + std::to_wstring(inner.left) + L"," +
+                          std::to_wstring(inner.top) + L"–" + std::to_wstring(inner.right) + L"," +
+                          std::to_wstring(inner.bottom) + L")");
       }
     }
     // controls over one another
