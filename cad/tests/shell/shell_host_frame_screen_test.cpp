@@ -5,6 +5,8 @@
 // project panel its tool rows and its section buttons.
 #include <afxwin.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "PravikGlobeInfo.h"
 #include "ProjDockBar.h"
 #include "ProjFrame.h"
+#include "ViewAcCmdTree.h"
 #include "WndSliderView.h"
 #include "shell_support.h"
 #include "zkwin.h"
@@ -300,6 +303,102 @@ TEST_F(HostFrameAtTwiceTheScaleOnASmallScreen, TheFrameFitsTheScreenAndThePanelS
   const CPoint at = button().CenterPoint();
   x.Run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
   EXPECT_TRUE(PumpUntil([&] { return slider->GetActiveView() == last; }, 10000)) << "its page opens at the click";
+}
+
+}  // namespace shell_host_frame_screen_test
+
+namespace shell_host_frame_screen_test {
+
+// On a screen of 1600 x 900 pixels.
+class HostFrameOnAWideScreen : public HostFrameOnScreen {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(zkown::StartScreen(x, 1600, 900)) << "Xvfb and openbox (scripts/setup)";
+    ShellStarted::SetUp();
+  }
+};
+
+// What of the open section's place shows ink the section's tree did not draw:
+// the rows below its last item down to the next section's button, across the
+// section, must all show the tree's face.
+std::string OldInkBelowTheTree(ZkXServer& x, CWndSliderView* sections) {
+  const int open = sections->GetActiveView();
+  auto* view = DYNAMIC_DOWNCAST(CViewAcCmdTree, sections->GetView(open));
+  if (!view) return "the open section holds no command tree";
+  CRect place, tree;
+  view->GetWindowRect(&place);
+  view->m_tree.GetWindowRect(&tree);
+  int bottom = tree.top;  // below the last item the tree shows
+  for (HTREEITEM it = view->m_tree.GetFirstVisibleItem(); it; it = view->m_tree.GetNextVisibleItem(it)) {
+    CRect row;
+    if (!view->m_tree.GetItemRect(it, &row, FALSE)) break;
+    view->m_tree.ClientToScreen(&row);
+    bottom = std::max<int>(bottom, std::min<int>(row.bottom, tree.bottom));
+  }
+  CRect below(place.left, bottom, place.right, place.bottom);
+  if (open + 1 < sections->GetViewCount()) {
+    CRect next = sections->GetButtonRect(open + 1);
+    sections->ClientToScreen(&next);
+    below.bottom = next.top;
+  }
+  if (below.IsRectEmpty()) return "no room below the tree at " + Rect(below);
+  cairo_surface_t* shot = x.Screenshot();
+  if (!shot) return "no picture of the server";
+  cairo_surface_flush(shot);
+  const uint32_t face = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
+  const uint32_t faceRgb = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  int ink = 0;
+  CRect at(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (int y = below.top; y < below.bottom; ++y)
+    for (int px = below.left; px < below.right; ++px)
+      if (zkink::Differs(zkink::PixelAt(shot, px, y), faceRgb, 24)) {
+        ++ink;
+        at = CRect(std::min<int>(at.left, px), std::min<int>(at.top, y), std::max<int>(at.right, px + 1),
+                   std::max<int>(at.bottom, y + 1));
+      }
+  cairo_surface_destroy(shot);
+  return ink ? std::to_string(ink) + " pixels of ink in " + Rect(at) + " below the tree, in " + Rect(below) : "";
+}
+
+// The project panel's command sections (脚本 表格 绘图工具 设置) switched by
+// clicks on their buttons: below the open section's last item nothing of
+// the section shown before stays on the screen (設置's long tree going under
+// 表格's short one is where it showed).
+TEST_F(HostFrameOnAWideScreen, SwitchingTheCommandSectionsLeavesNoInkOfTheSectionBefore) {
+  // the suite's own tool-bar definitions, as the build stages them
+  const std::string module = ZK_PRAVIK_MODULE;
+  const std::string stage = module.substr(0, module.rfind('/', module.rfind('/') - 1));
+  ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Menu' && cp -r '" + stage + "/Support/Menu/.' '" +
+                       root.path + "/Support/Menu/' && cp '" + stage + "/Acad.rx' '" + root.path + "/'")
+                          .c_str()));
+  CMDIFrameWnd* frame = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithThePanel(frame));
+  CProjFrame* project = DYNAMIC_DOWNCAST(CProjFrame, PravikGlobeInfo()->GetProjFrame());
+  ASSERT_NE(nullptr, project) << "the project panel";
+  ASSERT_NE(nullptr, project->m_pSlider);
+  ASSERT_GT(project->m_pSlider->GetViewCount(), 0);
+  auto* sections = DYNAMIC_DOWNCAST(CWndSliderView, project->m_pSlider->GetView(0));
+  ASSERT_NE(nullptr, sections) << "the command tab's sections";
+  ASSERT_FALSE(zkown::AwaitXWindow(x, "^AutoCAD").empty());
+  auto index = [&](const wchar_t* title) {
+    for (int i = 0; i < sections->GetViewCount(); ++i)
+      if (sections->GetButton(i)->GetButtonTitle() == title) return i;
+    return -1;
+  };
+  for (const wchar_t* title : {L"设置", L"表格", L"设置", L"脚本", L"绘图工具", L"表格"}) {
+    const int i = index(title);
+    ASSERT_GE(i, 0) << zkink::Utf8(title);
+    SCOPED_TRACE("to " + zkink::Utf8(title));
+    CRect b = sections->GetButtonRect(i);
+    sections->ClientToScreen(&b);
+    x.Run("xdotool mousemove " + std::to_string(b.CenterPoint().x) + " " + std::to_string(b.CenterPoint().y) +
+          " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return sections->GetActiveView() == i; }, 10000)) << "the click opens the section";
+    std::string left;
+    PumpUntil([&] { return (left = OldInkBelowTheTree(x, sections)).empty(); }, 5000);
+    EXPECT_EQ("", left);
+  }
 }
 
 }  // namespace shell_host_frame_screen_test

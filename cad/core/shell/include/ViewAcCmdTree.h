@@ -35,5 +35,6 @@ class PRAVIK_API CViewAcCmdTree : public CView {
   std::map<CString, int> m_pictures;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   DECLARE_MESSAGE_MAP()
 };

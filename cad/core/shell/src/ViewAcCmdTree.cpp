@@ -34,6 +34,7 @@ IMPLEMENT_DYNCREATE(CViewAcCmdTree, CView)
 BEGIN_MESSAGE_MAP(CViewAcCmdTree, CView)
   ON_WM_CREATE()
   ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CViewAcCmdTree::CViewAcCmdTree() : m_nPicturesLoaded(0) {}
@@ -61,6 +62,18 @@ void CViewAcCmdTree::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CViewAcCmdTree::OnDraw(CDC*) {}
+
+// The tree stands a pixel up and left of the view, so the view's last row
+// and column are its own: they show the tree's face, never what was drawn
+// there before (a section that slid away).
+BOOL CViewAcCmdTree::OnEraseBkgnd(CDC* pDC) {
+  CRect all;
+  GetClientRect(&all);
+  COLORREF face = m_tree.GetSafeHwnd() ? m_tree.GetBkColor() : static_cast<COLORREF>(-1);
+  if (face == static_cast<COLORREF>(-1)) face = GetSysColor(COLOR_WINDOW);
+  pDC->FillSolidRect(&all, face);
+  return TRUE;
+}
 
 int CViewAcCmdTree::PictureIndex(const CString& name, int dflt) {
   if (name.IsEmpty()) return dflt;
