@@ -11,7 +11,11 @@
 // bent by the load.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <glob.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -141,12 +145,30 @@ void BM_RunNewText(benchmark::State& state) {
 }
 BENCHMARK(BM_RunNewText)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Until the slots of a user's cache are put back by the runs that used
+// them (each does it beside whatever comes next, holding the slot's lock).
+void WaitForSlots(const std::string& cache) {
+  glob_t g{};
+  if (glob((cache + "/zarnek/run/*/*/lock").c_str(), 0, nullptr, &g) == 0) {
+    for (size_t i = 0; i < g.gl_pathc; ++i) {
+      const int fd = open(g.gl_pathv[i], O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0) continue;
+      flock(fd, LOCK_EX);
+      close(fd);
+    }
+  }
+  globfree(&g);
+}
+
 // Where a warm run's time goes, from the command's start to its end: the
-// shell's own work before the host (shell_ms), the host's start until its
-// main (load_ms), the plug-ins loaded (plugins_ms), the script run
+// shells' starts until scripts/run's first line (start_ms), scripts/run's
+// own work from there until it starts the host (shell_ms, its goal beside
+// it: shell_goal_ms, shell_met), the host's start until its main (load_ms), the plug-ins loaded (plugins_ms), the script run
 // (commands_ms), each picture saved (dxf_ms, svg_ms, png_ms) and the end
 // (end_ms, the host's and the shell's), medians of the repetitions; the
 // host and scripts/run note the phases in the file ZK_HOST_PHASES names.
+// Each run starts once the last one's slot is put back, as runs a while
+// apart do (one right after another waits for that in its shell_ms).
 void Phases(benchmark::State& state, const std::string& script, const std::string& args, double goal) {
   BenchTempFolder tmp("zk_bench_run_command");
   const std::string kept = (tmp.path / "kept").string(), out = (tmp.path / "out").string();
@@ -155,12 +177,14 @@ void Phases(benchmark::State& state, const std::string& script, const std::strin
     state.SkipWithError("the command failed");
     return;
   }
-  static const char* kPhases[] = {"host", "main", "plug-ins", "commands", "saved.dxf", "saved.svg", "saved.png", "end"};
-  static const char* kNames[] = {"shell_ms", "load_ms", "plugins_ms", "commands_ms", "dxf_ms", "svg_ms", "png_ms", "end_ms"};
+  static const char* kPhases[] = {"run", "host", "main", "plug-ins", "commands", "saved.dxf", "saved.svg", "saved.png", "end"};
+  static const char* kNames[] = {"start_ms", "shell_ms", "load_ms", "plugins_ms", "commands_ms",
+                                 "dxf_ms",   "svg_ms",   "png_ms",  "end_ms"};
   const size_t n = sizeof kPhases / sizeof *kPhases;
   std::vector<std::vector<double>> spans(n + 1);
   Figures f;
   for (auto _ : state) {
+    WaitForSlots(kept);
     std::remove(noted.c_str());
     const double started = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (!TimeOne("ZK_HOST_PHASES=" + Quoted(noted) + " " + Command(script, args, kept, out), f)) {
@@ -190,6 +214,9 @@ void Phases(benchmark::State& state, const std::string& script, const std::strin
     std::sort(spans[k].begin(), spans[k].end());
     state.counters[k < n ? kNames[k] : "exit_ms"] = spans[k][spans[k].size() / 2];
   }
+  const double shellGoalMs = 30;
+  state.counters["shell_goal_ms"] = shellGoalMs;
+  state.counters["shell_met"] = state.counters["shell_ms"] <= shellGoalMs;
   Report(state, f, goal);
 }
 void BM_DemoPhases(benchmark::State& state) { Phases(state, "demo", "", 0.4); }

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "asan_build.h"
@@ -57,6 +61,20 @@ void expectDrawing(const std::string& dxf, const std::string& check) {
                              check + "print('ok')\n",
                          said))
       << said;
+}
+
+// A build of its own: the host of this one, its stage linked file by file
+// (never written: changes replace or add files) and its tools, with or
+// without the builtins scripts/run loads into its shell.
+void linkBuild(const std::string& build, bool builtins = true) {
+  const std::string bin = ZK_BINARY_DIR;
+  const std::string tools = builtins ? "ln -s '" + bin + "/tools' '" + build + "/tools'"
+                                     : "mkdir '" + build + "/tools' && for f in '" + bin +
+                                           "'/tools/*; do [ \"${f##*/}\" = run-builtins.so ] || ln -s \"$f\" '" + build +
+                                           "/tools/'; done";
+  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + bin + "/host' '" + build + "/host' && " + tools + " && (cp -al '" +
+                       bin + "/stage' '" + build + "/stage' 2>/dev/null || cp -a '" + bin + "/stage' '" + build + "/stage')")
+                          .c_str()));
 }
 
 struct SampleCase {
@@ -239,12 +257,7 @@ TEST(RunCommand, PointsAnswerThePromptsInOrderWholeOrNot) {
 TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
   TempDir dir, tmp;
   const std::string build = dir.file("build"), cache = dir.file("cache");
-  // A build of its own: the host and tools of this one, its stage linked
-  // file by file (never written: changes replace or add files).
-  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
-                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
-                       build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
-                          .c_str()));
+  ASSERT_NO_FATAL_FAILURE(linkBuild(build));
   ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + dir.file("rectangle.qnf") + "'").c_str()));
   auto run = [&](int width, std::string& install) {
     const std::string out = dir.file("out" + std::to_string(width));
@@ -313,25 +326,29 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
 // and its values from its slot while the script and the values are the
 // same: a changed script, changed values or a tree changed after the stamp
 // are never served from what was kept.
-// Both with bash's own loadable builtins (files looked at, compared and
-// copied inside the shell) and without them (the programs of those names).
-const char* const kShells[] = {"", "BASH_LOADABLES_PATH=/nonexistent "};
+// Both with loadable builtins (bash's own and the build's: files looked at,
+// compared and copied inside the shell) and without them (shell functions
+// and the programs of those names).
+struct Shell {
+  const char* what;
+  std::string env;  // before the command
+  bool builtins;    // the build's own
+};
+const Shell kShells[] = {{"loadable builtins", "", true},
+                         {"no loadable builtins", "BASH_LOADABLES_PATH=/nonexistent ", false}};
 
 TEST(RunCommand, KeptKeysAndPromptsServeOnlyWhatIsUnchanged) {
-  for (const std::string shell : kShells) {
-    SCOPED_TRACE(shell.empty() ? "loadable builtins" : "no loadable builtins");
+  for (const Shell& shell : kShells) {
+    SCOPED_TRACE(shell.what);
     TempDir dir, tmp;
     const std::string build = dir.file("build"), cache = dir.file("cache"), script = dir.file("rectangle.qnf");
-    ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
-                         ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
-                         build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
-                            .c_str()));
+    ASSERT_NO_FATAL_FAILURE(linkBuild(build, shell.builtins));
     ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + script + "'").c_str()));
     int n = 0;
     auto run = [&](const std::string& sets, const std::string& check) {
       const std::string out = dir.file("out" + std::to_string(n++));
       int status = -1;
-      const std::string said = ZkRunCommand(shell + "ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" +
+      const std::string said = ZkRunCommand(shell.env + "ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" +
                                                 tmp.path + "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + script + "' " + sets + " '" +
                                                 out + "' 2>&1",
                                             &status);
@@ -364,6 +381,99 @@ TEST(RunCommand, KeptKeysAndPromptsServeOnlyWhatIsUnchanged) {
   }
 }
 
+// A slot of the cache serves one run at a time: a run holds its slot's lock
+// from taking it until its install is put back; a run finding a slot held
+// by a run takes the next, and waits for one held while it is put back.
+TEST(RunCommand, ASlotServesOneRunAtATime) {
+  for (const Shell& shell : kShells) {
+    SCOPED_TRACE(shell.what);
+    TempDir dir, tmp;
+    const std::string build = dir.file("build"), cache = dir.file("cache");
+    ASSERT_NO_FATAL_FAILURE(linkBuild(build, shell.builtins));
+    int n = 0;
+    std::string out;
+    auto command = [&] {
+      out = dir.file("out" + std::to_string(n++));
+      return shell.env + "ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" + tmp.path + "' '" +
+             ZK_SOURCE_DIR + "/scripts/run' '" + ZK_STAGED_SAMPLES + "/rectangle.qnf' --set W=1500 '" + out + "' 2>&1";
+    };
+    // What setup.log says of the install: "install made: PATH" and the like.
+    auto install = [&](const std::string& said, int status) {
+      EXPECT_EQ(0, status) << said;
+      const std::string log = readText(out + "/setup.log");
+      const size_t at = log.find("install ");
+      return at == std::string::npos ? log : log.substr(at, log.find('\n', at) - at);
+    };
+    int status = -1;
+    std::string said = ZkRunCommand(command(), &status);
+    const std::string first = install(said, status);
+    const std::string runs = cache + "/zarnek/run/";
+    ASSERT_EQ(0u, first.rfind("install made: " + runs, 0)) << first;
+    const std::string entry = first.substr(first.find(runs), first.find("/0/Zarnek") - first.find(runs));
+    const std::string slot = entry + "/0";
+    ASSERT_EQ("install made: " + slot + "/Zarnek", first);
+    auto state = [&] { return readText(slot + "/state"); };
+
+    // While a run says it runs in the slot, nobody else gets its lock.
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+      said = ZkRunCommand(command(), &status);
+      done = true;
+    });
+    int seenHeld = 0, takenWhileRunning = 0;
+    while (!done) {
+      if (state() == "running\n") {
+        const int fd = open((slot + "/lock").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          if (state() == "running\n") takenWhileRunning++;
+          flock(fd, LOCK_UN);
+        } else if (fd >= 0) {
+          seenHeld++;
+        }
+        if (fd >= 0) close(fd);
+      }
+      usleep(500);
+    }
+    run.join();
+    EXPECT_EQ("install reused: " + slot + "/Zarnek", install(said, status));
+    EXPECT_GT(seenHeld, 0);
+    EXPECT_EQ(0, takenWhileRunning);
+
+    // Held by a run: the next run takes a slot of its own.
+    const int held = open((slot + "/lock").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    writeText(slot + "/state", "running\n");
+    said = ZkRunCommand(command(), &status);
+    EXPECT_EQ("install made: " + entry + "/1/Zarnek", install(said, status));
+
+    // Held while it is put back: the next run waits for it (though slot 1
+    // is free), from before it looks at the slots until the lock is given
+    // back.
+    writeText(slot + "/state", "resetting\n");
+    writeText(entry + "/used", "none\n");
+    done = false;
+    std::thread waiting([&] {
+      said = ZkRunCommand(command(), &status);
+      done = true;
+    });
+    for (int i = 0; i < 6000 && !done && readText(entry + "/used") == "none\n"; ++i) usleep(5000);
+    for (int i = 0; i < 100 && !done; ++i) usleep(10000);
+    const bool endedWhileHeld = done;
+    writeText(slot + "/state", "clean\n");
+    close(held);
+    waiting.join();
+    EXPECT_FALSE(endedWhileHeld);
+    EXPECT_EQ("install reused: " + slot + "/Zarnek", install(said, status));
+    // (The slots put back before their folder goes.)
+    for (const std::string& s : {slot, entry + "/1"}) {
+      const int fd = open((s + "/lock").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      for (int i = 0; fd >= 0 && i < 3000 && flock(fd, LOCK_EX | LOCK_NB) != 0; ++i) usleep(10000);
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
 // The cache is used only where nobody else may change it: below a folder
 // others may write to (unless only owners may remove from it, as /tmp),
 // or in a run folder others may write to, a run makes an install of its own.
@@ -381,9 +491,14 @@ TEST(RunCommand, ACacheOthersMayChangeIsNotUsed) {
       {"below a folder its group may write to", 0770, 0, "install of this run"},
       {"runs folder anyone may write to", 0700, 0777, "install of this run"},
   };
-  for (const std::string shell : kShells) {
+  for (const Shell& shell : kShells) {
+    TempDir builds;
+    const std::string build = shell.builtins ? std::string(ZK_BINARY_DIR) : builds.file("build");
+    if (!shell.builtins) {
+      ASSERT_NO_FATAL_FAILURE(linkBuild(build, false));
+    }
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (shell.empty() ? ", loadable builtins" : ", no loadable builtins"));
+      SCOPED_TRACE(std::string(c.what) + ", " + shell.what);
       TempDir dir, tmp;
       const std::string above = dir.file("above"), cache = above + "/cache", out = dir.file("out");
       ASSERT_EQ(0, mkdir(above.c_str(), 0700));
@@ -395,7 +510,7 @@ TEST(RunCommand, ACacheOthersMayChangeIsNotUsed) {
       }
       ASSERT_EQ(0, chmod(above.c_str(), c.above));
       int status = -1;
-      const std::string said = ZkRunCommand(shell + "ZK_BUILD_DIR='" + ZK_BINARY_DIR + "' XDG_CACHE_HOME='" + cache +
+      const std::string said = ZkRunCommand(shell.env + "ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache +
                                                 "' TMPDIR='" + tmp.path + "' '" + ZK_SOURCE_DIR + "/scripts/run' '" +
                                                 ZK_STAGED_SAMPLES + "/rectangle.qnf' --set W=1600 '" + out + "' 2>&1",
                                             &status);
