@@ -366,12 +366,7 @@ std::string OldInkBelowTheTree(ZkXServer& x, CWndSliderView* sections) {
 // the section shown before stays on the screen (設置's long tree going under
 // 表格's short one is where it showed).
 TEST_F(HostFrameOnAWideScreen, SwitchingTheCommandSectionsLeavesNoInkOfTheSectionBefore) {
-  // the suite's own tool-bar definitions, as the build stages them
-  const std::string module = ZK_PRAVIK_MODULE;
-  const std::string stage = module.substr(0, module.rfind('/', module.rfind('/') - 1));
-  ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Menu' && cp -r '" + stage + "/Support/Menu/.' '" +
-                       root.path + "/Support/Menu/' && cp '" + stage + "/Acad.rx' '" + root.path + "/'")
-                          .c_str()));
+  ASSERT_NO_FATAL_FAILURE(UseStagedMenus());
   CMDIFrameWnd* frame = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartWithThePanel(frame));
   CProjFrame* project = DYNAMIC_DOWNCAST(CProjFrame, PravikGlobeInfo()->GetProjFrame());

@@ -317,11 +317,7 @@ TEST_F(ProjPanel, CommandTreesFromDefinitionFiles) {
 // the command tab holds one tree per page, each group a root item, every
 // button with a picture.
 TEST_F(ProjPanel, TheShippedDefinitionsFillTheCommandTab) {
-  const std::string module = ZK_PRAVIK_MODULE;
-  const std::string stage = module.substr(0, module.rfind('/', module.rfind('/') - 1));
-  ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Menu' && cp -r '" + stage + "/Support/Menu/.' '" +
-                       root.path + "/Support/Menu/' && cp '" + stage + "/Acad.rx' '" + root.path + "/'")
-                          .c_str()));
+  ASSERT_NO_FATAL_FAILURE(UseStagedMenus());
   CProjFrame* f = Open();
   ASSERT_NE(nullptr, f);
   CWndSliderView* tabs = DYNAMIC_DOWNCAST(CWndSliderView, f->m_pSlider->GetView(0));
