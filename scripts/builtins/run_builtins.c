@@ -12,12 +12,14 @@
  *       status 0 when both are files of the same bytes
  *   copy_bytes FROM TO
  *       TO holds FROM's bytes (a new TO takes FROM's mode, as cp gives it)
- *   spawn [-c FD]... [-v KBYTES] [-p NAME=VALUE] PROGRAM [ARG...]
+ *   spawn [-b] [-c FD]... [-v KBYTES] [-p NAME=VALUE] PROGRAM [ARG...]
  *       runs PROGRAM (a path) as ( exec PROGRAM ARG... ) would and waits
  *       for it, its status the command's, without copying this shell: the
- *       new process shares the shell's memory until it execs. -c closes FD
- *       in it, -v limits its address space (as ulimit -v), -p gives it
- *       NAME="<its own pid>:VALUE" (a request for that process alone)
+ *       new process shares the shell's memory until it execs. -b does not
+ *       wait (the program ignores the terminal's interrupt and quit, as an
+ *       asynchronous job of a script does), -c closes FD in it, -v limits
+ *       its address space (as ulimit -v), -p gives it NAME="<its own
+ *       pid>:VALUE" (a request for that process alone)
  * Each answers as the shell functions or programs of the same names that
  * scripts/run uses where this module is not there. */
 #include <config.h>
@@ -298,6 +300,7 @@ struct child {
   char* marked;       /* the -p entry, its pid written by the child */
   const char* name;   /* NAME=, then VALUE */
   const char* value;
+  int background;
   sigset_t mask;      /* the shell's own, for the program */
   volatile int error; /* errno of a failed exec */
 };
@@ -315,6 +318,13 @@ static int child_main(void* p) {
     sa.sa_flags = 0;
     sigemptyset(&sa.sa_mask);
     sigaction(s, &sa, NULL);
+  }
+  if (c->background) {
+    struct sigaction ignored;
+    memset(&ignored, 0, sizeof ignored);
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignored, NULL);
+    sigaction(SIGQUIT, &ignored, NULL);
   }
   for (int i = 0; i < c->nclose; ++i) close(c->close_fds[i]);
   if (c->limited && setrlimit(RLIMIT_AS, &c->limit) != 0) {
@@ -339,7 +349,7 @@ static int child_main(void* p) {
 }
 
 static int spawn_builtin(WORD_LIST* list) {
-  int close_fds[16], nclose = 0, limited = 0;
+  int close_fds[16], nclose = 0, limited = 0, background = 0;
   intmax_t n;
   const char* mark = NULL;
   struct rlimit limit;
@@ -348,6 +358,10 @@ static int spawn_builtin(WORD_LIST* list) {
     if (strcmp(w, "--") == 0) {
       list = list->next;
       break;
+    }
+    if (strcmp(w, "-b") == 0) {
+      background = 1;
+      continue;
     }
     if (!list->next || (strcmp(w, "-c") != 0 && strcmp(w, "-v") != 0 && strcmp(w, "-p") != 0)) {
       builtin_usage();
@@ -411,7 +425,7 @@ static int spawn_builtin(WORD_LIST* list) {
   envp[e] = NULL;
 
   struct child c = {list->word->word, argv, envp, close_fds, nclose, limited, limit, marked, name,
-                    mark ? mark + name_len : NULL, {{0}}, 0};
+                    mark ? mark + name_len : NULL, background, {{0}}, 0};
   const size_t stack_size = 64 * 1024;
   char* stack = malloc(stack_size);
   sigset_t all, wait_mask;
@@ -429,6 +443,8 @@ static int spawn_builtin(WORD_LIST* list) {
   if (pid < 0) {
     builtin_error("%s: %s", list->word->word, strerror(spawn_errno));
     result = EXECUTION_FAILURE;
+  } else if (background && !c.error) {
+    result = EXECUTION_SUCCESS;
   } else {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -449,9 +465,9 @@ static int spawn_builtin(WORD_LIST* list) {
 }
 
 static char* spawn_doc[] = {
-    "Runs PROGRAM as a subshell's exec would and waits for it, without copying",
-    "this shell. -c closes FD in it, -v limits its address space in KBYTES,",
-    "-p gives it NAME=\"<its pid>:VALUE\".",
+    "Runs PROGRAM as a subshell's exec would and waits for it (not with -b),",
+    "without copying this shell. -c closes FD in it, -v limits its address",
+    "space in KBYTES, -p gives it NAME=\"<its pid>:VALUE\".",
     NULL};
 struct builtin spawn_struct = {"spawn", spawn_builtin, BUILTIN_ENABLED, spawn_doc,
-                               "spawn [-c FD]... [-v KBYTES] [-p NAME=VALUE] PROGRAM [ARG...]", 0};
+                               "spawn [-b] [-c FD]... [-v KBYTES] [-p NAME=VALUE] PROGRAM [ARG...]", 0};
