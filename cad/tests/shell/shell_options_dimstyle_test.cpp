@@ -179,6 +179,24 @@ TEST_F(DimStylePage, ABoundPageIsDisabledAndReloadsOnlyWhenTheBindingChanges) {
   page->m_pView = nullptr;
 }
 
+// At the usual scale the names take their 160 pixels, the values at least
+// their 80 and what their longest needs, and the grid holds both without a
+// sideways scroll.
+TEST_F(DimStylePage, TheGridShowsItsNamesAndValuesColumnsWholeAtTheirUsualWidths) {
+  Start();
+  OpenPage();
+  page->OnSetActive();
+  CGridCtrl& grid = page->m_Grid;
+  CRect client;
+  grid.GetClientRect(&client);
+  const int names = grid.GetColumnWidth(0), values = grid.GetColumnWidth(1);
+  EXPECT_EQ(160, names);
+  EXPECT_LE(80, values);
+  EXPECT_LE(names + values, client.Width());
+  grid.AutoSizeColumn(1, GVS_BOTH, FALSE);
+  EXPECT_LE(grid.GetColumnWidth(1), values);
+}
+
 TEST_F(DimStylePage, ThePreviewHoldsTheSampleFigure) {
   Start();
   OpenPage();

@@ -3,6 +3,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DlgOpDimStyle.h"
@@ -50,8 +51,8 @@ struct DimStyleTemplate {
     t.EditText(D::IDC_EDIT_NAME, 216, 22, 60, 12);
     t.AutoCheckBox(L"比例后缀[多比例图纸]", D::IDC_CHECK_SCALE_SUFFIX, 5, 39, 100, 12);
     t.AutoCheckBox(L"单位后缀[多单位图纸]", D::IDC_CHECK_UNIT_SUFFIX, 110, 39, 100, 12);
-    t.LText(L"", D::IDC_PLACE, 5, 55, 150, 220, SS_BLACKFRAME);
-    t.LText(L"", D::IDC_PREVIEW, 160, 55, 165, 220, SS_BLACKFRAME);
+    t.LText(L"", D::IDC_PLACE, 5, 55, 185, 220, SS_BLACKFRAME);
+    t.LText(L"", D::IDC_PREVIEW, 195, 55, 130, 220, SS_BLACKFRAME);
     t.PushButton(L"选择图中标注确定样式", D::IDC_PICK, 5, 280, 90, 14);
     t.PushButton(L"在当前图纸创建", D::IDC_CREATE, 100, 280, 70, 14);
     t.PushButton(L"强制替换当前图纸", D::IDC_OVERWRITE, 175, 280, 80, 14);
@@ -172,21 +173,29 @@ BOOL CDlgOpDimStyle::OnInitDialog() {
   return TRUE;
 }
 
-// The names as wide as the longest of them, the values the rest of the
-// grid's width and never less than their own longest: both read whole
-// without scrolling sideways, at any font size.
+// The names 160 pixels wide and the values 80, as drawn at the usual scale;
+// wider where their texts need it (a larger font, twice the scale), and when
+// the two no longer fit the grid the values come first: they are what the
+// page is for. Either way both read whole without scrolling sideways.
 void CDlgOpDimStyle::FitGridColumns() {
   if (!m_Grid.GetSafeHwnd() || m_Grid.GetColumnCount() < 2) return;
   m_Grid.AutoSizeColumn(0, GVS_BOTH, FALSE);
   m_Grid.AutoSizeColumn(1, GVS_BOTH, FALSE);
+  const int names = std::max(160, m_Grid.GetColumnWidth(0)), values = std::max(80, m_Grid.GetColumnWidth(1));
+  m_Grid.SetColumnWidth(0, names);
+  m_Grid.SetColumnWidth(1, values);
   m_Grid.ResetScrollBars();
   CRect client;
   m_Grid.GetClientRect(&client);
-  const int names = m_Grid.GetColumnWidth(0), values = m_Grid.GetColumnWidth(1);
-  if (names + values <= client.Width())
-    m_Grid.SetColumnWidth(1, client.Width() - names);
-  else if (client.Width() - values >= names / 2)
-    m_Grid.SetColumnWidth(0, client.Width() - values);  // the values first: they are what the page is for
+  if (names + values > client.Width()) {
+    m_Grid.AutoSizeColumn(0, GVS_BOTH, FALSE);
+    m_Grid.AutoSizeColumn(1, GVS_BOTH, FALSE);
+    const int least = m_Grid.GetColumnWidth(0), needed = m_Grid.GetColumnWidth(1);
+    if (least + needed <= client.Width())
+      m_Grid.SetColumnWidth(1, client.Width() - least);
+    else if (client.Width() - needed >= least / 2)
+      m_Grid.SetColumnWidth(0, client.Width() - needed);
+  }
   m_Grid.ResetScrollBars();
 }
 
