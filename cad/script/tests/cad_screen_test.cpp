@@ -183,6 +183,25 @@ class CadOnScreen : public ::testing::Test {
   cairo_surface_t* TypeAtTheTopOfTheScript(const std::string& editor, const std::string& line);
   // Whether the line typed at the top shows, compared with the screenshot before it.
   bool TopLineShows(cairo_surface_t* blank);
+  // The class tool bar's top-left corner against the client area of the
+  // host's window of drawing name, as the server shows them, the screenshot
+  // written as shotName in the test's folder (and kept in *shot, the
+  // caller's to destroy, when asked); false while no bar shows.
+  bool ClassBarAgainstHost(const std::string& name, int& x, int& y, const std::string& shotName,
+                           cairo_surface_t** shot = nullptr);
+  // The class bar at x, y against the host's client area dragged by its grip
+  // into the drawing; its place there once the desktop has told the host all.
+  ::testing::AssertionResult DragClassBar(const std::string& name, int x, int y, int& movedX, int& movedY);
+  // The host ended as the user ends it: the close button of its title bar.
+  ::testing::AssertionResult CloseByTitleBar(const std::string& name) {
+    const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
+    int x = 0, y = 0;
+    if (host.empty() || !CloseButtonOf(host, x, y)) return ::testing::AssertionFailure() << "no title bar";
+    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    if (!WaitFor([&] { return HostEnded(); }, 60000)) return ::testing::AssertionFailure() << "the host stays; " << HostLog();
+    pid_ = -1;
+    return ::testing::AssertionSuccess();
+  }
   // The first X window whose title matches, once one shows; "" after a while.
   std::string AwaitWindow(const std::string& title) {
     std::string xid;
@@ -1315,6 +1334,51 @@ int ServerGrey(cairo_surface_t* s, int x, int y) {
   return (int)(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
 }
 
+// Whether each page's picture (the picture files the suite ships, at the
+// scale f's size) shows with all its ink between the top and bottom borders
+// of the class bar whose top-left corner is at left, top: a picture the
+// bar's edge cuts misses ink there. Its files turned into PNG in folder.
+::testing::AssertionResult PicturesWholeInClassBar(const ZkXServer& x, cairo_surface_t* s, int left, int top, int f,
+                                                   const std::string& folder) {
+  auto dark = [](cairo_surface_t* p, int px, int py) {
+    if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(p) || py >= cairo_image_surface_get_height(p)) return false;
+    const unsigned v = *(const unsigned*)(cairo_image_surface_get_data(p) + (size_t)py * cairo_image_surface_get_stride(p) +
+                                          (size_t)px * 4);
+    return std::max({(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF}) < 150;
+  };
+  cairo_surface_flush(s);
+  const int bottom = top + 18 * f - 1;  // the bottom border's row
+  for (const char* name : {"QN_MAIN", "MK_MAIN", "RD_MAIN", "ZK_MAIN"}) {
+    const std::string bmp = std::string(ZK_BINARY_DIR) + "/stage/Support/Menu/Images/" + name + (f == 2 ? "@2x" : "") + ".bmp";
+    const std::string png = folder + "/" + name + std::to_string(f) + ".png";
+    x.Run("convert '" + bmp + "' '" + png + "'");
+    cairo_surface_t* pic = cairo_image_surface_create_from_png(png.c_str());
+    std::vector<std::pair<int, int>> ink;
+    int inkTop = 1 << 20, inkBottom = -1;
+    if (cairo_surface_status(pic) == CAIRO_STATUS_SUCCESS)
+      for (int py = 0; py < cairo_image_surface_get_height(pic); ++py)
+        for (int px = 0; px < cairo_image_surface_get_width(pic); ++px)
+          if (dark(pic, px, py)) {
+            ink.emplace_back(px, py);
+            inkTop = std::min(inkTop, py), inkBottom = std::max(inkBottom, py);
+          }
+    cairo_surface_destroy(pic);
+    if (ink.empty()) return ::testing::AssertionFailure() << "no picture in " << bmp;
+    // the most of its ink found at one place between the borders
+    size_t best = 0;
+    for (int oy = top + 1 - inkTop; oy + inkBottom < bottom; ++oy)
+      for (int ox = left; ox < left + 340 * f; ++ox) {
+        size_t found = 0;
+        for (const auto& p : ink) found += dark(s, ox + p.first, oy + p.second);
+        best = std::max(best, found);
+      }
+    if (best * 100 < ink.size() * 97)
+      return ::testing::AssertionFailure() << name << ": " << best << " of its " << ink.size()
+                                           << " ink pixels show between the bar's borders";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // At twice the desktop's scale the class tool bar is twice as high, each
 // page button's label (its text, wider than a picture) inside the bar with
 // room above and below, the project panel's section buttons are higher
@@ -1365,6 +1429,7 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
       EXPECT_GE(bottom - last, f) << "the label touches the bar's bottom" << where;
     }
     EXPECT_GE(labels, 3) << "the bar shows fewer page labels than it has pages" << where;
+    EXPECT_TRUE(PicturesWholeInClassBar(x_, shot, at[0], at[1], f, dir_.path)) << where;
     // the project panel's section buttons at the left: between the grey
     // lines that part them, each title with room above and below
     {
@@ -1491,6 +1556,56 @@ bool ClassBarOnScreen(cairo_surface_t* s, int& left, int& top) {
   return false;
 }
 
+bool CadOnScreen::ClassBarAgainstHost(const std::string& name, int& x, int& y, const std::string& shotName,
+                                      cairo_surface_t** keep) {
+  const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
+  if (host.empty()) return false;
+  const std::vector<int> client = Geometry(host);
+  cairo_surface_t* shot = x_.Screenshot();
+  if (!shot) return false;
+  int left = 0, top = 0;
+  const bool found = ClassBarOnScreen(shot, left, top);
+  cairo_surface_write_to_png(shot, dir_.file(shotName).c_str());
+  if (keep) *keep = shot;
+  else cairo_surface_destroy(shot);
+  x = left - client[0];
+  y = top - client[1];
+  return found;
+}
+
+::testing::AssertionResult CadOnScreen::DragClassBar(const std::string& name, int x, int y, int& movedX, int& movedY) {
+  int gripX = x, gripY = y;
+  const std::vector<int> client = Geometry(AwaitWindow("^AutoCAD - \\[" + name + "\\]$"));
+  auto step = [&](const std::string& what) {
+    Xdo(what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  // a press the host took too late to start the drag is pressed again
+  bool moved = false;
+  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+    int againX = 0, againY = 0;
+    if (attempt > 0 && ClassBarAgainstHost(name, againX, againY, "again.png")) gripX = againX, gripY = againY;
+    step("mousemove " + std::to_string(client[0] + gripX + 4) + " " + std::to_string(client[1] + gripY + 9) + " mousedown 1");
+    step("mousemove " + std::to_string(client[0] + 300) + " " + std::to_string(client[1] + 300));
+    step("mousemove " + std::to_string(client[0] + 250) + " " + std::to_string(client[1] + 420));
+    step("mouseup 1");
+    Xdo("mousemove 40 900");
+    moved = WaitFor([&] { return ClassBarAgainstHost(name, movedX, movedY, "moved.png") && movedY > y + 200; }, 15000);
+  }
+  if (!moved)
+    return ::testing::AssertionFailure() << "the drag did not take the bar into the drawing (" << movedX << "," << movedY << ")";
+  // held there once the desktop has told the host all
+  if (!WaitFor([&] {
+        int nowX = 0, nowY = 0;
+        const bool held = x_.WindowManagerCaughtUp() && ClassBarAgainstHost(name, nowX, nowY, "moved.png") &&
+                          nowX == movedX && nowY == movedY;
+        movedX = nowX, movedY = nowY;
+        return held;
+      }, 30000))
+    return ::testing::AssertionFailure() << "the bar does not stay where it was dragged";
+  return ::testing::AssertionSuccess();
+}
+
 // The class tool bar opens below the host's title bar; dragged elsewhere by
 // its grip, it is there again at each of the next two starts, at the same
 // place against the host's client area.
@@ -1499,56 +1614,15 @@ TEST_F(CadOnScreen, TheClassBarKeepsItsPlaceAgainstTheHostAcrossStartsBelowTheTi
   ASSERT_TRUE(x_.StartWindowManager());
   const std::string name = "place.dxf";
   const std::string where = "; screenshots in " + dir_.path;
-  // the bar's top-left corner against the host's client area, as the server shows them
-  auto find = [&](int& x, int& y, int& clientTop, const std::string& shotName) {
-    const std::string host = AwaitWindow("^AutoCAD - \\[" + name + "\\]$");
-    if (host.empty()) return false;
-    const std::vector<int> client = Geometry(host);
-    cairo_surface_t* shot = x_.Screenshot();
-    if (!shot) return false;
-    int left = 0, top = 0;
-    const bool found = ClassBarOnScreen(shot, left, top);
-    cairo_surface_write_to_png(shot, dir_.file(shotName).c_str());
-    cairo_surface_destroy(shot);
-    x = left - client[0];
-    y = top - client[1];
-    clientTop = client[1];
-    return found;
-  };
   ASSERT_TRUE(StartCad(dir_.file(name), name));
   Xdo("mousemove 40 900");
-  int x = 0, y = 0, clientTop = 0;
-  ASSERT_TRUE(WaitFor([&] { return find(x, y, clientTop, "opened.png") && y >= 0; }, 30000))
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitFor([&] { return ClassBarAgainstHost(name, x, y, "opened.png") && y >= 0; }, 30000))
       << "the bar shows nowhere below the title bar (" << x << "," << y << " in the client area)" << where;
 
   // dragged by its grip into the drawing
-  int gripX = x, gripY = y;
-  const std::vector<int> client = Geometry(AwaitWindow("^AutoCAD - \\[" + name + "\\]$"));
-  auto step = [&](const std::string& what) {
-    Xdo(what);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  };
-  // a press the host took too late to start the drag is pressed again
   int movedX = 0, movedY = 0;
-  bool moved = false;
-  for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
-    int againX = 0, againY = 0;
-    if (attempt > 0 && find(againX, againY, clientTop, "again.png")) gripX = againX, gripY = againY;
-    step("mousemove " + std::to_string(client[0] + gripX + 4) + " " + std::to_string(client[1] + gripY + 9) + " mousedown 1");
-    step("mousemove " + std::to_string(client[0] + 300) + " " + std::to_string(client[1] + 300));
-    step("mousemove " + std::to_string(client[0] + 250) + " " + std::to_string(client[1] + 420));
-    step("mouseup 1");
-    Xdo("mousemove 40 900");
-    moved = WaitFor([&] { return find(movedX, movedY, clientTop, "moved.png") && movedY > y + 200; }, 15000);
-  }
-  ASSERT_TRUE(moved) << "the drag did not take the bar into the drawing (" << movedX << "," << movedY << ")" << where;
-  // held there once the desktop has told the host all
-  ASSERT_TRUE(WaitFor([&] {
-    int nowX = 0, nowY = 0;
-    const bool held = x_.WindowManagerCaughtUp() && find(nowX, nowY, clientTop, "moved.png") && nowX == movedX && nowY == movedY;
-    movedX = nowX, movedY = nowY;
-    return held;
-  }, 30000));
+  ASSERT_TRUE(DragClassBar(name, x, y, movedX, movedY)) << where;
 
   for (int start = 2; start <= 3; ++start) {
     SCOPED_TRACE(testing::Message() << "start " << start);
@@ -1558,10 +1632,61 @@ TEST_F(CadOnScreen, TheClassBarKeepsItsPlaceAgainstTheHostAcrossStartsBelowTheTi
     Xdo("mousemove 40 900");
     const std::string shot = "start" + std::to_string(start) + ".png";
     int atX = 0, atY = 0;
-    EXPECT_TRUE(WaitFor([&] { return find(atX, atY, clientTop, shot) && atX == movedX && atY == movedY; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return ClassBarAgainstHost(name, atX, atY, shot) && atX == movedX && atY == movedY; }, 30000))
         << "the bar is at " << atX << "," << atY << " in the client area, it was left at " << movedX << "," << movedY
         << where;
     EXPECT_GE(atY, 0) << "the bar lies over the title bar" << where;
+  }
+}
+
+// The host on a screen of 1600 by 900 pixels with a window manager: wider
+// than the frame the host makes before it is maximised.
+class CadOnAWideScreen : public CadOnScreen {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    ASSERT_TRUE(x_.Start(1600, 900));
+    ASSERT_TRUE(x_.StartWindowManager());
+  }
+};
+
+// The user closes the host by its title bar each time: the class bar comes
+// back where it first appeared at each start, then where the user dragged
+// it, always at the same place against the host's client area, its pages'
+// pictures whole between its borders.
+TEST_F(CadOnAWideScreen, TheClassBarComesBackWhereTheUserLeftItAfterEachCloseWithItsPicturesWhole) {
+  const std::string name = "wide.dxf";
+  const std::string where = "; screenshots in " + dir_.path;
+  int firstX = 0, firstY = 0, movedX = 0, movedY = 0;
+  for (int start = 1; start <= 4; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    ASSERT_TRUE(StartCad(dir_.file(name), name));
+    Xdo("mousemove 40 880");
+    const std::string shotName = "start" + std::to_string(start) + ".png";
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return ClassBarAgainstHost(name, x, y, shotName); }, 30000)) << "no class bar shows" << where;
+    if (start == 1) {
+      firstX = x, firstY = y;
+      EXPECT_GE(y, 0) << "the bar lies over the title bar" << where;
+    }
+    // where it was left: it may still be on its way there from where it opened
+    const int wantX = start == 4 ? movedX : firstX, wantY = start == 4 ? movedY : firstY;
+    cairo_surface_t* shot = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+      if (shot) cairo_surface_destroy(shot);
+      shot = nullptr;
+      return ClassBarAgainstHost(name, x, y, shotName, &shot) && x == wantX && y == wantY;
+    }, 30000)) << "the bar is at " << x << "," << y << " in the client area, it was left at " << wantX << "," << wantY << where;
+    const std::vector<int> client = Geometry(AwaitWindow("^AutoCAD - \\[" + name + "\\]$"));
+    if (shot) {
+      EXPECT_TRUE(PicturesWholeInClassBar(x_, shot, client[0] + x, client[1] + y, 1, dir_.path)) << where;
+      cairo_surface_destroy(shot);
+    }
+    if (start == 3) {
+      ASSERT_TRUE(DragClassBar(name, x, y, movedX, movedY)) << where;
+    }
+    ASSERT_TRUE(CloseByTitleBar(name)) << where;
   }
 }
 

@@ -210,6 +210,44 @@ TEST_F(ClassBar, MovedByTheUserItFollowsTheFrameFromItsNewPlace) {
   EXPECT_EQ(CRect(CPoint(110, 380), size), Screen(bar));
 }
 
+// The user closes the host: its frame goes, the bar (its owned window)
+// with it, before the module unloads. The bar's place is kept against the
+// frame it was shown over, never against a frame made anew at the unload,
+// so the next start's frame shows it where it was, start after start.
+TEST_F(ClassBar, ClosedWithTheHostsFrameItComesBackAtItsPlaceAgainstTheFrame) {
+  CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR_LOCK", 1);
+  Menu("a.mns", kFileA);
+  const CRect place(0, 0, 1920, 1040);
+  CDataFile sett(STDGlobeInfo()->GetSettFile());
+  CRect first;
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    CWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(nullptr, frame);
+    frame->ShowWindow(SW_RESTORE);
+    frame->MoveWindow(&place);
+    Start();
+    bar = Bar();
+    ASSERT_NE(nullptr, bar);
+    frame->PostMessage(WM_NULL);
+    ZkPumpMessages();
+    if (start == 1) {
+      // left 240 pixels from the frame's right edge, as the user put it
+      const CSize size = Screen(bar).Size();
+      bar->SetWindowPos(NULL, place.right - 240 - size.cx, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      frame->PostMessage(WM_NULL);
+      ZkPumpMessages();
+      first = Screen(bar);
+    }
+    EXPECT_EQ(first, Screen(bar)) << "the bar is at " << Screen(bar).left << "," << Screen(bar).top << ", it was at "
+                                  << first.left << "," << first.top;
+    frame->DestroyWindow();
+    EXPECT_EQ(nullptr, PravikGlobeInfo()->m_pClassBar.Made());
+    Stop();
+    EXPECT_STREQ(L"0,0,1920,1040", sett.GetData(L"PravikGlobeInfo", L"rcAcadFrame", CString()));
+  }
+}
+
 // The class bars among the desktop's top-level windows.
 int ClassBarsShown() {
   int bars = 0;

@@ -10,6 +10,9 @@
 // The main frame; made at the first call (and made the main window of the
 // program's CWinApp, when there is one without a main window).
 ACAD_API CMDIFrameWnd* acedGetAcadFrame();
+// The main frame as it is, never made: null once the user closed the host
+// (a module unloading at the program's end measures no new frame).
+ACAD_API CMDIFrameWnd* acedHostFrameIfMade();
 // The view of the current document's drawing: null while no document is open.
 ACAD_API CView* acedGetAcadDwgView();
 // The docked command line: a window inside a dock window inside a control bar

@@ -374,6 +374,7 @@ CWnd* acedGetAcadDockCmdLine() {
 }
 
 CMDIFrameWnd* acedGetAcadFrame() { return windows().frame ? liveFrame() : nullptr; }
+CMDIFrameWnd* acedHostFrameIfMade() { return liveFrame(); }
 HWND adsw_acadMainWnd() {
   CMDIFrameWnd* f = acedGetAcadFrame();
   return f ? f->GetSafeHwnd() : nullptr;

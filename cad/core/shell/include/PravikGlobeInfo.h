@@ -117,6 +117,9 @@ public:
   // The class tool bar moved or sized other than by the re-anchoring: its
   // place against the frame as it is now.
   void ClassBarMoved();
+  // The class tool bar at bar as it closes: kept against the frame's
+  // rectangle as it is then (the frame may go right after it).
+  void KeepClassBarPlace(const CRect& bar);
 
   // Attribute tips and the attribute-dialog flag of the current drawing.
   void SetAttViewTip(int on);

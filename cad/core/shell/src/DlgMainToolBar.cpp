@@ -132,6 +132,15 @@ CRect ItemRect(CWnd* dlg, UINT id) {
   return rc;
 }
 
+// A child moved up or down so that its middle is the middle of a row this high.
+void CentreInRow(CWnd* child, int high) {
+  if (!child || !child->GetSafeHwnd()) return;
+  CRect rc;
+  child->GetWindowRect(&rc);
+  child->GetParent()->ScreenToClient(&rc);
+  child->MoveWindow(rc.left, (high - rc.Height()) / 2, rc.Width(), rc.Height());
+}
+
 void CenterCursorOn(CWnd* wnd) {
   CRect rc;
   wnd->GetWindowRect(&rc);
@@ -339,6 +348,13 @@ void CDlgMainToolBar::RedrawButton() {
     if (closeWnd) closeWnd->MoveWindow(x, close.top, close.Width(), close.Height());
     x += close.Width();
     SetWindowPos(NULL, 0, 0, x + 2, page.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The bar is a page high with its borders: the buttons are centred on
+    // its inside, so their pictures and labels show whole between them.
+    CRect inside;
+    GetClientRect(&inside);
+    CWnd* rowButtons[] = {&m_btnLogo, menuWnd};
+    for (CWnd* w : rowButtons) CentreInRow(w, inside.Height());
+    for (INT_PTR i = 0; i < m_arrButton.GetSize(); i++) CentreInRow(m_arrButton[i], inside.Height());
   } else {
     const int r = page.Width() - 1;
     if (closeWnd) closeWnd->MoveWindow(r - (close.Width() + 1), close.top, close.Width(), close.Height());
@@ -372,7 +388,7 @@ void CDlgMainToolBar::OnDestroy() {
   CDataFile sett(STDGlobeInfo()->GetSettFile());
   sett.SetData(L"MAIN_TOOLBAR", L"Left", ZkLogicalFromScreen(rc.left));
   sett.SetData(L"MAIN_TOOLBAR", L"Top", ZkLogicalFromScreen(rc.top));
-  PravikGlobeInfo()->m_rcClassBar = rc;
+  PravikGlobeInfo()->KeepClassBarPlace(rc);
   // The statics do not own their images.
   for (UINT id : {kGrip, kClose})
     if (CWnd* item = GetDlgItem(id))

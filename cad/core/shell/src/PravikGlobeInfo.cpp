@@ -55,6 +55,8 @@ const wchar_t* const kProduct = L"Zarnek For AutoCAD";
 const wchar_t* const kVersion = L"3.1.60513";
 
 CWnd* MainFrame() { return acedGetAcadFrame(); }
+// At the end the frame the user closed is gone: none is made to be measured.
+CWnd* LiveFrame() { return acedHostFrameIfMade(); }
 
 bool HasWindow(CWnd* w) { return w && w->GetSafeHwnd(); }
 
@@ -239,20 +241,28 @@ void CPravikGlobeInfo::Init() {
 }
 
 void CPravikGlobeInfo::Close() {
+  CWnd* frame = LiveFrame();
   // A bar never asked for is not made to be closed; its saved place against
   // the frame stays.
-  if (m_bClassBarPlaceOwed && HasWindow(MainFrame())) {
+  if (m_bClassBarPlaceOwed && HasWindow(frame) && !Minimised(frame)) {
     CRect now;
-    MainFrame()->GetWindowRect(&now);
+    frame->GetWindowRect(&now);
     m_rcClassBar = AnchorRect(m_rcAcadFrame, m_rcClassBar, m_rcClassBar.Width(), m_rcClassBar.Height(), now);
+    m_rcAcadFrame = now;
   }
   m_bClassBarOwed = m_bClassBarPlaceOwed = 0;
   CDataFile sett(STDGlobeInfo()->GetSettFile());
-  if (HasWindow(m_pClassBar.Made())) m_pClassBar.Made()->GetWindowRect(&m_rcClassBar);
-  CWnd* frame = MainFrame();
-  if (HasWindow(frame)) frame->GetWindowRect(&m_rcAcadFrame);
+  // The bar is kept with the frame it was measured against: a bar that went
+  // with the frame the user closed was recorded as it went.
+  if (HasWindow(m_pClassBar.Made())) {
+    CRect bar;
+    m_pClassBar.Made()->GetWindowRect(&bar);
+    KeepClassBarPlace(bar);
+  } else if (m_rcAcadFrame.IsRectNull() && HasWindow(frame) && !Minimised(frame)) {
+    frame->GetWindowRect(&m_rcAcadFrame);
+  }
   sett.SetData(kSection, kClassBarKey, KeptText(KeptClassBar(m_rcClassBar, m_rcAcadFrame)));
-  if (HasWindow(frame)) sett.SetData(kSection, kFrameKey, RectToText(m_rcAcadFrame));
+  if (!m_rcAcadFrame.IsRectNull()) sett.SetData(kSection, kFrameKey, RectToText(m_rcAcadFrame));
   sett.SetData(L"FullScreen", L"IsFull", m_bFullScreen);
   if (acdbHostApplicationServices()->workingDatabase() && m_bFullScreen) WindowHooks()->ExitFullScreen();
   if (m_bWatchHook) {
@@ -406,7 +416,7 @@ void CPravikGlobeInfo::OpenPrjPanel() {
 void CPravikGlobeInfo::ClosePrjPanel() {
   DestroyOwned(m_pReBar, true);
   DestroyOwned(m_pTabPanel, false);
-  CWnd* frame = MainFrame();
+  CWnd* frame = LiveFrame();
   if (HasWindow(frame)) frame->SendMessage(WM_SIZE, SIZE_RESTORED, 0);
 }
 
@@ -495,6 +505,12 @@ void CPravikGlobeInfo::RecordClassBar() {
   if (!HasWindow(m_pClassBar.Made()) || !HasWindow(frame) || Minimised(frame)) return;
   m_pClassBar.Made()->GetWindowRect(&m_rcClassBar);
   frame->GetWindowRect(&m_rcAcadFrame);
+}
+
+void CPravikGlobeInfo::KeepClassBarPlace(const CRect& bar) {
+  m_rcClassBar = bar;
+  CWnd* frame = LiveFrame();
+  if (HasWindow(frame) && !Minimised(frame)) frame->GetWindowRect(&m_rcAcadFrame);
 }
 
 void CPravikGlobeInfo::ClassBarMoved() {
