@@ -216,8 +216,14 @@ static int write_all(int fd, const char* buf, size_t n) {
 static int open_file(const char* path, struct stat* st) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+  int e = 0;
+  if (fstat(fd, st) != 0)
+    e = errno;
+  else if (!S_ISREG(st->st_mode))
+    e = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+  if (e) {
     close(fd);
+    errno = e;
     return -1;
   }
   return fd;
@@ -261,7 +267,7 @@ static int copy_bytes_builtin(WORD_LIST* list) {
   struct stat st;
   int in = open_file(from, &st);
   if (in < 0) {
-    builtin_error("%s: %s", from, strerror(errno ? errno : EINVAL));
+    builtin_error("%s: %s", from, strerror(errno));
     return EXECUTION_FAILURE;
   }
   int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
@@ -289,6 +295,11 @@ struct builtin copy_bytes_struct = {"copy_bytes", copy_bytes_builtin, BUILTIN_EN
 
 /* ---- spawn ---- */
 
+/* The shell's record of the signals as it found them (trap.c). */
+extern void get_original_signal(int);
+extern int signal_is_hard_ignored(int);
+extern int signal_is_trapped(int);
+
 struct child {
   const char* path;
   char** argv;
@@ -301,6 +312,7 @@ struct child {
   const char* name;   /* NAME=, then VALUE */
   const char* value;
   int background;
+  unsigned char restore[NSIG]; /* ignored by the shell itself: back to the default */
   sigset_t mask;      /* the shell's own, for the program */
   volatile int error; /* errno of a failed exec */
 };
@@ -313,7 +325,8 @@ static int child_main(void* p) {
      exec gives, before the signals are let through again. */
   for (int s = 1; s < NSIG; ++s) {
     struct sigaction sa;
-    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL) continue;
+    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler == SIG_DFL) continue;
+    if (sa.sa_handler == SIG_IGN && !c->restore[s]) continue;
     sa.sa_handler = SIG_DFL;
     sa.sa_flags = 0;
     sigemptyset(&sa.sa_mask);
@@ -425,7 +438,16 @@ static int spawn_builtin(WORD_LIST* list) {
   envp[e] = NULL;
 
   struct child c = {list->word->word, argv, envp, close_fds, nclose, limited, limit, marked, name,
-                    mark ? mark + name_len : NULL, background, {{0}}, 0};
+                    mark ? mark + name_len : NULL, background, {0}, {{0}}, 0};
+  /* What the shell ignores of its own accord (quit, say) the program gets
+     as the shell found it, as the shell's own exec does; what it found
+     ignored, or was told to ignore (trap ''), stays ignored. */
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction sa;
+    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler != SIG_IGN) continue;
+    get_original_signal(s);
+    c.restore[s] = !signal_is_hard_ignored(s) && !signal_is_trapped(s);
+  }
   const size_t stack_size = 64 * 1024;
   char* stack = malloc(stack_size);
   sigset_t all, wait_mask;
