@@ -67,6 +67,16 @@ class DUNMORROW_API CWndOpr {
   static int LoadWindowPlace(CWnd* pWnd, CString strSection, CString strFile);
   static int LoadWindowPlace(CWnd* pWnd, CString strFile);
   static void MoveRectInWindow(CRect& rect);
+  // A window of size w x h kept against a frame: recorded with its left and
+  // top at bar against the frame's rectangle frame, where it goes for the
+  // frame's rectangle now. It keeps its distances to the frame's edges it
+  // sticks to: the right one when its middle lies beyond the frame's left
+  // third (SticksRight), the bottom one when its middle lies in the frame's
+  // lowest quarter (SticksBottom). The class tool bar's one rule, in the
+  // host and in a program that starts it.
+  static CRect AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now);
+  static bool SticksRight(const CRect& frame, const CRect& bar, int w);
+  static bool SticksBottom(const CRect& frame, const CRect& bar, int h);
   static int SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile);
   static int LoadBarState(CFrameWnd* pFrame, CString strName, CString strFile);
   static void DockControlBarLeftOf(CFrameWnd* pFrame, CControlBar* pBar, CControlBar* pLeftOf);

@@ -58,8 +58,10 @@ bool HasControlCharacter(const CString& text) {
   return false;
 }
 
-// Puts the class tool bar back at its distance to the nearer sides of
-// AutoCAD's frame, as it was saved against the frame's rectangle then.
+// Puts the class tool bar back at its distances to the edges of AutoCAD's
+// frame it sticks to, as it was saved against the frame's rectangle then:
+// by the rule the suite inside AutoCAD keeps it with, so both put it at one
+// place.
 void RestoreClassToolBar(COleDispatchDriver& doc, CWnd* pFrame) {
   int locked = 1;
   CJSysVar::GetVar(L"SYS_B_CLASSISTOOLBAR_LOCK", locked);
@@ -78,17 +80,9 @@ void RestoreClassToolBar(COleDispatchDriver& doc, CWnd* pFrame) {
                  ZkScreenFromLogical(k.bottom));
   };
   const CRect b(shown(jb)), f(shown(jf));
-  const bool right = b.left / 2 + b.right / 2 > f.left / 2 + f.right / 2;
-  const bool below = b.top / 2 + b.bottom / 2 > f.top / 2 + f.bottom / 2;
   CRect w;
   pFrame->GetWindowRect(&w);
-  CRect n;
-  if (right) n.left = w.right - (f.right - b.right) - b.Width();
-  else n.left = w.left + (b.left - f.left);
-  if (below) n.top = w.bottom - (f.bottom - b.bottom) - b.Height();
-  else n.top = w.top + (b.top - f.top);
-  n.right = n.left + b.Width();
-  n.bottom = n.top + b.Height();
+  CRect n = CWndOpr::AnchorRect(f, b, b.Width(), b.Height(), w);
   CWndOpr::MoveRectInWindow(n);
   sett.SetData(L"MAIN_TOOLBAR", L"Left", ZkLogicalFromScreen(n.left));
   sett.SetData(L"MAIN_TOOLBAR", L"Top", ZkLogicalFromScreen(n.top));

@@ -162,6 +162,40 @@ void CWndOpr::MoveRectInWindow(CRect& rect) {
   if (rect.top < 0) rect.OffsetRect(0, -rect.top);
 }
 
+// --- a window kept against a frame ---------------------------------------------------
+// Halves and thirds as integer divisions, each truncated toward zero.
+
+bool CWndOpr::SticksRight(const CRect& frame, const CRect& bar, int w) {
+  const int L = bar.left, R = L + w;
+  return L / 2 + R / 2 > (2 * frame.left) / 3 + frame.right / 3;
+}
+
+bool CWndOpr::SticksBottom(const CRect& frame, const CRect& bar, int h) {
+  const int T = bar.top, B = T + h;
+  return T / 2 + B / 2 > frame.top / 4 + (3 * frame.bottom) / 4;
+}
+
+CRect CWndOpr::AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now) {
+  const int FL = frame.left, FT = frame.top, FR = frame.right, FB = frame.bottom;
+  const int L = bar.left, T = bar.top, R = L + w, B = T + h;
+  CRect rc;
+  if (SticksRight(frame, bar, w)) {
+    rc.right = now.right - (FR - R);
+    rc.left = rc.right - w;
+  } else {
+    rc.left = now.left + (L - FL);
+    rc.right = rc.left + w;
+  }
+  if (SticksBottom(frame, bar, h)) {
+    rc.bottom = now.bottom - (FB - B);
+    rc.top = rc.bottom - h;
+  } else {
+    rc.top = now.top + (T - FT);
+    rc.bottom = rc.top + h;
+  }
+  return rc;
+}
+
 // --- dock state ------------------------------------------------------------------
 
 int CWndOpr::SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile) {

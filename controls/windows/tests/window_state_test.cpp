@@ -137,6 +137,34 @@ TEST(MoveRectInWindow, ShiftsOntoTheScreenKeepingTheSize) {
   }
 }
 
+TEST(AnchorRect, KeepsTheBarAtTheEdgesItSticksTo) {
+  struct Case {
+    const char* what;
+    CRect frame, bar;
+    int w, h;
+    CRect now, expected;
+  } const cases[] = {
+      {"right and bottom: follows the grown frame", CRect(0, 0, 1000, 800), CRect(800, 700, 0, 0), 100, 50,
+       CRect(0, 0, 1100, 900), CRect(900, 800, 1000, 850)},
+      {"left and top: keeps its distance", CRect(0, 0, 1000, 800), CRect(100, 100, 0, 0), 100, 50,
+       CRect(0, 0, 1100, 900), CRect(100, 100, 200, 150)},
+      {"left and top: follows a moved frame", CRect(0, 0, 1000, 800), CRect(100, 100, 0, 0), 100, 50,
+       CRect(50, 60, 1050, 860), CRect(150, 160, 250, 210)},
+      // centre 400 is beyond a third (333) but the top 650 + 25 not beyond 600 + 0
+      {"right and top", CRect(0, 0, 1000, 800), CRect(350, 550, 0, 0), 100, 50, CRect(0, 0, 1200, 800),
+       CRect(550, 550, 650, 600)},
+      // integer halves: 333/2 + 334/2 = 166 + 167 = 333 is not beyond 0 + 1000/3 = 333
+      {"exactly a third stays left", CRect(0, 0, 1000, 800), CRect(333, 10, 0, 0), 1, 10, CRect(0, 0, 1500, 800),
+       CRect(333, 10, 334, 20)},
+      {"negative coordinates truncate toward zero", CRect(-999, -100, 1, 700), CRect(-401, 600, 0, 0), 100, 50,
+       CRect(-899, -100, 101, 700), CRect(-301, 600, -201, 650)},
+  };
+  for (const Case& c : cases) {
+    CRect r = CWndOpr::AnchorRect(c.frame, c.bar, c.w, c.h, c.now);
+    EXPECT_EQ(c.expected, r) << c.what << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+}
+
 // A frame with a tool bar, a second bar, a sizing bar and a status bar.
 class CStateFrame : public CFrameWnd {
  public:

@@ -101,16 +101,9 @@ public:
 
   // The watch hook: re-anchoring of the class tool bar and the hot keys.
   static void ClassBarWatchHook(const MSG* msg);
-  // The re-anchored rectangle of a bar of size w x h recorded at bar (its
-  // left and top) against frame, for the frame's current rectangle now.
-  static CRect AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now);
   // A bar over the frame moved down off the part above the frame's client
   // area (its caption and menu bar), which the desktop draws.
   static CRect BelowCaption(CRect bar, const CRect& frame, int clientTop);
-  // Whether a bar of width w (height h) at bar sticks to the frame's right
-  // (bottom) edge rather than its left (top) one.
-  static bool SticksRight(const CRect& frame, const CRect& bar, int w);
-  static bool SticksBottom(const CRect& frame, const CRect& bar, int h);
   // The bar's screen rectangle as kept (as at 96 dots an inch) beside the
   // frame's: its distances to the frame's edges it sticks to come back whole.
   static CRect KeptClassBar(const CRect& bar, const CRect& frame);

@@ -247,7 +247,7 @@ void CPravikGlobeInfo::Close() {
   if (m_bClassBarPlaceOwed && HasWindow(frame) && !Minimised(frame)) {
     CRect now;
     frame->GetWindowRect(&now);
-    m_rcClassBar = AnchorRect(m_rcAcadFrame, m_rcClassBar, m_rcClassBar.Width(), m_rcClassBar.Height(), now);
+    m_rcClassBar = CWndOpr::AnchorRect(m_rcAcadFrame, m_rcClassBar, m_rcClassBar.Width(), m_rcClassBar.Height(), now);
     m_rcAcadFrame = now;
   }
   m_bClassBarOwed = m_bClassBarPlaceOwed = 0;
@@ -532,41 +532,10 @@ CRect CPravikGlobeInfo::BelowCaption(CRect bar, const CRect& frame, int clientTo
 CRect CPravikGlobeInfo::KeptClassBar(const CRect& bar, const CRect& frame) {
   const CRect shown = Shown(Kept(frame));
   const int w = bar.Width(), h = bar.Height();
-  const int x = SticksRight(frame, bar, w) ? shown.right - (frame.right - bar.left) : shown.left + (bar.left - frame.left);
-  const int y = SticksBottom(frame, bar, h) ? shown.bottom - (frame.bottom - bar.top) : shown.top + (bar.top - frame.top);
+  const int x = CWndOpr::SticksRight(frame, bar, w) ? shown.right - (frame.right - bar.left) : shown.left + (bar.left - frame.left);
+  const int y = CWndOpr::SticksBottom(frame, bar, h) ? shown.bottom - (frame.bottom - bar.top) : shown.top + (bar.top - frame.top);
   const int left = ZkLogicalFromScreen(x), top = ZkLogicalFromScreen(y);
   return CRect(left, top, left + ZkLogicalFromScreen(w), top + ZkLogicalFromScreen(h));
-}
-
-bool CPravikGlobeInfo::SticksRight(const CRect& frame, const CRect& bar, int w) {
-  const int L = bar.left, R = L + w;
-  return L / 2 + R / 2 > (2 * frame.left) / 3 + frame.right / 3;
-}
-
-bool CPravikGlobeInfo::SticksBottom(const CRect& frame, const CRect& bar, int h) {
-  const int T = bar.top, B = T + h;
-  return T / 2 + B / 2 > frame.top / 4 + (3 * frame.bottom) / 4;
-}
-
-CRect CPravikGlobeInfo::AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now) {
-  const int FL = frame.left, FT = frame.top, FR = frame.right, FB = frame.bottom;
-  const int L = bar.left, T = bar.top, R = L + w, B = T + h;
-  CRect rc;
-  if (SticksRight(frame, bar, w)) {
-    rc.right = now.right - (FR - R);
-    rc.left = rc.right - w;
-  } else {
-    rc.left = now.left + (L - FL);
-    rc.right = rc.left + w;
-  }
-  if (SticksBottom(frame, bar, h)) {
-    rc.bottom = now.bottom - (FB - B);
-    rc.top = rc.bottom - h;
-  } else {
-    rc.top = now.top + (T - FT);
-    rc.bottom = rc.top + h;
-  }
-  return rc;
 }
 
 void CPravikGlobeInfo::ClassBarWatchHook(const MSG* msg) {
@@ -589,7 +558,7 @@ void CPravikGlobeInfo::WatchMessage(const MSG* msg) {
       CRect bar, now;
       classBar->GetWindowRect(&bar);
       frame->GetWindowRect(&now);
-      const CRect anchored = AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
+      const CRect anchored = CWndOpr::AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
       CRect rc = BelowCaption(anchored, now, ClientTop(frame));
       CWndOpr::MoveRectInWindow(rc);
       m_bAnchoring = 1;

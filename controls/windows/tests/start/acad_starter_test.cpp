@@ -207,7 +207,7 @@ TEST_F(RunningAcad, WithoutAFrameTheCommandStillGoes) {
   EXPECT_FALSE(windows.frame.IsZoomed());
 }
 
-TEST_F(RunningAcad, TheClassToolBarKeepsItsDistanceToTheNearerSides) {
+TEST_F(RunningAcad, TheClassToolBarKeepsItsDistancesToTheSidesItSticksToAsTheHostKeepsThem) {
   // The frame as it opens now: maximised in a work area 1280 wide.
   ZkSetWorkArea(RECT{0, 0, 1280, 984});
   const CRect w = MaximisedFrameRect();
@@ -224,8 +224,13 @@ TEST_F(RunningAcad, TheClassToolBarKeepsItsDistanceToTheNearerSides) {
       {"lower right", "1250,1130,1550,1170", {w.right - 50 - 300, w.bottom - 30 - 40}},
       // At the right edge of 1600 pixels: at the right edge of 1280 now.
       {"right edge", "1300,500,1600,540", {w.right - 300, w.top + 500}},
-      // Exactly at the centre counts as left and above.
-      {"centre", "650,580,950,620", {w.left + 650, w.top + 580}},
+      // As the host keeps it: the right edge beyond the frame's left third
+      // (1600 / 3 = 533), the bottom edge in its lowest quarter (below 900).
+      {"centre", "650,580,950,620", {w.right - 650 - 300, w.top + 580}},
+      {"middle short of a third", "383,500,683,540", {w.left + 383, w.top + 500}},
+      {"middle just beyond a third", "385,500,685,540", {w.right - 915 - 300, w.top + 500}},
+      {"middle at three quarters", "100,880,400,920", {w.left + 100, w.top + 880}},
+      {"middle just below three quarters", "100,882,400,922", {w.left + 100, w.bottom - 278 - 40}},
       // Kept on the screen.
       {"left edge", "0,0,300,40", {std::max<int>(w.left, 0), std::max<int>(w.top, 0)}},
   };
