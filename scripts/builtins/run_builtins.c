@@ -312,7 +312,7 @@ struct child {
   const char* name;   /* NAME=, then VALUE */
   const char* value;
   int background;
-  unsigned char restore[NSIG]; /* ignored by the shell itself: back to the default */
+  unsigned char to_default[NSIG]; /* caught, or ignored by the shell itself */
   sigset_t mask;      /* the shell's own, for the program */
   volatile int error; /* errno of a failed exec */
 };
@@ -324,12 +324,10 @@ static int child_main(void* p) {
   /* A handler of the shell's must not run here: back to the defaults an
      exec gives, before the signals are let through again. */
   for (int s = 1; s < NSIG; ++s) {
+    if (!c->to_default[s]) continue;
     struct sigaction sa;
-    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler == SIG_DFL) continue;
-    if (sa.sa_handler == SIG_IGN && !c->restore[s]) continue;
+    memset(&sa, 0, sizeof sa);
     sa.sa_handler = SIG_DFL;
-    sa.sa_flags = 0;
-    sigemptyset(&sa.sa_mask);
     sigaction(s, &sa, NULL);
   }
   if (c->background) {
@@ -444,9 +442,13 @@ static int spawn_builtin(WORD_LIST* list) {
      ignored, or was told to ignore (trap ''), stays ignored. */
   for (int s = 1; s < NSIG; ++s) {
     struct sigaction sa;
-    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler != SIG_IGN) continue;
+    if (sigaction(s, NULL, &sa) != 0 || sa.sa_handler == SIG_DFL) continue;
+    if (sa.sa_handler != SIG_IGN) {
+      c.to_default[s] = 1;
+      continue;
+    }
     get_original_signal(s);
-    c.restore[s] = !signal_is_hard_ignored(s) && !signal_is_trapped(s);
+    c.to_default[s] = !signal_is_hard_ignored(s) && !signal_is_trapped(s);
   }
   const size_t stack_size = 64 * 1024;
   char* stack = malloc(stack_size);
