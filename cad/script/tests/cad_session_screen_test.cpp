@@ -543,6 +543,85 @@ TEST_P(CadOnWayland, TheClassBarShowsWithItsPageLabels) {
   pid_ = -1;
 }
 
+// Under weston the pointer on the class bar's first page (脚本) opens its
+// strip of command buttons centred below it, over the host's window, the
+// bar's labels whole above it: the compositor's pixels there change from
+// the host's to the strip's, with the ink of its buttons' texts, in a box
+// at least two columns wide.
+TEST_F(CadSession, UnderWaylandAPageOfTheClassBarOpensItsStripOverTheHost) {
+  if (!ZkWaylandServer::Installed()) GTEST_SKIP() << "weston is not installed (scripts/setup)";
+  ZkWaylandServer w;
+  ASSERT_TRUE(w.Start(1024, 768));
+  if (!w.Input()) GTEST_SKIP() << "no seat without Xvfb (scripts/setup)";
+  ASSERT_TRUE(StartCadOnWayland(w, "strip.dxf"));
+  const std::string where = "; screenshots in " + dir_.path;
+  Strip bar;
+  cairo_surface_t* before = nullptr;
+  // the bar with its labels, the pointer away from it
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (before) cairo_surface_destroy(before);
+        before = w.Screenshot();
+        if (!before) return false;
+        bar = FindStrip(before, 18);
+        return bar.left >= 0 && StripLabels(before, bar) >= 3;
+      },
+      60000))
+      << "no class bar" << where;
+  cairo_surface_write_to_png(before, dir_.file("before.png").c_str());
+  // the first label's ink: the first group of inked columns wider than a picture
+  int first = -1, last = -1;
+  for (int x = bar.left + 1; x < bar.right - 1; ++x) {
+    bool ink = false;
+    for (int y = bar.top + 1; y < bar.bottom - 1 && !ink; ++y) ink = ZkXServer::DarkNear(before, x, y, 0);
+    if (!ink) continue;
+    if (first >= 0 && x - last <= 3) {
+      last = x;
+      continue;
+    }
+    if (first >= 0 && last - first + 1 > 17) break;
+    first = last = x;
+  }
+  ASSERT_GT(last - first + 1, 17) << where;
+  const int px = (first + last) / 2, py = (bar.top + bar.bottom) / 2;
+  // the box below the bar where the compositor's pixels changed, and its ink
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, ink = 0, labels = 0;
+  auto opened = [&] {
+    w.Xdo("mousemove " + std::to_string(px + 3) + " " + std::to_string(py + 1));
+    w.Xdo("mousemove --sync " + std::to_string(px) + " " + std::to_string(py));
+    cairo_surface_t* shot = w.Screenshot();
+    if (!shot) return false;
+    cairo_surface_flush(shot);
+    cairo_surface_flush(before);
+    auto at = [](cairo_surface_t* s, int x, int y) {
+      return *(const uint32_t*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) + 4 * x) &
+             0xFFFFFF;
+    };
+    left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, ink = 0;
+    const int cx = cairo_image_surface_get_width(shot), cy = cairo_image_surface_get_height(shot);
+    for (int y = bar.bottom + 2; y < cy; ++y)
+      for (int x = 0; x < cx; ++x) {
+        if (at(shot, x, y) == at(before, x, y)) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ink += ZkXServer::DarkNear(shot, x, y, 0);
+      }
+    cairo_surface_write_to_png(shot, dir_.file("opened.png").c_str());
+    labels = StripLabels(shot, bar);
+    cairo_surface_destroy(shot);
+    return right - left + 1 >= 2 * 60 && bottom - top + 1 >= 18 && ink >= 100;
+  };
+  EXPECT_TRUE(WaitUntil(opened, 30000)) << "no strip opens below the page at " << px << "," << py << " (changed "
+                                        << left << "," << top << " to " << right << "," << bottom << ", " << ink
+                                        << " ink pixels)" << where;
+  // centred below the page it belongs to, the bar's labels still whole above it
+  EXPECT_LE(std::abs((left + right) / 2 - px), 20) << "the strip is at " << left << ".." << right << where;
+  EXPECT_LE(top, bar.bottom + 2) << where;
+  EXPECT_GE(labels, 3) << "the strip lies over the bar" << where;
+  cairo_surface_destroy(before);
+  ZkStopChild(pid_, 20000);
+  pid_ = -1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, CadOnWayland,
                          ::testing::Values(std::make_pair(1024, 768), std::make_pair(1920, 1200)),
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {

@@ -74,7 +74,8 @@ struct DesktopWindow {
   bool active = false;
   bool popup = false;  // placed by us (menus, drop lists, tips), no window manager's frame
   HWND over = nullptr;  // drawn over this owner's desktop window, without one of its own (DrawOver)
-  POINT relAt{0, 0};    // a pop-up placed relative to a window (PlaceRelative): its place on that window, GTK units
+  POINT relAt{0, 0};    // a pop-up placed relative to a window (PlaceRelative): its place on that window's drawing area, GTK units
+  HWND relTo = nullptr;  // that window
   bool aside = false;   // a pop-up unmapped while a menu is up (MenusUp)
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
@@ -288,6 +289,7 @@ class GtkDisplay : public ZkDisplay {
       if (it == windows_.end()) continue;
       if (it->second.gone) {
         HideOver(it->second);
+        if (it->second.shown) StepAsideAbove(it->second);
         Drop(it->second);
         windows_.erase(it);
       } else {
@@ -793,6 +795,7 @@ class GtkDisplay : public ZkDisplay {
     if (!want) {
       HideOver(t);
       if (t.shown) {
+        StepAsideAbove(t);
         gtk_widget_hide(t.win);
         t.shown = false;
       }
@@ -961,7 +964,7 @@ class GtkDisplay : public ZkDisplay {
     int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
     {
       // a pop-up placed relative to its parent is placed again as it shows
-      if (!X11() && t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
+      if (!X11() && t.popup && t.shown) StepAsideAbove(t), gtk_widget_hide(t.win), t.shown = false;
       // a window the user may not size keeps the size its content asks for
       const int dx = std::max(1, GtkUnitsUp(cx)), dy = std::max(1, GtkUnitsUp(cy));
       const int bar = BarHeight(t);
@@ -990,6 +993,23 @@ class GtkDisplay : public ZkDisplay {
     return true;
   }
 
+  // The compositor unmaps our pop-ups last mapped first: those mapped over
+  // one that goes (a strip over a page's tip) go before it, and come back
+  // over what stays at the next look.
+  void StepAsideAbove(const DesktopWindow& t) {
+    if (!Relative(t)) return;
+    const auto at = std::find(popupsUp_.begin(), popupsUp_.end(), t.h);
+    if (at == popupsUp_.end()) return;
+    const std::vector<HWND> above(at + 1, popupsUp_.end());
+    for (auto h = above.rbegin(); h != above.rend(); ++h) {
+      DesktopWindow* p = Find(*h);
+      if (!p || !p->win || !p->shown || p->aside) continue;
+      gtk_widget_hide(p->win);
+      p->shown = false;
+      pending_.insert(*h);
+    }
+  }
+
   // Wayland tells no window where it is, nor lets it say where to go: a
   // pop-up goes relative to the window it belongs to, where the model has it.
   static bool Relative(const DesktopWindow& t) { return t.popup && !X11(); }
@@ -1015,7 +1035,8 @@ class GtkDisplay : public ZkDisplay {
     for (HWND h : popupsUp_)
       if (const DesktopWindow* p = h != t.h ? Find(h) : nullptr)
         if (p->shown && !p->aside && p->win) top = p;
-    if (top && gtk_window_get_transient_for(GTK_WINDOW(top->win)) != GTK_WINDOW(parent->win)) top = nullptr;
+    // (one over a pop-up of the same window counts: a strip goes over a tip over the bar)
+    if (top && top->relTo != parent->h) top = nullptr;
     GtkWidget* over = top ? top->win : parent->win;
     GtkWindow* win = GTK_WINDOW(t.win);
     if (gtk_window_get_transient_for(win) != GTK_WINDOW(over)) {
@@ -1031,9 +1052,13 @@ class GtkDisplay : public ZkDisplay {
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
     const POINT on = OnArea(*parent, POINT{t.asked.left + t.inset.left, t.asked.top + t.inset.top});
     GdkRectangle r{GtkUnits(on.x) + ax, GtkUnits(on.y) + ay, 1, 1};
-    t.relAt = POINT{r.x, r.y};
+    // Kept on the drawing area: where the area lies in its desktop window
+    // changes (the shadow a maximised window loses), the compositor keeps
+    // each pop-up where it was against the window's visible part.
+    t.relAt = POINT{GtkUnits(on.x), GtkUnits(on.y)};
+    t.relTo = parent->h;
     // (the anchor lies within the pop-up it goes over; the offset takes it to its place)
-    const int dx = top ? r.x - top->relAt.x : 0, dy = top ? r.y - top->relAt.y : 0;
+    const int dx = top ? t.relAt.x - top->relAt.x : 0, dy = top ? t.relAt.y - top->relAt.y : 0;
     if (top) r.x = r.y = 0;
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                             (GdkAnchorHints)0, dx, dy);
