@@ -31,6 +31,7 @@
 #include "screen_place_support.h"
 #include "users_calc.h"
 #include "workbench_test_util.h"
+#include "../../platform/mfc/tests/wayland/compositor.h"
 
 namespace excel2script_test {
 
@@ -792,6 +793,97 @@ TEST_F(StripOnScreenTest, TheStripIsTheEditorsOwnWindowAndStaysBelowCalcWhenTheU
         << turn.what << ": " << seen << " editor " << editor << " strip " << strip << " calc " << calc
         << " active here " << GetActiveWindow();
   }
+}
+
+// Under weston, where the program places no window itself, the strip
+// opened over the editor shows above it, at the top of its client area and
+// centred on it: the compositor's pixels change from the editor's to the
+// strip's in a box of the strip's size inside the editor's, its controls'
+// ink in it.
+class StripOnWaylandTest : public StripTest {
+ protected:
+  void SetUp() override {
+    if (!ZkWaylandServer::Installed()) GTEST_SKIP() << "weston is not installed (scripts/setup)";
+    ASSERT_NE(nullptr, ZkTestCompositor()) << "the private compositor or the window layer did not start";
+    StripTest::SetUp();
+  }
+  // The compositor's pixels once two in a row are the same, the pointer off
+  // its output (the caller's to destroy); null after a while.
+  static cairo_surface_t* StillPixels() {
+    ZkWaylandServer* w = ZkTestCompositor();
+    w->Xdo("mousemove --sync 1032 776");
+    cairo_surface_t* last = nullptr;
+    for (int i = 0; i < 100; ++i) {
+      ZkPumpMessages();
+      usleep(100000);
+      ZkPumpMessages();
+      cairo_surface_t* now = w->Screenshot();
+      if (!now) continue;
+      const size_t bytes = (size_t)cairo_image_surface_get_stride(now) * cairo_image_surface_get_height(now);
+      if (last && cairo_image_surface_get_height(last) == cairo_image_surface_get_height(now) &&
+          memcmp(cairo_image_surface_get_data(last), cairo_image_surface_get_data(now), bytes) == 0) {
+        cairo_surface_destroy(last);
+        return now;
+      }
+      if (last) cairo_surface_destroy(last);
+      last = now;
+    }
+    if (last) cairo_surface_destroy(last);
+    return nullptr;
+  }
+  // The box of the pixels that differ between two pictures, and the dark ones among them.
+  static CRect Changed(cairo_surface_t* a, cairo_surface_t* b, int* dark = nullptr) {
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (dark) *dark = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto at = [&](cairo_surface_t* s) {
+          return *(const unsigned*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) +
+                                    (size_t)x * 4) & 0xFFFFFF;
+        };
+        const unsigned now = at(b);
+        if (at(a) == now) continue;
+        box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        if (dark && ((now >> 16) & 0xFF) < 100 && ((now >> 8) & 0xFF) < 100 && (now & 0xFF) < 100) ++*dark;
+      }
+    return box.left == INT_MAX ? CRect() : box;
+  }
+};
+
+TEST_F(StripOnWaylandTest, TheStripShowsAboveTheEditorAtTheTopOfItsClientArea) {
+  cairo_surface_t* bare = StillPixels();
+  ASSERT_NE(nullptr, bare);
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  frame_->SetWindowPos(NULL, 40, 20, 900, 600, SWP_NOZORDER);
+  frame_->ShowWindow(SW_SHOW);
+  cairo_surface_t* editor = StillPixels();
+  ASSERT_NE(nullptr, editor);
+  const CRect editorBox = Changed(bare, editor);
+  ASSERT_FALSE(editorBox.IsRectEmpty()) << "the editor does not show";
+  // as 工具 › Excel 到脚本 opens it
+  strip_ = new CDlgExcel2Script(frame_);
+  ASSERT_TRUE(strip_->Create(frame_));
+  strip_->ShowWindow(SW_SHOW);
+  cairo_surface_t* opened = StillPixels();
+  ASSERT_NE(nullptr, opened);
+  int dark = 0;
+  const CRect box = Changed(editor, opened, &dark);
+  CRect strip;
+  strip_->GetWindowRect(&strip);
+  auto rect = [](const CRect& r) { return testing::Message() << r.left << "," << r.top << " to " << r.right << "," << r.bottom; };
+  SCOPED_TRACE(rect(box) << " changed over the editor at " << rect(editorBox));
+  EXPECT_LE(std::abs(box.Width() - strip.Width()), 4) << "the strip is " << strip.Width() << " wide";
+  EXPECT_LE(std::abs(box.Height() - strip.Height()), 4) << "the strip is " << strip.Height() << " high";
+  EXPECT_TRUE((box & editorBox) == box) << "the strip lies beside the editor";
+  EXPECT_LE(std::abs(box.CenterPoint().x - editorBox.CenterPoint().x), 4) << "the strip is not centred on the editor";
+  EXPECT_LE(box.top - editorBox.top, 100) << "the strip is not at the editor's top";
+  EXPECT_GE(dark, 100) << "the strip shows no controls' ink";
+  cairo_surface_destroy(bare);
+  cairo_surface_destroy(editor);
+  cairo_surface_destroy(opened);
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {
