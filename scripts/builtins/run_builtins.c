@@ -8,6 +8,11 @@
  *       status 0 when a path, or anything below a folder given (links to
  *       folders not followed below the paths given), is newer than THAN
  *       (as bash's -nt: a link by what it points to)
+ *   private_folder DIR
+ *       status 0 when DIR is a folder (not a link) of this user's that no
+ *       one else may write to or replace: each folder above it belongs to
+ *       the user or root and is open to no other writer, unless only owners
+ *       may remove from it (sticky, as /tmp)
  *   same_bytes A B
  *       status 0 when both are files of the same bytes
  *   copy_bytes FROM TO
@@ -186,6 +191,45 @@ static char* newer_inside_doc[] = {
     "Status 0 when a path, or anything below a folder given, is newer than THAN.", NULL};
 struct builtin newer_inside_struct = {"newer_inside", newer_inside_builtin, BUILTIN_ENABLED, newer_inside_doc,
                                       "newer_inside THAN PATH...", 0};
+
+/* ---- private_folder ---- */
+
+static int private_folder_builtin(WORD_LIST* list) {
+  if (!list || list->next) {
+    builtin_usage();
+    return EX_USAGE;
+  }
+  struct stat st;
+  if (lstat(list->word->word, &st) != 0 || !S_ISDIR(st.st_mode)) return EXECUTION_FAILURE;
+  char* real = realpath(list->word->word, NULL);
+  if (!real) return EXECUTION_FAILURE;
+  const uid_t me = geteuid();
+  int ok = 1;
+  /* The folder, then each one above it up to the root. */
+  for (int first = 1; ok; first = 0) {
+    if (stat(real, &st) != 0) {
+      ok = 0;
+      break;
+    }
+    if (first)
+      ok = st.st_uid == me && (st.st_mode & 077) == 0;
+    else
+      ok = (st.st_uid == me || st.st_uid == 0) && ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
+    if (strcmp(real, "/") == 0) break;
+    char* slash = strrchr(real, '/');
+    if (slash == real)
+      slash[1] = '\0';
+    else
+      *slash = '\0';
+  }
+  free(real);
+  return ok ? EXECUTION_SUCCESS : EXECUTION_FAILURE;
+}
+
+static char* private_folder_doc[] = {"Status 0 when DIR is the user's alone, below folders no one else may change.",
+                                     NULL};
+struct builtin private_folder_struct = {"private_folder", private_folder_builtin, BUILTIN_ENABLED, private_folder_doc,
+                                        "private_folder DIR", 0};
 
 /* ---- same_bytes, copy_bytes ---- */
 

@@ -1,7 +1,8 @@
 // The builtins scripts/run loads into its bash, each answering as the shell
 // code or program it stands for: the lock of a descriptor (held against
 // other processes, given up on time), the walk for anything newer (links
-// followed only where given), byte compare and copy of files holding NULs,
+// followed only where given), the check of a private folder and of every
+// folder above it, byte compare and copy of files holding NULs,
 // and a program started and waited for without a copy of the shell.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +20,7 @@ std::string Bash(const ZkTestFolder& dir, const std::string& script, int* status
   const std::string path = dir / "script.sh";
   FILE* f = fopen(path.c_str(), "w");
   if (!f) return "cannot write the script";
-  fprintf(f, "set -u\nenable -f '%s' flock newer_inside same_bytes copy_bytes spawn || exit 99\ncd '%s'\n%s\n",
+  fprintf(f, "set -u\nenable -f '%s' flock newer_inside private_folder same_bytes copy_bytes spawn || exit 99\ncd '%s'\n%s\n",
           ZK_RUN_BUILTINS, dir.path().c_str(), script.c_str());
   fclose(f);
   return ZkRunCommand("/bin/bash '" + path + "' 2>&1", status);
@@ -53,6 +54,17 @@ const Case kCases[] = {
      "1\n0\n"},
     {"anything that is is newer than what is not", "touch f; newer_inside missing f; echo $?; newer_inside missing gone; echo $?",
      "0\n1\n"},
+    // private_folder DIR
+    {"the user's folders, each above it open to no other writer or sticky",
+     "mkdir -p -m 700 p/q && chmod 700 p; private_folder p/q; echo $?; chmod 1777 p; private_folder p/q; echo $?",
+     "0\n0\n"},
+    {"a folder above anyone or its group may write to",
+     "mkdir -p -m 700 p/q && chmod 777 p; private_folder p/q; echo $?; chmod 770 p; private_folder p/q; echo $?",
+     "1\n1\n"},
+    {"the folder itself open to others, a link to it, or none",
+     "mkdir -p -m 700 p/q p/r && chmod 700 p && chmod 750 p/r && ln -s q p/l\n"
+     "private_folder p/r; echo $?; private_folder p/l; echo $?; private_folder p/none; echo $?",
+     "1\n1\n1\n"},
     // same_bytes A B, copy_bytes FROM TO
     {"the same bytes, NULs among them",
      "printf 'a\\0b\\0\\0' > x; printf 'a\\0b\\0\\0' > y; same_bytes x y; echo $?", "0\n"},
