@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,6 +36,13 @@ class CadOnScreen : public ::testing::Test {
     ASSERT_TRUE(x_.Start());
   }
   void TearDown() override { Stop(); }
+  // A screen of the given size under a window manager (openbox), as a desktop has it.
+  void StartDesktop(int cx, int cy) {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
+    ASSERT_TRUE(x_.Start(cx, cy));
+    ASSERT_TRUE(x_.StartWindowManager());
+  }
   // scripts/cad stops its host on SIGTERM
   void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
@@ -531,6 +539,11 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   Xdo("mousemove 800 500 click 1");
   // the editor with its new table of six rows 5 high and six columns 15 wide
   ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
+  // the editor (opened centred on the host) moved to the screen's top left, clear of the places below
+  const std::string editor = AwaitWindow("^Morlacke$");
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  Xdo("windowmove --sync " + editor + " 0 0");
+  ASSERT_TRUE(WaitFor([&] { return Geometry(editor)[0] == 0 && Geometry(editor)[1] == 0; })) << "the editor stays in the way";
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   Xdo("mousemove 800 500 click 1");
   // a twentieth of the empty drawing's scale: the table shows whole
@@ -1693,12 +1706,7 @@ TEST_F(CadOnAWideScreen, TheClassBarComesBackWhereTheUserLeftItAfterEachCloseWit
 // The host on a small screen (972 by 686 pixels) with a window manager.
 class CadOnASmallScreen : public CadOnScreen {
  protected:
-  void SetUp() override {
-    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
-    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
-    ASSERT_TRUE(x_.Start(kWide, kHigh));
-    ASSERT_TRUE(x_.StartWindowManager());
-  }
+  void SetUp() override { StartDesktop(kWide, kHigh); }
   static constexpr int kWide = 972, kHigh = 686;
   // The rows between y0 and y1 where two screenshots differ in the columns x0..x1.
   static std::pair<int, int> ChangedRows(cairo_surface_t* a, cairo_surface_t* b, int x0, int x1, int y0, int y1) {
@@ -1889,12 +1897,7 @@ TEST_F(CadOnScreen, TheSessionsEndAsksAboutAChangedScriptAndCancelKeepsTheHost) 
 // The host on a screen of 3000 by 1900 pixels with a window manager.
 class CadOnALargeScreen : public CadOnScreen {
  protected:
-  void SetUp() override {
-    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
-    if (!ZkXServer::WindowManagerInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup)";
-    ASSERT_TRUE(x_.Start(3000, 1900));
-    ASSERT_TRUE(x_.StartWindowManager());
-  }
+  void SetUp() override { StartDesktop(3000, 1900); }
   // ZK_OPTIONS typed in the command line: the options frame's X window once it shows.
   std::string OpenOptions() {
     Xdo("mousemove 1200 800 click 1");
@@ -1933,6 +1936,124 @@ TEST_F(CadOnALargeScreen, AFrameSizedAtTwiceTheScaleOpensAtTheSameLookAtTheUsual
     at = Geometry(frame);
     return std::abs(at[2] - at[0] - wide / 2) <= 2 && std::abs(at[3] - at[1] - high / 2) <= 2;
   })) << "opens at " << at[2] - at[0] << "x" << at[3] - at[1] << ", not about " << wide / 2 << "x" << high / 2;
+}
+
+// The host on a desktop's screen (1600 by 900 pixels) with a window manager.
+class CadOnADesktop : public CadOnScreen {
+ protected:
+  void SetUp() override { StartDesktop(1600, 900); }
+  // The X windows of the suite's class bar and its pages' strips (untitled
+  // windows of the host's own name): the shortest first.
+  std::vector<std::string> BarWindows() {
+    std::vector<std::pair<int, std::string>> found;
+    std::istringstream ids(x_.Run("xdotool search --onlyvisible --name '^cadhost$'"));
+    for (std::string id; std::getline(ids, id);) {
+      const std::vector<int> at = Geometry(id);
+      found.emplace_back(at[3] - at[1], id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> bars;
+    for (const auto& f : found) bars.push_back(f.second);
+    return bars;
+  }
+};
+
+// A panel's item or a class bar's button that starts a command asking at
+// the command line gives the command line the keyboard, as AutoCAD's
+// command line takes it when a command prompts: QN_OPEN's path typed at
+// once, with no click on the command line, opens the script in the
+// parameter frame. The project panel's item runs at its first click, so the
+// second press of a double click lands in the panel after the prompt began.
+TEST_F(CadOnADesktop, APanelItemOrAClassBarButtonThatAsksAtTheCommandLineGivesItTheKeyboard) {
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString((std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt").c_str()),
+                              CString(dir_.path.c_str()), error));
+  for (const char* name : {"bar.qnf", "panel.qnf"})
+    ASSERT_EQ(0, system(("cp '" + dir_.file("rectangle.qnf") + "' '" + dir_.file(name) + "'").c_str()));
+  ASSERT_TRUE(StartCad(dir_.file("keys.dxf"), "keys.dxf"));
+  const std::string asked = "QuennitQNF\xE6\x96\x87\xE4\xBB\xB6\xE8\xB7\xAF\xE5\xBE\x84";   // "QuennitQNF文件路径"
+  const struct Door {
+    const char* what;
+    const char* script;
+    std::function<void()> press;
+  } doors[] = {
+      // 打开脚本 on the strip of the class bar's first page (脚本), shown
+      // while the pointer rests on the page: the strip's third row, first
+      // of its columns
+      {"the class bar's strip button", "bar.qnf",
+       [&] {
+         const std::vector<std::string> bars = BarWindows();
+         ASSERT_FALSE(bars.empty()) << "no class bar";
+         const std::vector<int> bar = Geometry(bars[0]);
+         Xdo("mousemove " + std::to_string(bar[0] + 74) + " " + std::to_string((bar[1] + bar[3]) / 2));
+         Xdo("mousemove " + std::to_string(bar[0] + 76) + " " + std::to_string((bar[1] + bar[3]) / 2));
+         std::vector<std::string> shown;
+         ASSERT_TRUE(WaitFor([&] { return (shown = BarWindows()).size() >= 2; })) << "no strip under the page";
+         const std::vector<int> strip = Geometry(shown.back());
+         Xdo("mousemove " + std::to_string(strip[0] + (strip[2] - strip[0]) / 6) + " " +
+             std::to_string(strip[1] + (strip[3] - strip[1]) * 5 / 12) + " click 1");
+       }},
+      // 打开脚本 in the project panel's command tree, double-clicked where
+      // a fresh install shows it on this screen
+      {"the project panel's item", "panel.qnf", [&] { Xdo("mousemove 83 270 click --repeat 2 --delay 80 1"); }},
+  };
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.what);
+    const size_t before = Count(asked);
+    ASSERT_NO_FATAL_FAILURE(door.press());
+    ASSERT_TRUE(WaitFor([&] { return Count(asked) > before; })) << "QN_OPEN does not ask; screenshot in " << dir_.path
+                                                                << HostLog();
+    Xdo("type --delay 10 '" + dir_.file(door.script) + "'");
+    Xdo("key Return");
+    EXPECT_FALSE(AwaitWindow("Quennit Ostrevin.*" + std::string(door.script)).empty())
+        << "the typed path went elsewhere: " << HostLog();
+  }
+}
+
+// The table editor opens centred on the host's frame, wholly inside it and
+// clear of its title bar; moved and closed, it opens where it was left.
+TEST_F(CadOnADesktop, TheTableEditorOpensCentredOnTheHostAndComesBackWhereItWasLeft) {
+  ASSERT_TRUE(StartCad(dir_.file("table.dxf"), "table.dxf"));
+  const std::string host = AwaitWindow("^AutoCAD - \\[table.dxf\\]$");
+  ASSERT_FALSE(host.empty());
+  auto titleHigh = [&](const std::string& xid) {
+    int left = 0, right = 0, top = 0;
+    const std::string said = x_.Run("xprop -id " + xid + " _NET_FRAME_EXTENTS");
+    const size_t at = said.find('=');
+    return at != std::string::npos && sscanf(said.c_str() + at + 1, " %d, %d, %d", &left, &right, &top) == 3 ? top : -1;
+  };
+  Xdo("mousemove 800 500 click 1");
+  ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
+  std::string editor = AwaitWindow("^Morlacke$");
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  const std::vector<int> frame = Geometry(host);
+  std::vector<int> at = Geometry(editor);
+  int title = -1;
+  ASSERT_TRUE(WaitFor([&] { return (title = titleHigh(editor)) > 0; })) << "the editor has no title bar";
+  EXPECT_GE(at[0], frame[0]);
+  EXPECT_LE(at[2], frame[2]);
+  EXPECT_GE(at[1] - title, frame[1]) << "the editor lies over the host's title bar";
+  EXPECT_LE(at[3], frame[3]);
+  const int wide = frame[2] - frame[0], high = frame[3] - frame[1];
+  EXPECT_LE(std::abs((at[0] + at[2]) / 2 - (frame[0] + frame[2]) / 2), wide / 10) << "not centred across the host";
+  EXPECT_LE(std::abs((at[1] - title + at[3]) / 2 - (frame[1] + frame[3]) / 2), high / 10) << "not centred down the host";
+
+  // moved by the window manager and closed there, it comes back there
+  const int movedX = frame[0] + 300, movedY = frame[1] + 150;
+  Xdo("windowmove --sync " + editor + " " + std::to_string(movedX) + " " + std::to_string(movedY));
+  ASSERT_TRUE(WaitFor([&] {
+    at = Geometry(editor);
+    return at[0] == movedX && at[1] == movedY;
+  })) << "the window manager left the editor at " << at[0] << "," << at[1];
+  ASSERT_TRUE(KeyUntilGone(editor, "alt+F4")) << "the editor stays";
+  Xdo("mousemove 1400 600 click 1");
+  ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
+  editor = AwaitWindow("^Morlacke$");
+  ASSERT_FALSE(editor.empty()) << HostLog();
+  EXPECT_TRUE(WaitFor([&] {
+    at = Geometry(editor);
+    return std::abs(at[0] - movedX) <= 2 && std::abs(at[1] - movedY) <= 2;
+  })) << "opens at " << at[0] << "," << at[1] << ", it was left at " << movedX << "," << movedY;
 }
 
 }  // namespace

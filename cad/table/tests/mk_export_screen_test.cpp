@@ -104,13 +104,14 @@ TEST_F(ExportOnScreen, TheHostGoesOnWhileCalcStartsAndCalcAsksBeforeDroppingTheW
   // the editor with its new table
   ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // the drawing view clear of the editor, which opens centred on the host
   Xdo("windowactivate --sync " + First(Windows("^AutoCAD - \\[t.dxf\\]$")));
-  Xdo("mousemove 800 500 click 1");
+  Xdo("mousemove 1100 500 click 1");
   ASSERT_NO_FATAL_FAILURE(Type("MK_EXCEL_EXPORT"));
   // the host answers a command typed while the office starts, before Calc shows
   const std::string zoomPrompt = "Enter a scale factor";
   Xdo("windowactivate --sync " + First(Windows("^AutoCAD - \\[t.dxf\\]$")));
-  Xdo("mousemove 800 500 click 1");
+  Xdo("mousemove 1100 500 click 1");
   Xdo("type --delay 10 ZOOM");
   Xdo("key Return");
   ASSERT_TRUE(WaitFor([&] { return Count(zoomPrompt) >= 1 || !Windows("LibreOffice").empty(); }, 120000)) << HostLog();

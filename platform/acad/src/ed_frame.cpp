@@ -29,6 +29,11 @@ struct Queued {
 std::deque<Queued> g_queued;
 
 bool frameOnScreen();
+const UINT_PTR kPromptKeyboardTimer = 0x5A11;   // the frame's: a prompt takes the keyboard back
+void promptKeyboardTimer(HWND frame);
+bool promptTakesKeyboard();
+bool inDockedPane(HWND h);
+void keyboardToCommandLine();
 // On screen every open drawing has a window of its own, chosen by a tab.
 bool g_tabbed = false;
 bool isFrameCommand(UINT id);
@@ -91,6 +96,10 @@ class CZkAcadFrame : public CMDIFrameWnd {
       DestroyWindow();
       return 0;
     }
+    if (message == WM_TIMER && wParam == kPromptKeyboardTimer) {
+      promptKeyboardTimer(m_hWnd);
+      return 0;
+    }
     if (message == WM_APP + 0x121) {   // the drawings changed: the tabs follow
       zkEdSyncDrawingTabs();
       return 0;
@@ -104,6 +113,16 @@ class CZkAcadFrame : public CMDIFrameWnd {
       return 1;
     }
     return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  // A key a docked pane got while the prompt takes the keyboard back (typed
+  // before the pane's click was undone) goes to the command line too.
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && promptTakesKeyboard() &&
+        inDockedPane(pMsg->hwnd)) {
+      keyboardToCommandLine();
+      if (HWND focus = ::GetFocus(); focus && !inDockedPane(focus)) pMsg->hwnd = focus;
+    }
+    return CMDIFrameWnd::PreTranslateMessage(pMsg);
   }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -470,6 +489,48 @@ bool isOpenDocument(AcApDocument* doc) {
   return found;
 }
 
+// A command that asks at the command line takes the keyboard from the
+// frame's docked panes (the project panel, the drawings' tab row): the pane
+// item or button that started it keeps it no longer than its click does.
+// The pane's own later press of the same click (the second of a double
+// click) comes after the prompt began, so the prompt takes the keyboard
+// back for a double-click time.
+DWORD g_promptKeyboardUntil = 0;
+
+// A window inside one of the frame's docked bars other than the command
+// line's (the drawings' windows take typing to the command line themselves).
+bool inDockedPane(HWND h) {
+  CMDIFrameWnd* frame = liveFrame();
+  const HWND f = frame ? frame->GetSafeHwnd() : nullptr;
+  if (!f || !h || h == f || !::IsChild(f, h) || h == windowSlots().cmdLine) return false;
+  HWND pane = h;
+  while (::GetParent(pane) && ::GetParent(pane) != f) pane = ::GetParent(pane);
+  CWnd* bar = CWnd::FromHandlePermanent(pane);
+  return bar && bar->IsKindOf(RUNTIME_CLASS(CControlBar)) && !::IsChild(pane, windowSlots().cmdLine);
+}
+
+void keyboardToCommandLine() {
+  CMDIFrameWnd* frame = liveFrame();
+  if (!frameOnScreen() || !frame) return;
+  const HWND focus = ::GetFocus();
+  const bool frameOnly = focus == frame->GetSafeHwnd() || (!focus && ::GetActiveWindow() == frame->GetSafeHwnd());
+  if (!frameOnly && !inDockedPane(focus)) return;
+  if (CView* view = acedGetAcadDwgView()) view->SetFocus();
+}
+
+bool promptTakesKeyboard() {
+  return g_promptKeyboardUntil && !zkEdActiveCommands().empty() && (LONG)(GetTickCount() - g_promptKeyboardUntil) < 0;
+}
+
+void promptKeyboardTimer(HWND frame) {
+  if (!promptTakesKeyboard()) {
+    g_promptKeyboardUntil = 0;
+    ::KillTimer(frame, kPromptKeyboardTimer);
+    return;
+  }
+  keyboardToCommandLine();
+}
+
 // A modeless window of the frame that answers 0 gives the keyboard back.
 void PollKeepFocus() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
@@ -481,6 +542,13 @@ void PollKeepFocus() {
   if (CView* view = acedGetAcadDwgView()) view->SetFocus();
 }
 }  // namespace
+
+void zkEdPromptWaits() {
+  if (!frameOnScreen() || zkEdActiveCommands().empty()) return;
+  keyboardToCommandLine();
+  g_promptKeyboardUntil = GetTickCount() + GetDoubleClickTime() + 250;
+  ::SetTimer(liveFrame()->GetSafeHwnd(), kPromptKeyboardTimer, 40, nullptr);
+}
 
 int acedHostIdle() {
   ZkPumpMessages();

@@ -45,6 +45,7 @@ std::wstring upper(std::wstring s) {
 PendingLine* frontLine() {
     if (g_pending.empty()) {
         if (!g_reader) return nullptr;
+        zkEdPromptWaits();
         std::wstring l;
         g_lastQuiet = false;   // the reader's own input is typed; a queued line says what it was
         if (!g_reader(l)) return nullptr;

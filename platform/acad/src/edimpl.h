@@ -86,6 +86,10 @@ void zkEdReloadAliases();
 ACAD_API bool zkEdParseAliasLine(const std::wstring& line, std::wstring& alias, std::wstring& command);
 
 
+// A command's prompt waits for the user (ed_frame.cpp): on screen the
+// command line takes the keyboard from the frame's docked panes.
+void zkEdPromptWaits();
+
 // What the prompt reading now asks for, so the drawing view on screen knows
 // what a click means and what to draw under the cursor (a rubber band from
 // the base point, a corner's rectangle, a selection window, a jig).

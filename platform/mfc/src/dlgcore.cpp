@@ -606,8 +606,10 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
     if (!c) continue;
     if (hFont) ZkSend(c, WM_SETFONT, (WPARAM)hFont, FALSE);
   }
-  // DS_CENTER, and modal dialogs whose template leaves the place open, start centred
-  if (!child && ((style & DS_CENTER) || ((m_nFlags & WF_CONTINUEMODAL) && t->x == 0 && t->y == 0)))
+  // DS_CENTER, and pop-ups whose template leaves the place open (modal or
+  // not), start centred on their owner: its client corner would put them
+  // over the owner's title and menu bar
+  if (!child && ((style & DS_CENTER) || (t->x == 0 && t->y == 0)))
     CenterWindow();
   if (!ZkWin(h)) return FALSE;
   HWND first = ::GetNextDlgTabItem(h, nullptr, FALSE);

@@ -179,6 +179,28 @@ CFrameWnd::~CFrameWnd() {
   FrameGone(this);
 }
 
+namespace {
+// A pop-up frame that leaves its place to the system opens centred on its
+// owner (else the program's main window, else the work area) and wholly on
+// the work area: the screen's corner would put it over the owner's title
+// and menu bar.
+RECT CentredOnOwner(CWnd* owner, int cx, int cy) {
+  RECT work{0, 0, 0, 0};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  HWND over = owner ? ZkRoot(owner->GetSafeHwnd()) : nullptr;
+  if (!over)
+    if (CWnd* main = AfxGetMainWnd()) over = main->GetSafeHwnd();
+  RECT area = work;
+  if (over && ::IsWindowVisible(over) && !::IsIconic(over)) ::GetWindowRect(over, &area);
+  int x = (area.left + area.right) / 2 - cx / 2, y = (area.top + area.bottom) / 2 - cy / 2;
+  if (work.right > work.left) {
+    x = std::max<int>(work.left, std::min<int>(x, work.right - cx));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - cy));
+  }
+  return RECT{x, y, x + cx, y + cy};
+}
+}  // namespace
+
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (!cs.lpszClass) cs.lpszClass = AFX_WNDFRAMEORVIEW;
   // A title with the document puts the document's name first.
@@ -197,6 +219,7 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     if (work.right > work.left) cx = std::min<int>(cx, work.right - work.left);
     if (work.bottom > work.top) cy = std::min<int>(cy, work.bottom - work.top);
     rc = CRect(0, 0, cx, cy);
+    if (!(dwStyle & WS_CHILD)) rc = CentredOnOwner(pParentWnd, rc.right, rc.bottom);
   }
   m_strTitle = lpszWindowName ? lpszWindowName : L"";
   HMENU menu = NULL;
