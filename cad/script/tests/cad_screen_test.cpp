@@ -2010,9 +2010,11 @@ TEST_F(CadOnADesktop, APanelItemOrAClassBarButtonThatAsksAtTheCommandLineGivesIt
   }
 }
 
-// The table editor opens centred on the host's frame, wholly inside it and
-// clear of its title bar; moved and closed, it opens where it was left.
-TEST_F(CadOnADesktop, TheTableEditorOpensCentredOnTheHostAndComesBackWhereItWasLeft) {
+// The table editor and the frames that leave their place open (the
+// parameter frame, the options) open centred on the host's frame, wholly
+// inside it and clear of its title bar; the editor, moved and closed, opens
+// where it was left.
+TEST_F(CadOnADesktop, TheTableEditorAndFramesOpenCentredOnTheHostAndTheEditorComesBackWhereItWasLeft) {
   ASSERT_TRUE(StartCad(dir_.file("table.dxf"), "table.dxf"));
   const std::string host = AwaitWindow("^AutoCAD - \\[table.dxf\\]$");
   ASSERT_FALSE(host.empty());
@@ -2022,21 +2024,35 @@ TEST_F(CadOnADesktop, TheTableEditorOpensCentredOnTheHostAndComesBackWhereItWasL
     const size_t at = said.find('=');
     return at != std::string::npos && sscanf(said.c_str() + at + 1, " %d, %d, %d", &left, &right, &top) == 3 ? top : -1;
   };
-  Xdo("mousemove 800 500 click 1");
-  ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
-  std::string editor = AwaitWindow("^Morlacke$");
-  ASSERT_FALSE(editor.empty()) << HostLog();
   const std::vector<int> frame = Geometry(host);
-  std::vector<int> at = Geometry(editor);
-  int title = -1;
-  ASSERT_TRUE(WaitFor([&] { return (title = titleHigh(editor)) > 0; })) << "the editor has no title bar";
-  EXPECT_GE(at[0], frame[0]);
-  EXPECT_LE(at[2], frame[2]);
-  EXPECT_GE(at[1] - title, frame[1]) << "the editor lies over the host's title bar";
-  EXPECT_LE(at[3], frame[3]);
   const int wide = frame[2] - frame[0], high = frame[3] - frame[1];
-  EXPECT_LE(std::abs((at[0] + at[2]) / 2 - (frame[0] + frame[2]) / 2), wide / 10) << "not centred across the host";
-  EXPECT_LE(std::abs((at[1] - title + at[3]) / 2 - (frame[1] + frame[3]) / 2), high / 10) << "not centred down the host";
+  const struct {
+    const char* command;
+    const char* title;
+  } windows[] = {{"MK_OPEN", "^Morlacke$"},
+                 {"QN_DRAW", "^Quennit Ostrevin"},
+                 {"ZK_OPTIONS", "^\xE5\x88\x9D\xE5\xA7\x8B\xE8\xAE\xBE\xE7\xBD\xAE"}};   // "初始设置"
+  std::string editor;
+  std::vector<int> at;
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.command);
+    // the drawing view right of the centred windows
+    Xdo("windowactivate --sync " + host);
+    Xdo("mousemove " + std::to_string(frame[2] - 100) + " 300 click 1");
+    ASSERT_NO_FATAL_FAILURE(Type(w.command));
+    const std::string shown = AwaitWindow(w.title);
+    ASSERT_FALSE(shown.empty()) << HostLog();
+    if (editor.empty()) editor = shown;
+    int title = -1;
+    ASSERT_TRUE(WaitFor([&] { return (title = titleHigh(shown)) > 0; })) << "no title bar";
+    at = Geometry(shown);
+    EXPECT_GE(at[0], frame[0]);
+    EXPECT_LE(at[2], frame[2]);
+    EXPECT_GE(at[1] - title, frame[1]) << "it lies over the host's title bar";
+    EXPECT_LE(at[3], frame[3]);
+    EXPECT_LE(std::abs((at[0] + at[2]) / 2 - (frame[0] + frame[2]) / 2), wide / 10) << "not centred across the host";
+    EXPECT_LE(std::abs((at[1] - title + at[3]) / 2 - (frame[1] + frame[3]) / 2), high / 10) << "not centred down the host";
+  }
 
   // moved by the window manager and closed there, it comes back there
   const int movedX = frame[0] + 300, movedY = frame[1] + 150;
@@ -2046,7 +2062,8 @@ TEST_F(CadOnADesktop, TheTableEditorOpensCentredOnTheHostAndComesBackWhereItWasL
     return at[0] == movedX && at[1] == movedY;
   })) << "the window manager left the editor at " << at[0] << "," << at[1];
   ASSERT_TRUE(KeyUntilGone(editor, "alt+F4")) << "the editor stays";
-  Xdo("mousemove 1400 600 click 1");
+  Xdo("windowactivate --sync " + host);
+  Xdo("mousemove " + std::to_string(frame[2] - 100) + " 300 click 1");
   ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
   editor = AwaitWindow("^Morlacke$");
   ASSERT_FALSE(editor.empty()) << HostLog();

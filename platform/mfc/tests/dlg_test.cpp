@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -738,6 +739,61 @@ TEST_F(DlgTest, TheCloseBoxCancels) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.m_name, L"start");
   EXPECT_EQ(script.m_log.size(), 1u);  // closed by the click, not asked again
+}
+
+// A pop-up that leaves its place to the system (a dialog template at 0,0,
+// modal or not, a frame at the default rectangle) opens centred on its
+// owner, else on the work area, and wholly inside the work area; a template
+// that gives a place keeps it against the owner's client area.
+TEST_F(DlgTest, APopUpLeavingItsPlaceOpenOpensCentredOnItsOwnerInsideTheWorkArea) {
+  ZkDlgTemplate placed(IDD_TEST + 2, L"Placed", 10, 12, 100, 60);
+  AfxRegisterDialog(kModule, placed);
+  RECT workArea{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+  const CRect work(workArea);
+  const struct {
+    const char* what;
+    CRect owner;
+    bool shown;
+  } owners[] = {
+      {"an owner on the screen", CRect(work.left + 200, work.top + 150, work.left + 900, work.top + 650), true},
+      {"an owner over the work area's corner", CRect(work.left - 300, work.top - 200, work.left + 200, work.top + 150), true},
+      {"a hidden owner", CRect(work.left + 200, work.top + 150, work.left + 900, work.top + 650), false},
+  };
+  for (const auto& o : owners) {
+    SCOPED_TRACE(o.what);
+    CFrameWnd* owner = new CFrameWnd;
+    ASSERT_TRUE(owner->Create(nullptr, L"owner", WS_OVERLAPPEDWINDOW | (o.shown ? WS_VISIBLE : 0), o.owner));
+    const CRect area = o.shown ? o.owner : work;
+    auto expectCentred = [&](CWnd* w, const char* kind) {
+      CRect r;
+      w->GetWindowRect(&r);
+      const int left = std::max<int>(work.left, std::min<int>(area.CenterPoint().x - r.Width() / 2, work.right - r.Width()));
+      const int top = std::max<int>(work.top, std::min<int>(area.CenterPoint().y - r.Height() / 2, work.bottom - r.Height()));
+      EXPECT_NEAR(r.left, left, 1) << kind;
+      EXPECT_NEAR(r.top, top, 1) << kind;
+    };
+    CTestDlg modeless;
+    ASSERT_TRUE(modeless.Create(IDD_TEST, owner));
+    expectCentred(&modeless, "a modeless dialog");
+    modeless.DestroyWindow();
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, owner));
+    expectCentred(frame, "a frame");
+    frame->DestroyWindow();
+    if (o.shown && work.PtInRect(o.owner.TopLeft())) {
+      CDialog at;
+      ASSERT_TRUE(at.Create(IDD_TEST + 2, owner));
+      CRect units(10, 12, 0, 0);
+      at.MapDialogRect(&units);
+      CPoint ownerClient(0, 0), client(0, 0);
+      owner->ClientToScreen(&ownerClient);
+      at.ClientToScreen(&client);
+      EXPECT_EQ(ownerClient + units.TopLeft(), client) << "a dialog placed by its template";
+      at.DestroyWindow();
+    }
+    owner->DestroyWindow();
+  }
 }
 
 }  // namespace
