@@ -271,32 +271,61 @@ class WaylandInput : public Wayland {
 // --- a strip kept over a frame ---------------------------------------------------------------------------------
 const COLORREF kStrip = RGB(200, 120, 0);
 
+class WaylandStrip : public WaylandInput {
+ protected:
+  // A frame with a menu bar (File) and a combo box, active, and a strip kept
+  // over it (an owned pop-up, as the host's class bar is).
+  void MakeStripFrame(CColourFrame& f, CComboBox& combo, CWnd& strip) {
+    ASSERT_TRUE(f.Make(L"Strip frame", CRect(100, 100, 500, 400)));
+    CMenu bar, file;
+    ASSERT_TRUE(bar.CreateMenu() && file.CreatePopupMenu());
+    file.AppendMenu(MF_STRING, 601, L"&First");
+    file.AppendMenu(MF_STRING, 602, L"&Second");
+    bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
+    f.SetMenu(&bar);
+    bar.Detach();
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(60, 40, 260, 200), &f, 5));
+    for (const wchar_t* t : {L"one", L"two", L"three"}) combo.AddString(t);
+    combo.SetCurSel(0);
+    f.ShowWindow(SW_SHOW);
+    ASSERT_FALSE(Activate(f, kFrame).IsRectEmpty());
+    const CPoint o = f.ClientOrigin();
+    ASSERT_TRUE(strip.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(kStrip)), L"", WS_POPUP,
+                               CRect(o.x + 290, o.y + 20, o.x + 370, o.y + 50), &f, 0));
+    strip.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_FALSE(WaitColour(kStrip).IsRectEmpty()) << "the strip did not show";
+  }
+  // The menu bar's File (just above the client area of the frame at box)
+  // opened by a click, so its menu covers the area's corner, and closed by
+  // Escape; whether it opened, and whether then `after` came true.
+  bool OpenAndCloseTheMenu(const CRect& box, const std::function<bool(const Shot&)>& after) {
+    const CPoint corner(box.left + 30, box.top + 20);
+    std::thread user([&] { Compositor()->Click(box.left + 20, box.top - 10); });
+    const bool dropped = PumpUntil([&] {
+      Shot s;
+      s.s = Compositor()->Screenshot();
+      return s.s && s.At(corner.x, corner.y) != kFrame;
+    });
+    user.join();
+    EXPECT_TRUE(dropped) << "the menu did not open";
+    Compositor()->Xdo("key Escape");
+    return dropped && PumpUntil([&] {
+             Shot s;
+             s.s = Compositor()->Screenshot();
+             return s.s && s.At(corner.x, corner.y) == kFrame && after(s);
+           });
+  }
+};
+
 // A strip kept over the frame (an owned pop-up, as the host's class bar is):
 // the compositor stacks pop-ups, yet the combo's list still drops, the
 // frame's menu still opens, and the strip shows again after.
-TEST_F(WaylandInput, WithAStripKeptOverTheFrameItsListsAndMenusStillOpen) {
+TEST_F(WaylandStrip, WithAStripKeptOverTheFrameItsListsAndMenusStillOpen) {
   CColourFrame f;
-  ASSERT_TRUE(f.Make(L"Strip frame", CRect(100, 100, 500, 400)));
-  CMenu bar, file;
-  ASSERT_TRUE(bar.CreateMenu() && file.CreatePopupMenu());
-  file.AppendMenu(MF_STRING, 601, L"&First");
-  file.AppendMenu(MF_STRING, 602, L"&Second");
-  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
-  f.SetMenu(&bar);
-  bar.Detach();
   CComboBox combo;
-  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(60, 40, 260, 200), &f, 5));
-  for (const wchar_t* t : {L"one", L"two", L"three"}) combo.AddString(t);
-  combo.SetCurSel(0);
-  f.ShowWindow(SW_SHOW);
-  CRect box = Activate(f, kFrame);
-  ASSERT_FALSE(box.IsRectEmpty());
   CWnd strip;
-  const CPoint o = f.ClientOrigin();
-  ASSERT_TRUE(strip.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(kStrip)), L"", WS_POPUP,
-                             CRect(o.x + 290, o.y + 20, o.x + 370, o.y + 50), &f, 0));
-  strip.ShowWindow(SW_SHOWNOACTIVATE);
-  ASSERT_FALSE(WaitColour(kStrip).IsRectEmpty()) << "the strip did not show";
+  ASSERT_NO_FATAL_FAILURE(MakeStripFrame(f, combo, strip));
+  CRect box = WaitColour(kFrame);
   CRect inClient;
   combo.GetWindowRect(&inClient);
   f.ScreenToClient(&inClient);
@@ -312,22 +341,37 @@ TEST_F(WaylandInput, WithAStripKeptOverTheFrameItsListsAndMenusStillOpen) {
     s.s = Compositor()->Screenshot();
     return s.s && FrameBelow(s, box, inClient) == 4;
   }));
-  // the menu bar's File, just above the client area: its menu covers the area's corner
-  const CPoint corner(box.left + 30, box.top + 20);
-  std::thread user([&] { Compositor()->Click(box.left + 20, box.top - 10); });
-  const bool dropped = PumpUntil([&] {
-    Shot s;
-    s.s = Compositor()->Screenshot();
-    return s.s && s.At(corner.x, corner.y) != kFrame;
-  });
-  user.join();
-  EXPECT_TRUE(dropped) << "the menu did not open";
-  Compositor()->Xdo("key Escape");
+  EXPECT_TRUE(OpenAndCloseTheMenu(box, [](const Shot& s) { return !s.Box(kStrip).IsRectEmpty(); }))
+      << "the menu did not close or the strip did not come back";
+  strip.DestroyWindow();
+  f.DestroyWindow();
+}
+
+// A strip kept over a frame that is then maximised (its shadow gone, so its
+// drawing area lies elsewhere in its desktop window): a combo's list drops
+// below its box, and, left dropped while the menu bar's menu is up, steps
+// aside and comes back there.
+TEST_F(WaylandStrip, OverAMaximisedFrameAListLeftDroppedWhileAMenuIsUpComesBackBelowItsBox) {
+  CColourFrame f;
+  CComboBox combo;
+  CWnd strip;
+  ASSERT_NO_FATAL_FAILURE(MakeStripFrame(f, combo, strip));
+  f.ShowWindow(SW_SHOWMAXIMIZED);
+  PumpFor(300);
+  CRect box = WaitColour(kFrame);
+  ASSERT_FALSE(box.IsRectEmpty());
+  CRect inClient;
+  combo.GetWindowRect(&inClient);
+  f.ScreenToClient(&inClient);
+  combo.ShowDropDown(TRUE);
   EXPECT_TRUE(PumpUntil([&] {
     Shot s;
     s.s = Compositor()->Screenshot();
-    return s.s && s.At(corner.x, corner.y) == kFrame && !s.Box(kStrip).IsRectEmpty();
-  })) << "the menu did not close or the strip did not come back";
+    return s.s && FrameBelow(s, box, inClient) == 0;
+  })) << "the combo's list did not drop below its box";
+  EXPECT_TRUE(OpenAndCloseTheMenu(box, [&](const Shot& s) { return FrameBelow(s, box, inClient) == 0; }))
+      << "the list did not come back below its box";
+  combo.ShowDropDown(FALSE);
   strip.DestroyWindow();
   f.DestroyWindow();
 }
