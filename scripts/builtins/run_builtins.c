@@ -403,6 +403,12 @@ static int child_main(void* p) {
   _exit(errno == ENOENT ? 127 : 126);
 }
 
+static volatile sig_atomic_t g_interrupted;
+static void note_interrupt(int sig) {
+  (void)sig;
+  g_interrupted = 1;
+}
+
 static int spawn_builtin(WORD_LIST* list) {
   int close_fds[16], nclose = 0, limited = 0, background = 0;
   intmax_t n;
@@ -507,15 +513,27 @@ static int spawn_builtin(WORD_LIST* list) {
   sigaddset(&wait_mask, SIGCHLD);
   sigprocmask(SIG_SETMASK, &wait_mask, NULL);
   free(stack), free(argv), free(envp), free(marked), free(name);
-  int status = 0, result;
+  int status = 0, result, interrupted = 0;
   if (pid < 0) {
     builtin_error("%s: %s", list->word->word, strerror(spawn_errno));
     result = EXECUTION_FAILURE;
   } else if (background && !c.error) {
     result = EXECUTION_SUCCESS;
   } else {
+    /* While the program runs, an interrupt is noted, not acted on: one the
+       program takes and ends by itself is its own business, and the
+       script goes on (as the shell's own wait for a program has it). */
+    struct sigaction noting, shells;
+    memset(&noting, 0, sizeof noting);
+    noting.sa_handler = note_interrupt;
+    sigemptyset(&noting.sa_mask);
+    g_interrupted = 0;
+    const int hear = sigaction(SIGINT, NULL, &shells) == 0 && shells.sa_handler != SIG_IGN;
+    if (hear) sigaction(SIGINT, &noting, NULL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (hear) sigaction(SIGINT, &shells, NULL);
+    interrupted = g_interrupted;
     if (c.error) {
       builtin_error("%s: %s", list->word->word, strerror(c.error));
       result = c.error == ENOENT ? EX_NOTFOUND : EX_NOEXEC;
@@ -528,6 +546,9 @@ static int spawn_builtin(WORD_LIST* list) {
     }
   }
   sigprocmask(SIG_SETMASK, &c.mask, NULL);
+  /* As the shell's own wait: an interrupt the program died of is the
+     shell's too (its own handler takes it now). */
+  if (interrupted && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) kill(getpid(), SIGINT);
   QUIT;
   return result;
 }

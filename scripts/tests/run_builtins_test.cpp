@@ -100,6 +100,11 @@ const Case kCases[] = {
      "trap '' USR1; spawn /bin/sh -c 'grep SigIgn /proc/$$/status' > ign; ign=$(sed 's/.*\\t//' ign)\n"
      "(( (0x$ign & 4) == 0 )) && echo quit; (( (0x$ign & 512) != 0 )) && echo usr1",
      "quit\nusr1\n"},
+    {"an interrupt the program takes and ends by itself lets the script go on, one it dies of ends it",
+     "spawn /bin/sh -c 'trap \"exit 3\" INT; kill -INT $PPID; kill -INT $$; sleep 5'; echo \"went on $?\"\n"
+     "bash -c \"enable -f '$LOADED' spawn; spawn /bin/sh -c 'kill -INT \\$PPID; kill -INT \\$\\$; sleep 5'; echo went on\"; "
+     "echo \"ended $?\"",
+     "went on 3\nended 130\n"},
     {"a program that is not there", "spawn ./missing 2>/dev/null; echo $?", "127\n"},
     {"redirections of the command are the program's", "spawn /bin/sh -c 'echo out; echo err >&2' > o 2>&1; cat o",
      "out\nerr\n"},
