@@ -5,6 +5,7 @@
 
 #include "editor_frameparam_util.h"
 #include "layout_check.h"
+#include "screen_dpi.h"
 
 namespace editor_frameparam_layout_test {
 
@@ -60,6 +61,38 @@ TEST_F(ParamPane, EveryControlIsWholeAndInsideThePaneAtEveryFrameSize) {
     EXPECT_TRUE(store->IsWindowVisible());
     EXPECT_EQ(store->m_hWnd, ::WindowFromPoint(ScreenRect(kStore).CenterPoint()));
   }
+}
+
+// Dragged towards nothing, at either scale, the frame stops where the pane
+// still holds every control whole and apart, its grid as many rows high at
+// twice the scale as at the usual one.
+TEST_F(ParamPane, AtItsLeastSizeAtEitherScaleThePaneHoldsEveryControlWhole) {
+  int gridHigh[2] = {0, 0};
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(std::to_string(k) + " times the scale");
+    ZkScreenDpiForTest scale(96 * k);
+    Open();
+    frame->MoveWindow(0, 0, 50, 50);
+    ZkPumpMessages();
+    std::vector<std::wstring> faults =
+        layout_check::CheckWindow(Dlg()->m_hWnd, L"parameter pane at " + std::to_wstring(k) + L" times the scale");
+    EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+    const CRect pane = Pane();
+    for (CWnd* c = Dlg()->GetWindow(GW_CHILD); c; c = c->GetNextWindow()) {
+      if (!c->IsWindowVisible()) continue;
+      CRect r, inside;
+      c->GetWindowRect(&r);
+      inside.IntersectRect(&r, &pane);
+      EXPECT_EQ(r, inside) << "control " << c->GetDlgCtrlID() << " lies outside the pane " << pane.Width() << "x"
+                           << pane.Height();
+    }
+    CRect grid;
+    Dlg()->m_grid.GetClientRect(&grid);
+    gridHigh[k - 1] = grid.Height();
+    frame->DestroyWindow();
+    ZkPumpMessages();
+  }
+  EXPECT_GE(gridHigh[1], 2 * gridHigh[0] - 2) << "the grid at its least, " << gridHigh[0] << " high at the usual scale";
 }
 
 TEST_F(ParamPane, TheStoreButtonStoresTheValuesUnderTheTypedName) {

@@ -118,7 +118,7 @@ TEST_F(WordFrame, CloseHidesAndCreateFrameShowsTheSameFrameAgain) {
 TEST_F(WordFrame, TheCloseBoxDestroysItAndWritesPlacementAndBars) {
   CFrameWord::CreateFrame(frame, NULL);
   ASSERT_NE(frame, nullptr);
-  frame->MoveWindow(20, 10, 800, 600);
+  frame->MoveWindow(20, 10, 1000, 700);  // wider than its bars side by side
   ZkClickCloseBox(frame->GetSafeHwnd());
   ZkPumpMessages();
   EXPECT_EQ(frame, nullptr);
@@ -129,7 +129,7 @@ TEST_F(WordFrame, TheCloseBoxDestroysItAndWritesPlacementAndBars) {
   ASSERT_NE(frame, nullptr);
   CRect rc;
   frame->GetWindowRect(&rc);
-  EXPECT_EQ(rc, CRect(20, 10, 820, 610));
+  EXPECT_EQ(rc, CRect(20, 10, 1020, 710));
 }
 
 TEST_F(WordFrame, WithoutARulerTheTabsStillWork) {

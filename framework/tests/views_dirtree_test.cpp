@@ -15,6 +15,7 @@
 
 #include "STDGlobeInfo.h"
 #include "ViewDirTree.h"
+#include "screen_dpi.h"
 #include "script_frame_test_util.h"
 
 namespace {
@@ -123,6 +124,44 @@ TEST_F(DirTree, TheLinkLineOnlyWithAnEmptyTree) {
   EXPECT_FALSE(view->m_wndTree.GetStyle() & WS_VISIBLE);
   view->SendMessage(WM_COMMAND, CViewDirTree::IDC_LINK, 0);
   EXPECT_EQ(1, clicked);
+}
+
+// At either scale the link line an empty tree shows is as high as its text,
+// which grows with the scale, and the view's least height keeps it with its
+// margin below as above.
+TEST_F(DirTree, AtEitherScaleTheLinkLineHoldsItsTextWithItsMargins) {
+  int texts[2] = {0, 0};
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(std::to_string(k) + " times the scale");
+    ZkScreenDpiForTest scale(96 * k);
+    CViewDirTree* tree = new CViewDirTree;
+    tree->m_sStartPath = CString(root.c_str());
+    ASSERT_TRUE(tree->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300 * k, 400 * k), &parent, 2));
+    tree->m_pfnLinkHandler = [](CViewDirTree*) {};
+    tree->m_wndTree.DeleteAllItems();
+    tree->SetVisitWebText(L"访问网站获取更多图库");
+    ASSERT_NE(nullptr, tree->m_wndLink.GetSafeHwnd());
+    CRect link;
+    tree->m_wndLink.GetWindowRect(&link);
+    tree->ScreenToClient(&link);
+    int textHigh = 0;
+    {
+      CClientDC dc(&tree->m_wndLink);
+      CFont* font = tree->m_wndLink.GetFont();
+      CFont* old = font ? dc.SelectObject(font) : nullptr;
+      TEXTMETRIC tm{};
+      dc.GetTextMetrics(&tm);
+      textHigh = tm.tmHeight;
+      if (old) dc.SelectObject(old);
+    }
+    EXPECT_GE(link.Height(), textHigh) << "the link's text is cut";
+    texts[k - 1] = textHigh;
+    MINMAXINFO least{};
+    tree->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    EXPECT_GE(least.ptMinTrackSize.y, link.bottom + link.top) << "the link and its margins";
+    tree->DestroyWindow();
+  }
+  EXPECT_GE(texts[1], 2 * texts[0] - 1) << "the link's text at twice the scale";
 }
 
 TEST_F(DirTree, TheContextMenuAndTheRootQuestions) {

@@ -45,7 +45,8 @@ class CORVASET_API CBtnTabCtrl : public CTabCtrl {
 class CORVASET_API CDlgScriptParam : public CResizingDialog {
  public:
   enum { IDD = 245 };
-  // the least client size its layout keeps every control whole at
+  // the least client size its layout keeps every control whole at, as at 96
+  // dots an inch
   enum { MIN_CX = 230, MIN_CY = 190 };
 
   explicit CDlgScriptParam(CWnd* pParent = NULL);

@@ -1,6 +1,7 @@
 // The parameter dialog: variables laid out as caption and value cells in
 // column pairs with group headings, named value sets, preview and run.
 #include "DlgScriptParam.h"
+#include <wndscale.h>
 
 #include <commctrl.h>
 
@@ -688,7 +689,9 @@ void CDlgScriptParam::OnSelendokComboListcols() {
 }
 
 void CDlgScriptParam::OnSize(UINT nType, int cx, int cy) {
-  CResizingDialog::OnSize(nType, cx < MIN_CX ? MIN_CX : cx, cy < MIN_CY ? MIN_CY : cy);
+  // the least size as at 96 dots an inch, in the screen's scale
+  const int minCx = ZkScreenFromLogical(MIN_CX), minCy = ZkScreenFromLogical(MIN_CY);
+  CResizingDialog::OnSize(nType, cx < minCx ? minCx : cx, cy < minCy ? minCy : cy);
   CalcGridColWidth();
 }
 

@@ -34,6 +34,7 @@
 #include "ViewDraw.h"
 #include "WndSliderView.h"
 #include "ToolBarArt.h"
+#include <wndscale.h>
 #include <zkframeleast.h>
 #include <zkkeys.h>
 
@@ -172,13 +173,14 @@ void CViewParams::OnSize(UINT nType, int cx, int cy) {
   SizeView();
 }
 
-// Tall enough for the dialog's whole layout.
+// Tall enough for the dialog's whole layout (its least size given as at 96
+// dots an inch).
 void CViewParams::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CView::OnGetMinMaxInfo(lpMMI);
   CRect window, client;
   GetWindowRect(&window);
   GetClientRect(&client);
-  const LONG least = CDlgScriptParam::MIN_CY + window.Height() - client.Height();
+  const LONG least = ZkScreenFromLogical(CDlgScriptParam::MIN_CY) + window.Height() - client.Height();
   lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, least);
 }
 
@@ -698,6 +700,8 @@ void CFrameParam::OnSize(UINT nType, int cx, int cy) {
 // No smaller than its bars side by side and one above the other, with the
 // parameter pane tall enough for its dialog's whole layout (its view says
 // so): the window manager's drag never cuts 存, 自动, 预览(F5) or Quennit.
+// The preview between the side panes may close up entirely, so the frame
+// fits a small screen at twice the scale.
 void CFrameParam::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CFrameWnd::OnGetMinMaxInfo(lpMMI);
   if (!m_wndStatusBar.GetSafeHwnd()) return;

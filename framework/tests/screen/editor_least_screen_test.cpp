@@ -1,17 +1,22 @@
-// The script editor on a private X server with a window manager: dragged by
-// the user towards nothing, it stops where its tool bars show every button
-// whole inside its window and the script's text keeps a few lines beside
-// its panes.
+// The script, table and rich-text editors on a private X server with a
+// window manager: dragged by the user towards nothing (or to 50 x 50), each
+// stops at the least size it told the window manager, where its tool bars and
+// menu bar show every button whole inside its window with its own ink, and
+// the script's text keeps a few lines beside its panes.
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <wndzk.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FrameScript.h"
+#include "FrameTable.h"
+#include "FrameWord.h"
 #include "JScript.h"
 #include "ViewScript.h"
+#include "bar_buttons_ink.h"
 #include "control_ink.h"
 #include "own_server.h"
 #include "script_frame_test_util.h"
@@ -28,38 +33,16 @@ class EditorLeastScreen : public frametest::PreludeTree {
     PreludeTree::SetUp();
   }
   void TearDown() override {
-    if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+    for (CFrameWnd* f : {(CFrameWnd*)frame, (CFrameWnd*)table, (CFrameWnd*)word})
+      if (f && f->GetSafeHwnd()) f->DestroyWindow();
     zkown::PumpUntil([] { return false; }, 50);
     PreludeTree::TearDown();
   }
   CFrameScript* frame = nullptr;
+  CFrameTable* table = nullptr;
+  CFrameWord* word = nullptr;
   ZkXServer x;
 };
-
-// A tool bar's buttons cut by the bar or by the desktop's client part (desk,
-// from the frame's client corner), or showing no picture.
-std::vector<std::string> CutButtons(cairo_surface_t* shot, CFrameWnd* frame, CToolBar& bar, const CRect& desk) {
-  std::vector<std::string> faults;
-  CRect inside, client = desk;
-  client.MoveToXY(0, 0);
-  bar.GetClientRect(&inside);
-  const uint32_t face = zkink::FaceOf(shot, bar.m_hWnd);
-  for (int i = 0; i < bar.GetToolBarCtrl().GetButtonCount(); ++i) {
-    if (bar.GetButtonStyle(i) & TBBS_SEPARATOR) continue;
-    CRect b;
-    bar.GetItemRect(i, &b);
-    const std::string name = zkink::NameOf(bar.m_hWnd) + " button " + std::to_string(i) + " at " + Rect(b);
-    CRect local = b;
-    bar.MapWindowPoints(frame, &local);
-    if ((b & inside) != b) faults.push_back(name + " cut by its bar " + Rect(inside));
-    else if ((local & client) != local) faults.push_back(name + " cut by the desktop's window " + Rect(client));
-    CRect screen = b & inside;
-    bar.ClientToScreen(&screen);
-    screen.DeflateRect(2, 2);
-    if (!screen.IsRectEmpty() && zkink::InkIn(shot, {screen}, face) < 6) faults.push_back(name + " shows no picture");
-  }
-  return faults;
-}
 
 TEST_F(EditorLeastScreen, ShrunkByTheWindowManagerItKeepsItsToolBarsWholeAndLinesOfText) {
   JScript script;
@@ -79,19 +62,8 @@ TEST_F(EditorLeastScreen, ShrunkByTheWindowManagerItKeepsItsToolBarsWholeAndLine
   ASSERT_NE(view, nullptr);
   const CRect was = zkown::ShrinkToNothing(x, xid, frame);
   CRect desk;
-  std::vector<std::string> faults{"no picture of the server"};
-  zkown::PumpUntil(
-      [&] {
-        desk = zkown::XGeometry(x, xid);
-        cairo_surface_t* shot = x.Screenshot();
-        if (!shot) return false;
-        faults = CutButtons(shot, frame, frame->m_wndToolBar, desk);
-        const std::vector<std::string> more = CutButtons(shot, frame, frame->m_wndCadBar, desk);
-        faults.insert(faults.end(), more.begin(), more.end());
-        cairo_surface_destroy(shot);
-        return faults.empty();
-      },
-      10000);
+  const std::vector<std::string> faults =
+      zkbars::CutButtonsOnServer(x, xid, frame, {&frame->m_wndToolBar, &frame->m_wndCadBar}, desk);
   CRect now, text;
   frame->GetWindowRect(&now);
   view->GetClientRect(&text);
@@ -107,6 +79,78 @@ TEST_F(EditorLeastScreen, ShrunkByTheWindowManagerItKeepsItsToolBarsWholeAndLine
   }
   EXPECT_GE(text.Height(), 4 * tm.tmHeight) << "the script's text at " << Rect(text);
   EXPECT_GE(text.Width(), 20 * tm.tmAveCharWidth) << "the script's text at " << Rect(text);
+}
+
+// The frame's desktop window, found by its exact title once it shows.
+std::string DesktopWindowOf(ZkXServer& x, CWnd* frame) {
+  std::string title;
+  for (char c : zkink::Utf8(zkink::TextOf(frame->m_hWnd))) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) title += '\\';
+    title += c;
+  }
+  return zkown::AwaitXWindow(x, "^" + title + "$");
+}
+
+// Every tool bar the frame shows: its own and those its dock bars hold.
+std::vector<CToolBar*> ToolBarsOf(CFrameWnd* frame) {
+  std::vector<CToolBar*> bars;
+  std::function<void(HWND)> walk = [&](HWND parent) {
+    for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(h)) continue;
+      CWnd* w = CWnd::FromHandlePermanent(h);
+      if (CToolBar* bar = DYNAMIC_DOWNCAST(CToolBar, w)) bars.push_back(bar);
+      else if (CControlBar* dock = DYNAMIC_DOWNCAST(CControlBar, w); dock && dock->IsDockBar()) walk(h);
+    }
+  };
+  walk(frame->m_hWnd);
+  return bars;
+}
+
+// A suite of its own: each suite is a program run with a server of its own.
+class ViewsLeastScreen : public EditorLeastScreen {};
+
+TEST_F(ViewsLeastScreen, DraggedTo50By50EachFrameStopsWithItsBarsWhole) {
+  const struct {
+    const char* name;
+    std::function<CFrameWnd*()> open;
+  } frames[] = {
+      {"the table editor", [&] { return CFrameTable::CreateFrame(table, NULL), (CFrameWnd*)table; }},
+      {"the rich-text editor",
+       [&] {
+         CFrameWord::CreateFrame(word, NULL);
+         if (word) word->AddNewView(L"1", L"");
+         return (CFrameWnd*)word;
+       }},
+  };
+  for (const auto& c : frames) {
+    SCOPED_TRACE(c.name);
+    CFrameWnd* frame = c.open();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_SHOW);
+    // the rich-text editor opens untitled: a title to find it by
+    if (zkink::TextOf(frame->m_hWnd).empty()) frame->SetWindowText(CString(c.name));
+    const std::string xid = DesktopWindowOf(x, frame);
+    ASSERT_FALSE(xid.empty()) << "shown on the desktop";
+    const std::vector<CToolBar*> bars = ToolBarsOf(frame);
+    ASSERT_GE(bars.size(), 2u) << "its menu bar and tool bars";
+    MINMAXINFO least{};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    const CRect was = zkown::SizeOnDesktop(x, xid, frame, 50, 50);
+    CRect desk;
+    const std::vector<std::string> faults = zkbars::CutButtonsOnServer(x, xid, frame, bars, desk);
+    CRect now, client;
+    frame->GetWindowRect(&now);
+    frame->GetClientRect(&client);
+    EXPECT_EQ("", zkink::Joined(faults)) << "at the desktop's window " << Rect(desk) << ", the frame " << Rect(now);
+    EXPECT_LT(now.Width(), was.Width()) << "made smaller as far as it may";
+    // the desktop's window itself, around the frame's client part, no smaller
+    // than the frame's least size
+    const CSize edges(now.Width() - client.Width(), now.Height() - client.Height());
+    EXPECT_GE(desk.Width() + edges.cx, least.ptMinTrackSize.x) << Rect(desk);
+    EXPECT_GE(desk.Height() + edges.cy, least.ptMinTrackSize.y) << Rect(desk);
+    EXPECT_GE(now.Width(), least.ptMinTrackSize.x) << Rect(now);
+    EXPECT_GE(now.Height(), least.ptMinTrackSize.y) << Rect(now);
+  }
 }
 
 }  // namespace editor_least_screen_test

@@ -1,5 +1,6 @@
 // The directory tree view.
 #include "ViewDirTree.h"
+#include <wndscale.h>
 
 #include <wndzk.h>
 #include <zkwin.h>
@@ -134,11 +135,18 @@ void CViewDirTree::SetVisitWebText(CString text) {
   }
 }
 
+namespace {
+// The link line's margin above and left, and its height, as at 96 dots an
+// inch in the screen's scale.
+int LinkMargin() { return ZkScreenFromLogical(10); }
+int LinkHigh() { return ZkScreenFromLogical(23); }
+}  // namespace
+
 void CViewDirTree::PlaceLink() {
   if (!m_wndLink.GetSafeHwnd()) return;
   CRect rc;
   GetClientRect(&rc);
-  m_wndLink.MoveWindow(10, 10, rc.Width() - 10, 23);
+  m_wndLink.MoveWindow(LinkMargin(), LinkMargin(), rc.Width() - LinkMargin(), LinkHigh());
 }
 
 int CViewDirTree::OnCreate(LPCREATESTRUCT lpcs) {
@@ -160,14 +168,15 @@ void CViewDirTree::OnSize(UINT nType, int cx, int cy) {
   if (m_wndLink.GetSafeHwnd() && !m_sLinkText.IsEmpty()) {
     CString caption;
     m_wndLink.GetWindowText(caption);
-    if (!caption.IsEmpty()) m_wndLink.MoveWindow(10, 10, cx - 10, 23);
+    if (!caption.IsEmpty()) PlaceLink();
   }
 }
 
 // Tall enough for the link an empty tree shows, with its margin below as above.
 void CViewDirTree::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
   CView::OnGetMinMaxInfo(lpMMI);
-  if (m_wndLink.GetSafeHwnd()) lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, 10 + 23 + 10);
+  if (m_wndLink.GetSafeHwnd())
+    lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, LinkMargin() + LinkHigh() + LinkMargin());
 }
 
 void CViewDirTree::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {

@@ -13,7 +13,6 @@
 #include "edreact.h"
 #include "acgsrender.h"
 #include "edscreen.h"
-#include "zkframeleast.h"
 #include "zkkeys.h"
 #include "zkprogramend.h"
 
@@ -131,7 +130,6 @@ class CZkAcadFrame : public CMDIFrameWnd {
   }
   // The session's end asked the other windows already, as the close asks them.
   afx_msg BOOL OnQueryEndSession() { return mayEnd(false) ? TRUE : FALSE; }
-  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -154,17 +152,7 @@ BEGIN_MESSAGE_MAP(CZkAcadFrame, CMDIFrameWnd)
   ON_WM_CHAR()
   ON_WM_CLOSE()
   ON_WM_QUERYENDSESSION()
-  ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
-
-// No smaller than what its bars and panes need, the drawings keeping a
-// little room: the window manager never shrinks the frame until a bar's
-// controls are cut or lie over one another.
-void CZkAcadFrame::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
-  CMDIFrameWnd::OnGetMinMaxInfo(lpMMI);
-  const int drawing = ZkScreenFromLogical(64);
-  ZkFrameLeastSize(this, CSize(drawing, drawing), lpMMI);
-}
 
 BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   if (!cds || cds->dwData != 1 || !cds->lpData) return FALSE;

@@ -1,4 +1,5 @@
 #include "HyperLink.h"
+#include <wndscale.h>
 
 #include <shellapi.h>
 
@@ -29,8 +30,9 @@ void CHyperLink::PreSubclassWindow() {
   CFont* base = GetFont();
   if (!base && GetParent()) base = GetParent()->GetFont();
   if (!base || !base->GetLogFont(&m_lfBase)) {
+    // as at 96 dots an inch, in the screen's scale
     m_lfBase = LOGFONT();
-    m_lfBase.lfHeight = -12;
+    m_lfBase.lfHeight = -ZkScreenFromLogical(12);
     lstrcpynW(m_lfBase.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
   }
   ApplyFont();

@@ -8,9 +8,30 @@
 
 IMPLEMENT_DYNAMIC(CMenuBar, CToolBar)
 
+namespace {
+// Its least size: its widest item whole on a line of its own; narrower
+// than all of them the bar wraps them.
+void MenuBarLeast(CMenuBar* bar, MINMAXINFO* mmi) {
+  if (!mmi || !bar->m_hWnd) return;
+  CSize widest(0, 0);
+  for (int i = 0; i < bar->GetCount(); ++i) {
+    CRect item;
+    bar->GetItemRect(i, &item);
+    widest.cx = std::max<LONG>(widest.cx, item.Width());
+    widest.cy = std::max<LONG>(widest.cy, item.Height());
+  }
+  if (widest.cx <= 0) return;
+  CRect inside(0, 0, 0, 0);
+  bar->CalcInsideRect(inside, TRUE);  // the borders, as a negative size
+  mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, widest.cx - inside.Width());
+  mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, widest.cy - inside.Height());
+}
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CMenuBar, CToolBar)
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CMenuBar::OnDropDown)
   ON_WM_DESTROY()
+  ZK_ON_MSG(WM_GETMINMAXINFO, MenuBarLeast(p, (MINMAXINFO*)c.lParam); return 0;)
 END_MESSAGE_MAP()
 
 namespace {

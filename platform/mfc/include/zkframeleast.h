@@ -9,6 +9,8 @@
 // the bars along its top and bottom across; the side bars down) may lose
 // only its room beyond that. Bars that name no least size take any room.
 // Never beyond the desktop's work area: there the panes that scroll give way.
+// A frame that does not answer WM_GETMINMAXINFO itself answers with this,
+// its pane keeping a little room (a floating bar's frame excepted).
 MFC_API void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi);
 
 // What a window says it needs at least (its WM_GETMINMAXINFO least track

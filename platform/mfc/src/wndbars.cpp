@@ -408,11 +408,12 @@ void PaintToolBar(CToolBar* pBar, CDC* pDC) {
   if (oldFont) pDC->SelectObject(oldFont);
 }
 
-// Whether the bar's class (or a base below CToolBar) paints it through its message map.
-bool PaintsItself(const AFX_MSGMAP* map) {
+// Whether the bar's class (or a base below CToolBar) answers the message
+// through its message map (paints itself, names its own least size).
+bool AnswersItself(const AFX_MSGMAP* map, UINT message) {
   for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nSig != ZkSig_end; ++e)
-      if (e->nMessage == WM_PAINT) return true;
+      if (e->nMessage == message) return true;
   return false;
 }
 
@@ -422,7 +423,7 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
   if (ZkToolBarMessage(this, message, wParam, lParam, &r)) return r;
   // its least size: every button whole
-  if (message == WM_GETMINMAXINFO && lParam) {
+  if (message == WM_GETMINMAXINFO && lParam && !AnswersItself(GetMessageMap(), WM_GETMINMAXINFO)) {
     const CSize whole = CalcFixedLayout(FALSE, (m_dwStyle & CBRS_ORIENT_HORZ) != 0);
     MINMAXINFO* mmi = (MINMAXINFO*)lParam;
     mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, whole.cx);
@@ -430,7 +431,7 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   // The tool bar draws itself, as the common control under MFC's does.
-  if (message == WM_PAINT && !PaintsItself(GetMessageMap())) {
+  if (message == WM_PAINT && !AnswersItself(GetMessageMap(), WM_PAINT)) {
     CPaintDC dc(this);
     PaintToolBar(this, &dc);
     return 0;

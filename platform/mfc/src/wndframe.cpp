@@ -56,6 +56,13 @@ void ZkUnwatchFrame(CFrameWnd** ppFrame) {
 
 // --- layout ------------------------------------------------------------------------------------------
 namespace {
+// Where each frame's last layout left room for a pane (in its client part),
+// for the least size of a frame that shows none yet.
+std::map<HWND, CRect>& LeftOvers() {
+  static std::map<HWND, CRect> m;
+  return m;
+}
+
 // Each child bar in the id range takes its side of the client area (in
 // z-order); the left-over pane gets what remains.
 void RepositionBars(CWnd* parent, UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver) {
@@ -68,12 +75,11 @@ void RepositionBars(CWnd* parent, UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
     if (id == nIDLeftOver) leftOver = h;
     else if (id >= nIDFirst && id <= nIDLast) ::SendMessageW(h, WM_SIZEPARENT, 0, (LPARAM)&layout);
   }
-  if (leftOver) {
-    CRect rc = layout.rect;
-    if (rc.right < rc.left) rc.right = rc.left;
-    if (rc.bottom < rc.top) rc.bottom = rc.top;
-    ::MoveWindow(leftOver, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
-  }
+  CRect rc = layout.rect;
+  if (rc.right < rc.left) rc.right = rc.left;
+  if (rc.bottom < rc.top) rc.bottom = rc.top;
+  LeftOvers()[parent->m_hWnd] = rc;
+  if (leftOver) ::MoveWindow(leftOver, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
 }
 }  // namespace
 
@@ -101,11 +107,13 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
   if (window.IsRectEmpty()) return;
   CMDIFrameWnd* mdi = DYNAMIC_DOWNCAST(CMDIFrameWnd, frame);
   int roomX = INT_MAX, roomY = INT_MAX;  // what the frame may lose across and down
+  bool paneSeen = false;
   for (HWND h = ::GetWindow(frame->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
     if (!::IsWindowVisible(h)) continue;
     CRect r;
     ::GetWindowRect(h, &r);
     if ((mdi && h == mdi->m_hWndMDIClient) || (UINT)::GetDlgCtrlID(h) == AFX_IDW_PANE_FIRST) {
+      paneSeen = true;
       const CSize own = ZkLeastSizeOf(h);
       roomX = std::min<int>(roomX, r.Width() - std::max<int>(pane.cx, own.cx));
       roomY = std::min<int>(roomY, r.Height() - std::max<int>(pane.cy, own.cy));
@@ -139,6 +147,13 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
     if (along && least.cx > 0) roomX = std::min<int>(roomX, r.Width() - least.cx);
     else if (!along && side && least.cy > 0) roomY = std::min<int>(roomY, r.Height() - least.cy);
   }
+  // no pane shown yet (a tabbed frame before its first tab): the room the
+  // layout leaves for one
+  const auto left = LeftOvers().find(frame->m_hWnd);
+  if (!paneSeen && !mdi && left != LeftOvers().end()) {
+    roomX = std::min<int>(roomX, left->second.Width() - pane.cx);
+    roomY = std::min<int>(roomY, left->second.Height() - pane.cy);
+  }
   if (roomX != INT_MAX) mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, window.Width() - roomX);
   if (roomY != INT_MAX) mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, window.Height() - roomY);
   // Never more than the desktop's work area: a frame taller than the screen
@@ -151,12 +166,25 @@ void ZkFrameLeastSize(CFrameWnd* frame, CSize pane, MINMAXINFO* mmi) {
 }
 
 // --- CFrameWnd ----------------------------------------------------------------------------------------
+namespace {
+// Every frame's least size unless it answers WM_GETMINMAXINFO itself: its
+// bars whole, its pane at its own least size and never without room for a
+// few lines and its scroll bars. A floating bar's small frame follows its
+// bar instead.
+void FrameLeast(CFrameWnd* frame, MINMAXINFO* mmi) {
+  if (!mmi || frame->IsKindOf(RUNTIME_CLASS(CMiniFrameWnd))) return;
+  const int room = ZkScreenFromLogical(64);
+  ZkFrameLeastSize(frame, CSize(room, room), mmi);
+}
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_WM_SETFOCUS()
+  ZK_ON_MSG(WM_GETMINMAXINFO, FrameLeast(p, (MINMAXINFO*)c.lParam); return 0;)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
   ON_MESSAGE(WM_RECALCPARENT, &CFrameWnd::OnRecalcParent)
@@ -523,6 +551,7 @@ void CFrameWnd::OnClose() {
 }
 
 void CFrameWnd::OnDestroy() {
+  LeftOvers().erase(m_hWnd);
   DestroyDockBars();
   CWnd::OnDestroy();
 }

@@ -56,14 +56,14 @@ inline std::string AwaitXWindow(const ZkXServer& x, const std::string& title, in
   return xid;
 }
 
-// The user dragging window w (desktop window xid) towards nothing: the
-// window manager stops it at the least size it was told. The window's
+// The user sizing window w (desktop window xid) to cx x cy: the window
+// manager keeps it no smaller than the least size it was told. The window's
 // rectangle before, once the model has the desktop's answer (or a while
 // passed: a window already at its least size does not change).
-inline CRect ShrinkToNothing(const ZkXServer& x, const std::string& xid, CWnd* w) {
+inline CRect SizeOnDesktop(const ZkXServer& x, const std::string& xid, CWnd* w, int cx, int cy) {
   CRect was;
   w->GetWindowRect(&was);
-  x.Run("xdotool windowsize " + xid + " 1 1");
+  x.Run("xdotool windowsize " + xid + " " + std::to_string(cx) + " " + std::to_string(cy));
   PumpUntil(
       [&] {
         CRect now;
@@ -72,6 +72,11 @@ inline CRect ShrinkToNothing(const ZkXServer& x, const std::string& xid, CWnd* w
       },
       5000);
   return was;
+}
+
+// The user dragging window w towards nothing.
+inline CRect ShrinkToNothing(const ZkXServer& x, const std::string& xid, CWnd* w) {
+  return SizeOnDesktop(x, xid, w, 1, 1);
 }
 
 }  // namespace zkown
