@@ -1470,8 +1470,9 @@ TEST_F(CadOnScreen, TheClassBarsPagesAndTheScaleBoxesHoldTheirTextWholeAtEitherS
       }
       EXPECT_GE(titles, 5) << "the panel shows fewer section buttons" << where;
     }
-    // the scale boxes beside 图戳 and 打印, in the lower half right of the project panel
-    const std::vector<std::vector<int>> fields = WhiteFields(shot, 300, 512, 1280, 1024, f);
+    // the scale boxes beside 图戳 and 打印, in the lower half right of the
+    // project panel (whose tree's scroll arrows are white fields too)
+    const std::vector<std::vector<int>> fields = WhiteFields(shot, 190 * f, 512, 1280, 1024, f);
     int boxes = 0;
     for (const std::vector<int>& box : fields) {
       const std::vector<std::pair<int, int>> rows = InkBands(shot, box[0], box[2] + 1, box[1], box[3] + 1);
