@@ -3,6 +3,7 @@
 #include "Language.h"
 
 #include <afxwin.h>
+#include <zkwin.h>
 
 #include <map>
 #include <mutex>
@@ -10,7 +11,6 @@
 
 #include "DataFile.h"
 #include "STDGlobeInfo.h"
-#include "SafeSave.h"
 
 namespace {
 
@@ -155,5 +155,8 @@ int CLanguage::MakeResource(int id, CString path) {
     for (auto i = data.begin(); i != data.end() && it == data.end(); ++i)
       if (i->first.second == key) it = i;
   if (it == data.end()) return 0;
-  return zkbase::SaveFileReplacing(path, it->second.data(), it->second.size()) == zkbase::kSaved ? 1 : 0;
+  // A default made from the module's own text, saved as settings are: whole
+  // at once, its flush to the disk left to the settling thread, so a first
+  // start does not wait for the disk once per file.
+  return ZkSaveFileFlushLater(std::wstring(path.GetString()), it->second.data(), it->second.size()) ? 1 : 0;
 }
