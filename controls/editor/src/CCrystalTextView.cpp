@@ -4,6 +4,7 @@
 
 #include <afxext.h>
 #include <ole2.h>
+#include <wndscale.h>
 #include <zkimagelist.h>
 
 #include <algorithm>
@@ -406,7 +407,9 @@ int CCrystalTextView::GetScreenChars() {
   return m_nScreenChars;
 }
 
-int CCrystalTextView::GetMarginWidth() { return m_bSelMargin ? kMarginWidth : 1; }
+// the margin as at 96 dots an inch, so its line numbers and pictures, which
+// grow with the screen, keep their room
+int CCrystalTextView::GetMarginWidth() { return m_bSelMargin ? ZkScreenFromLogical(kMarginWidth) : 1; }
 
 int CCrystalTextView::GetLineActualLength(int nLineIndex) {
   int nLineCount = GetLineCount();
@@ -890,13 +893,13 @@ void CCrystalTextView::DrawMargin(CDC* pdc, const CRect& rect, int nLineIndex) {
     return;
   }
   pdc->FillSolidRect(rect, RGB(250, 250, 250));
-  pdc->FillSolidRect(rect.left, rect.top, 11, rect.Height(), GetColor(COLORINDEX_SELMARGIN));
+  pdc->FillSolidRect(rect.left, rect.top, ZkScreenFromLogical(11), rect.Height(), GetColor(COLORINDEX_SELMARGIN));
   pdc->FillSolidRect(rect.right - 2, rect.top, 1, rect.Height(), RGB(0, 0, 0));
   if (nLineIndex < 0) return;
 
   CRect rcNumber = rect;
   rcNumber.top += 2;
-  rcNumber.right -= 5;
+  rcNumber.right -= ZkScreenFromLogical(5);
   COLORREF crOld = pdc->SetTextColor(RGB(0, 128, 128));
   int nOldMode = pdc->SetBkMode(TRANSPARENT);
   CGdiObject* pOldFont = pdc->SelectStockObject(ANSI_VAR_FONT);

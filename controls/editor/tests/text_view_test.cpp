@@ -15,6 +15,7 @@
 #include "ScriptKeyWord.h"
 #include "ctrl_test_util.h"
 #include "kits_render.h"
+#include "screen_dpi.h"
 
 namespace text_view_test {
 
@@ -440,6 +441,35 @@ TEST_F(TextViewTest, SelectedCellsAreBlackWithOneCellPastTheLineEnd) {
   Shoot();
   EXPECT_LT(share(Cell(1, 0, 2)), 0.4);
   EXPECT_EQ(0.0, share(Cell(3, 0)));
+}
+
+// At twice the scale the margin looks as at the usual one twice as large: a
+// three-digit line number lies where it lay, twice as far in, whole and
+// clear of the margin's left edge.
+TEST_F(TextViewTest, AtTwiceTheScaleAThreeDigitLineNumberLiesInTheMarginAsAtTheUsualOne) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "x\r\n";
+  SetText(text);
+  int left[2] = {-1, -1}, right[2] = {-1, -1};
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(std::to_string(k) + " times the scale");
+    ZkScreenDpiForTest scale(96 * k);
+    Open(480 * k, 320 * k);
+    view->ScrollToLine(99);  // line 100 on top
+    Shoot();
+    // the number's teal ink across the margin
+    for (int y = 0; y < H(); ++y)
+      for (int x = 0; x < view->MarginWidth(); ++x) {
+        const COLORREF c = Px(x, y);
+        if (GetGValue(c) < GetRValue(c) + 40 || GetBValue(c) < GetRValue(c) + 40) continue;
+        if (left[k - 1] < 0 || x < left[k - 1]) left[k - 1] = x;
+        right[k - 1] = std::max(right[k - 1], x);
+      }
+    EXPECT_GT(left[k - 1], 0) << "the number cut at the margin's left edge";
+    watched->DestroyWindow();
+  }
+  EXPECT_NEAR(left[1], 2 * left[0], 3) << "where the number starts";
+  EXPECT_NEAR(right[1], 2 * right[0], 3) << "where the number ends";
 }
 
 TEST_F(TextViewTest, WithoutTheMarginTextStartsOnePixelIn) {
