@@ -8,6 +8,7 @@
 #include <afxext.h>
 #include <afxwin.h>
 #include <wndzk.h>
+#include <zkframeleast.h>
 #include <zkwin.h>
 
 #include <functional>
@@ -86,6 +87,22 @@ std::vector<std::string> Faults(CFrameWnd* frame, bool paned) {
       if (!(at[i] & at[j]).IsRectEmpty())
         faults.push_back(NameOf(parts[i]) + " at " + Text(at[i]) + " over " + NameOf(parts[j]) + " at " +
                          Text(at[j]));
+  // each shown view inside at the least size it names
+  std::function<void(HWND)> walk = [&](HWND parent) {
+    for (HWND h = ::GetWindow(parent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+      if (!::IsWindowVisible(h)) continue;
+      if (DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(h))) {
+        const CSize least = ZkLeastSizeOf(h);
+        CRect r;
+        ::GetWindowRect(h, &r);
+        if (r.Width() < least.cx || r.Height() < least.cy)
+          faults.push_back(NameOf(h) + " " + Text(r) + " below its least " + std::to_string(least.cx) + "x" +
+                           std::to_string(least.cy));
+      }
+      walk(h);
+    }
+  };
+  walk(frame->m_hWnd);
   CWnd* pane = frame->GetDlgItem(AFX_IDW_PANE_FIRST);
   if (!paned) {
     if (pane && pane->IsWindowVisible()) faults.push_back("a pane shown");

@@ -2,10 +2,45 @@
 #include "wndsplit.h"
 #include "wnddc.h"
 #include <algorithm>
+#include <vector>
+
+#include "zkframeleast.h"
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
+namespace {
+// Its least size: each column as wide and each row as high as the least
+// size its panes name (the bars and borders as they are now), so a frame
+// holding it keeps every pane whole; nothing across or down where no pane
+// names a least size.
+void SplitterLeast(CSplitterWnd* splitter, MINMAXINFO* mmi) {
+  const int rows = splitter->GetRowCount(), cols = splitter->GetColumnCount();
+  if (!mmi || !splitter->m_hWnd || rows <= 0 || cols <= 0) return;
+  std::vector<int> wide(cols, 0), high(rows, 0), nowWide(cols, 0), nowHigh(rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      CWnd* pane = splitter->GetPane(r, c);
+      if (!pane || !pane->IsWindowVisible()) continue;
+      const CSize least = ZkLeastSizeOf(pane->m_hWnd);
+      CRect at;
+      pane->GetWindowRect(&at);
+      wide[c] = std::max<int>(wide[c], least.cx);
+      high[r] = std::max<int>(high[r], least.cy);
+      nowWide[c] = std::max<int>(nowWide[c], at.Width());
+      nowHigh[r] = std::max<int>(nowHigh[r], at.Height());
+    }
+  CRect window;
+  splitter->GetWindowRect(&window);
+  int roomX = 0, roomY = 0, namedX = 0, namedY = 0;
+  for (int c = 0; c < cols; ++c) roomX += nowWide[c] - wide[c], namedX += wide[c];
+  for (int r = 0; r < rows; ++r) roomY += nowHigh[r] - high[r], namedY += high[r];
+  if (namedX > 0) mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, window.Width() - roomX);
+  if (namedY > 0) mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, window.Height() - roomY);
+}
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CSplitterWnd, CWnd)
+  ZK_ON_MSG(WM_GETMINMAXINFO, SplitterLeast(p, (MINMAXINFO*)c.lParam); return 0;)
   ON_WM_SIZE()
   ON_WM_PAINT()
   ON_WM_LBUTTONDOWN()
