@@ -24,6 +24,7 @@
 #include "aced.h"
 #include "dbmain.h"
 #include "wndzk.h"
+#include "frame_least_check.h"
 #include "screen_dpi.h"
 
 namespace aclib_frame_test {
@@ -215,6 +216,29 @@ TEST_F(LibraryFrame, AFirstStartShowsThreeDesktopsAndTabsPanesAndBarsComeBack) {
   EXPECT_EQ(W(other), std::wstring(DYNAMIC_DOWNCAST(CViewLeft, f->m_pSlider->GetView(3))->m_sStartPath));
   EXPECT_TRUE(f->m_pInner->IsSideHidden(1));
   EXPECT_FALSE(f->m_wndSplitter.IsSideHidden(0));
+}
+
+// RD_LIB's frame, dragged towards nothing at either scale, stops where its
+// bars show every button whole beside its trees, list and preview, each at
+// the least size it names.
+TEST_F(LibraryFrame, AtItsLeastSizeAtEitherScaleItsBarsAndPanesAreWhole) {
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(std::to_string(k) + " times the scale");
+    ZkScreenDpiForTest scale(96 * k);
+    CFrameAcLib* f = Open();
+    ASSERT_NE(nullptr, f);
+    MINMAXINFO least{};
+    f->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    f->MoveWindow(0, 0, 50, 50);
+    ZkPumpMessages();
+    CRect now;
+    f->GetWindowRect(&now);
+    EXPECT_GE(now.Width(), least.ptMinTrackSize.x);
+    EXPECT_GE(now.Height(), least.ptMinTrackSize.y);
+    EXPECT_EQ("", zkleast::Joined(zkleast::Faults(f, true))) << "at " << zkleast::Text(now);
+    f->DestroyWindow();
+    ZkPumpMessages();
+  }
 }
 
 TEST_F(LibraryFrame, AHiddenTreeAndPaneSizesComeBack) {
