@@ -6,10 +6,6 @@
 #include <sys/utsname.h>
 
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <set>
-#include <string>
 
 #include "DataFile.h"
 #include "Path.h"
@@ -19,18 +15,6 @@ namespace {
 
 const wchar_t kFindFileFunction[] = L"ZKSTD_PLATFORM_FUNCTION_FINDFILE";
 const wchar_t kMutexName[] = L"ZarnekForAutoCAD";
-
-// The folders each global object made or found under its root, so a path
-// query is no file-system call after the first (queries come from any thread).
-std::mutex g_madeFoldersMutex;
-std::map<const CSTDGlobeInfo*, std::set<std::wstring>>& MadeFolders() {
-  static auto* made = new std::map<const CSTDGlobeInfo*, std::set<std::wstring>>;  // lives past every unload
-  return *made;
-}
-void ForgetMadeFolders(const CSTDGlobeInfo* info) {
-  std::lock_guard<std::mutex> lock(g_madeFoldersMutex);
-  MadeFolders().erase(info);
-}
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -85,10 +69,9 @@ int ReadArxLines(const CString& path, CStringArray& lines) {
 
 CSTDGlobeInfo::CSTDGlobeInfo() : m_mapWnd(10), m_hCtrlInstance(m_hModule[3]), m_hMutex(NULL) {
   for (HINSTANCE& h : m_hModule) h = NULL;
-  ForgetMadeFolders(this);
 }
 
-CSTDGlobeInfo::~CSTDGlobeInfo() { ForgetMadeFolders(this); }
+CSTDGlobeInfo::~CSTDGlobeInfo() {}
 
 void CSTDGlobeInfo::ComputeRoot(CString moduleFile, CString& modulePath, CString& rootPath) {
   int last = -1;
@@ -106,7 +89,6 @@ void CSTDGlobeInfo::ComputeRoot(CString moduleFile, CString& modulePath, CString
 void CSTDGlobeInfo::SetRootPath(CString root) {
   if (!root.IsEmpty() && !IsSeparator(root[root.GetLength() - 1])) root += L"\\";
   m_sRootPath = root;
-  ForgetMadeFolders(this);
   m_Language.m_sLangPath = GetLangPath() + L"Basalune\\";
   CreateDirectoryW(m_Language.m_sLangPath, NULL);
 }
@@ -158,18 +140,7 @@ void CSTDGlobeInfo::Close() {
 
 CString CSTDGlobeInfo::Folder(const CString& parent, const wchar_t* name) {
   const CString path = parent + name + L"\\";
-  const std::wstring key(path.GetString());
-  std::lock_guard<std::mutex> lock(g_madeFoldersMutex);
-  std::set<std::wstring>& made = MadeFolders()[this];
-  if (made.count(key)) return path;
-  // Remembered only once it is there: a folder that could not be made (a
-  // file of its name in the way) is tried again at the next query.
-  if (CreateDirectoryW(path, NULL)) {
-    made.insert(key);
-  } else if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    const DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) made.insert(key);
-  }
+  CreateDirectoryW(path, NULL);
   return path;
 }
 

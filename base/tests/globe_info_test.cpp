@@ -111,30 +111,6 @@ TEST_F(GlobeInfoTest, FoldersAreMadeOnDemand) {
   EXPECT_EQ(root_.win() + L"Help\\Quennit.chm", info->GetHelpFile(2));
 }
 
-// A folder query answered once is no file-system call again for that root
-// (so a run's thousands of path queries stat nothing); one that could not
-// be made is tried again, and a new root gets its folders made.
-TEST_F(GlobeInfoTest, AFolderIsMadeOncePerRootAndTriedAgainWhenItCouldNotBe) {
-  CSTDGlobeInfo* info = STDGlobeInfo();
-  // Support is a file: its folders cannot be made.
-  std::filesystem::remove_all(Native("Support"));
-  { std::ofstream(Native("Support")) << "x"; }
-  info->SetRootPath(root_.win());
-  info->GetLocaPath();
-  EXPECT_FALSE(IsDir(Native("Support/Location")));
-  std::filesystem::remove(Native("Support"));
-  EXPECT_EQ(root_.win() + L"Support\\Location\\", info->GetLocaPath());
-  EXPECT_TRUE(IsDir(Native("Support/Location")));
-  // Answered from what was made: nothing is made again.
-  std::filesystem::remove_all(Native("Support"));
-  EXPECT_EQ(root_.win() + L"Support\\Location\\", info->GetLocaPath());
-  EXPECT_FALSE(std::filesystem::exists(Native("Support")));
-  // The root set again: made afresh.
-  info->SetRootPath(root_.win());
-  EXPECT_EQ(root_.win() + L"Support\\Location\\", info->GetLocaPath());
-  EXPECT_TRUE(IsDir(Native("Support/Location")));
-}
-
 TEST_F(GlobeInfoTest, DownloadFolder) {
   CSTDGlobeInfo* info = STDGlobeInfo();
   EXPECT_EQ(root_.win() + L"Support\\Download\\", info->GetDownload());
