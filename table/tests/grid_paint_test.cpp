@@ -10,6 +10,7 @@
 #include "MemDC.h"
 #include "StringOpr.h"
 #include "grid_test_util.h"
+#include "screen_dpi.h"
 
 namespace {
 
@@ -209,6 +210,31 @@ TEST(GridCellDraw, ColourIndexCells) {
     EXPECT_TRUE(TextRecord(recs, tc.shown)) << (LPCTSTR)CString(tc.text);
     EXPECT_EQ(tc.swatch, c.Pixel(10, 15)) << (LPCTSTR)CString(tc.text);
     EXPECT_EQ(RGB(0, 0, 0), c.Pixel(3, 15));  // the frame
+  }
+}
+
+// At twice the scale the swatch is twice as wide and its text starts past it.
+TEST(GridCellDraw, AtTwiceTheScaleTheColourSwatchIsTwiceAsWide) {
+  GridOnWindow g(3, 3, 1, 1);
+  CGridCellBase* cell = g.grid->GetCell(1, 1);
+  cell->SetType(GVK_COLORINDEX);
+  cell->SetText(L"1");
+  const COLORREF red = GetRGBByIndex(1, 0);
+  for (const int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    ZkScreenDpiForTest scale(dpi);
+    Canvas c;
+    c.dc.FillSolidRect(0, 0, 300, 200, RGB(10, 10, 10));
+    cell->Draw(&c.dc, 1, 1, CRect(0, 0, 120, 40), FALSE);
+    const auto recs = c.Records();
+    const ZkDcRecord* t = TextRecord(recs, L"1");
+    ASSERT_TRUE(t);
+    int right = 0;  // the swatch's last red column on its middle row
+    for (int x = 0; x < 120; ++x)
+      if (c.Pixel(x, 20) == red) right = x;
+    const int f = dpi / 96;
+    EXPECT_NEAR(17 * f, right, 2 * f);
+    EXPECT_GT(t->points.empty() ? t->rect.left : t->points.front().x, right);
   }
 }
 

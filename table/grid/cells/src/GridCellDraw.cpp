@@ -218,12 +218,14 @@ void CGridCellBase::DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen) {
   COLORREF color = GetRGBByIndex(_wtoi(text), 0);
   CBrush brush(color);
   CBrush* pOldBrush = pDC->SelectObject(&brush);
-  CRect swatch(rect.left + 2, rect.top + 3, rect.left + 19, rect.bottom - 3);
+  // on screen the swatch and its gaps grow with the screen's scale, as the text does
+  auto px = [bScreen](int n) { return bScreen ? ZkScreenFromLogical(n) : n; };
+  CRect swatch(rect.left + px(2), rect.top + px(3), rect.left + px(19), rect.bottom - px(3));
   pDC->Rectangle(swatch);
   pDC->SelectObject(pOldBrush);
   CBrush frame(bScreen && IsSelected() ? RGB(255, 255, 255) : RGB(0, 0, 0));
   pDC->FrameRect(swatch, &frame);
-  pDC->TextOut(rect.left + 23, rect.top + 2, text);
+  pDC->TextOut(rect.left + px(23), rect.top + px(2), text);
 }
 
 // The font icons of bitmap 217, each 15 pixels wide at 96 dots an inch.
