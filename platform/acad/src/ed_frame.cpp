@@ -673,7 +673,7 @@ class CZkTabBar : public CControlBar {
   std::vector<AcApDocument*> m_docs;   // by tab
   std::vector<std::wstring> m_texts;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override {
-    const int across = 28;
+    const int across = ZkScreenFromLogical(28);  // the tabs' text grows with the screen's scale
     if (bHorz) return CSize(bStretch ? 32767 : 1280, across);
     return CSize(across, bStretch ? 32767 : 1024);
   }

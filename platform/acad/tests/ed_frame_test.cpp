@@ -2,6 +2,7 @@
 // window: queued, run at the next idle point.
 #include "rxmfcapi.h"   // the window layer first
 #include "test_support.h"
+#include "screen_dpi.h"
 #include <afxext.h>
 #include <fstream>
 #include <set>
@@ -378,6 +379,39 @@ TEST(EdFrameTabs, TheTabStripSpansTheDrawingAreaAsTheFrameResizes) {
     EXPECT_LE(sideRect.right, area.left);
     EXPECT_EQ(strip.left, area.left);
     EXPECT_EQ(strip.right, area.right);
+}
+
+// The strip is as tall as its tabs' text needs at either scale: at twice
+// the scale a drawing's name is not cut at its foot.
+TEST(EdFrameTabs, TheTabStripHoldsItsTabsTextWholeAtEitherScale) {
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    if (!curDoc()) acDocManager->appContextNewDocument(nullptr);
+    ASSERT_TRUE(acedHostShowFrame());
+    CWnd* strip = frame->GetDescendantWindow(0xE821, FALSE);
+    ASSERT_NE(strip, nullptr);
+    CTabCtrl* tabs = static_cast<CTabCtrl*>(strip->GetWindow(GW_CHILD));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GT(tabs->GetItemCount(), 0);
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        ZkScreenDpiForTest scale(dpi);
+        frame->ShowWindow(SW_RESTORE);
+        frame->MoveWindow(0, 0, 1600, 900);
+        frame->RecalcLayout();
+        CRect room, item;
+        strip->GetClientRect(&room);
+        ASSERT_TRUE(tabs->GetItemRect(0, &item));
+        CClientDC dc(tabs);
+        CFont* font = tabs->GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        TEXTMETRIC tm{};
+        dc.GetTextMetrics(&tm);
+        if (old) dc.SelectObject(old);
+        EXPECT_GE(room.Height(), item.bottom) << "the tab's foot below the strip";
+        EXPECT_GE(room.Height(), tm.tmHeight + 2 * (dpi / 96)) << "the text's height " << tm.tmHeight;
+    }
+    frame->RecalcLayout();
 }
 
 namespace {
